@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs what Quodex needs, builds it and runs the tests.
+#   ./setup.sh test              build and run every test
+#   ./setup.sh test --sanitize   the same with AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake g++ make qtbase5-dev libqt5svg5-dev fonts-dejavu-core)
+
+usage() {
+    echo "usage: $0 test [--sanitize]" >&2
+    exit 2
+}
+
+install_missing_packages() {
+    local missing=() pkg
+    for pkg in "${PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Quodex needs these Debian packages: ${missing[*]}" >&2
+        echo "Install them as root with: apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build() {
+    local dir=$1; shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+run_tests() {
+    local dir=$1
+    QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+        ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
+}
+
+[ $# -ge 1 ] || usage
+command=$1; shift
+case "$command" in
+test)
+    sanitize=no
+    for arg in "$@"; do
+        case "$arg" in
+        --sanitize) sanitize=yes ;;
+        *) usage ;;
+        esac
+    done
+    install_missing_packages
+    if [ "$sanitize" = yes ]; then
+        build build-sanitize -DQUODEX_SANITIZE=ON
+        run_tests build-sanitize
+    else
+        build build
+        run_tests build
+    fi
+    ;;
+*)
+    usage
+    ;;
+esac
