@@ -1,5 +1,7 @@
 #include "spec_v1_0.h"
 
+#include "valueaccessors_v1_0.h"
+
 #include <iterator>
 
 namespace spec {
@@ -232,7 +234,7 @@ const ValueField valueFields_TextDummy[] = {
     {0, name_text, 0, 0, 0, &declType_FlexString, nullptr, 0, 0},
 };
 const ValueField valueFields_TextAnnotated[] = {
-    {0, name_comments, 0, 0, 22, nullptr, nullptr, 2, 0},
+    {0, name_comments, 0, 0, 22, nullptr, &anon_value::accessor_Rec_1, 2, 0},
     {0, name_text, 0, 0, 0, &declType_FlexString, nullptr, 0, 0},
     {2, name_pbegin, 1, 0, 4, &declType_U32, nullptr, 0, 0},
     {2, name_wbegin, 1, 4, 4, &declType_U32, nullptr, 0, 0},
@@ -243,29 +245,29 @@ const ValueField valueFields_TextAnnotated[] = {
     {2, name_id, 1, 18, 4, &declType_ObjectId, nullptr, 0, 0},
 };
 const ValueField valueFields_Dummy[] = {
-    {0, name_rec, 2, 0, 4, nullptr, nullptr, 4, 0},
+    {0, name_rec, 2, 0, 4, nullptr, &anon_value::accessor_Rec_2, 4, 0},
     {0, name_b, 0, 8, 4, &declType_U32, nullptr, 0, 0},
-    {0, name_row_a, 2, 0, 4, nullptr, nullptr, 5, 1},
-    {0, name_row_b, 0, 0, 16, nullptr, nullptr, 7, 1},
+    {0, name_row_a, 2, 0, 4, nullptr, &anon_value::accessor_Rec_3, 5, 1},
+    {0, name_row_b, 0, 0, 16, nullptr, &anon_value::accessor_Rec_4, 7, 1},
     {4, name_a, 1, 0, 4, &declType_U32, nullptr, 0, 0},
     {5, name_c, 1, 0, 4, &declType_U32, nullptr, 0, 0},
     {5, name_d, 0, 4, 4, &declType_U32, nullptr, 0, 0},
-    {7, name_bla, 1, 0, 4, nullptr, nullptr, 11, 0},
+    {7, name_bla, 1, 0, 4, nullptr, &anon_value::accessor_Rec_5, 11, 0},
     {7, name_e, 1, 4, 4, &declType_U32, nullptr, 0, 0},
     {7, name_f, 2, 8, 4, &declType_U32, nullptr, 0, 0},
     {7, name_g, 0, 16, 4, &declType_U32, nullptr, 0, 0},
     {11, name_i, 1, 0, 4, &declType_U32, nullptr, 0, 0},
 };
 const ValueField valueFields_Dummy2[] = {
-    {0, name_row, 2, 0, 340, nullptr, nullptr, 3, 1},
+    {0, name_row, 2, 0, 340, nullptr, &anon_value::accessor_Rec_6, 3, 1},
     {0, name_a, 2, 0, 4, &declType_U32, nullptr, 0, 0},
     {0, name_b, 1, 8, 0, &declType_FlexString, nullptr, 0, 0},
-    {3, name_a, 5, 0, 68, nullptr, nullptr, 5, 0},
+    {3, name_a, 5, 0, 68, nullptr, &anon_value::accessor_Rec_7, 5, 0},
     {3, name_k, 0, 340, 4, &declType_U32, nullptr, 0, 0},
-    {5, name_b, 3, 0, 20, nullptr, nullptr, 7, 0},
-    {5, name_h, 1, 60, 8, nullptr, nullptr, 12, 0},
+    {5, name_b, 3, 0, 20, nullptr, &anon_value::accessor_Rec_8, 7, 0},
+    {5, name_h, 1, 60, 8, nullptr, &anon_value::accessor_Rec_10, 12, 0},
     {7, name_c, 2, 0, 4, &declType_U32, nullptr, 0, 0},
-    {7, name_d, 1, 8, 8, nullptr, nullptr, 10, 0},
+    {7, name_d, 1, 8, 8, nullptr, &anon_value::accessor_Rec_9, 10, 0},
     {7, name_g, 1, 16, 4, &declType_U32, nullptr, 0, 0},
     {10, name_e, 1, 0, 4, &declType_U32, nullptr, 0, 0},
     {10, name_f, 1, 4, 4, &declType_U32, nullptr, 0, 0},
@@ -400,14 +402,14 @@ const KeyDecl keyDecl_TextTranslation = {"translation", "text-translation", 15, 
 const KeyDecl keyDecl_IntroClass = {"class", "intro-class", 16, false, true, keyFields_IntroClass, 2, 1, nullptr, 0, &valueType_ObjectRef};
 const KeyDecl keyDecl_IntroObject = {"object", "intro-object", 17, false, false, keyFields_IntroObject, 4, 7, nullptr, 0, nullptr};
 
-const ValueType valueType_TextLine = {name_text_line, 1, 0, valueFields_TextLine, 1, nullptr, nullptr, nullptr, records_TextLine, 1};
-const ValueType valueType_TextMultiline = {name_text_multiline, 0, 1, valueFields_TextMultiline, 1, nullptr, nullptr, nullptr, records_TextMultiline, 1};
-const ValueType valueType_TextDummy = {name_text_dummy, 1, 0, valueFields_TextDummy, 1, nullptr, nullptr, nullptr, records_TextDummy, 1};
-const ValueType valueType_TextAnnotated = {name_text_annotated, 1, 1, valueFields_TextAnnotated, 9, nullptr, nullptr, nullptr, records_TextAnnotated, 2};
-const ValueType valueType_Dummy = {name_dummy, 3, 1, valueFields_Dummy, 12, nullptr, nullptr, nullptr, records_Dummy, 3};
-const ValueType valueType_Dummy2 = {name_dummy2, 3, 0, valueFields_Dummy2, 14, nullptr, nullptr, nullptr, records_Dummy2, 2};
-const ValueType valueType_ObjectRef = {name_object_ref, 1, 0, valueFields_ObjectRef, 1, nullptr, nullptr, nullptr, records_ObjectRef, 1};
-const ValueType valueType_PersonSex = {name_person_sex, 1, 0, valueFields_PersonSex, 1, nullptr, nullptr, nullptr, records_PersonSex, 1};
+const ValueType valueType_TextLine = {name_text_line, 1, 0, valueFields_TextLine, 1, &anon_value::accessor_TextLine, &anon_value::value_TextLine::create, &anon_value::value_TextLine::destroy, records_TextLine, 1};
+const ValueType valueType_TextMultiline = {name_text_multiline, 0, 1, valueFields_TextMultiline, 1, &anon_value::accessor_TextMultiline, &anon_value::value_TextMultiline::create, &anon_value::value_TextMultiline::destroy, records_TextMultiline, 1};
+const ValueType valueType_TextDummy = {name_text_dummy, 1, 0, valueFields_TextDummy, 1, &anon_value::accessor_TextDummy, &anon_value::value_TextDummy::create, &anon_value::value_TextDummy::destroy, records_TextDummy, 1};
+const ValueType valueType_TextAnnotated = {name_text_annotated, 1, 1, valueFields_TextAnnotated, 9, &anon_value::accessor_TextAnnotated, &anon_value::value_TextAnnotated::create, &anon_value::value_TextAnnotated::destroy, records_TextAnnotated, 2};
+const ValueType valueType_Dummy = {name_dummy, 3, 1, valueFields_Dummy, 12, &anon_value::accessor_Dummy, &anon_value::value_Dummy::create, &anon_value::value_Dummy::destroy, records_Dummy, 3};
+const ValueType valueType_Dummy2 = {name_dummy2, 3, 0, valueFields_Dummy2, 14, &anon_value::accessor_Dummy2, &anon_value::value_Dummy2::create, &anon_value::value_Dummy2::destroy, records_Dummy2, 2};
+const ValueType valueType_ObjectRef = {name_object_ref, 1, 0, valueFields_ObjectRef, 1, &anon_value::accessor_ObjectRef, &anon_value::value_ObjectRef::create, &anon_value::value_ObjectRef::destroy, records_ObjectRef, 1};
+const ValueType valueType_PersonSex = {name_person_sex, 1, 0, valueFields_PersonSex, 1, &anon_value::accessor_PersonSex, &anon_value::value_PersonSex::create, &anon_value::value_PersonSex::destroy, records_PersonSex, 1};
 
 const MetaSpec metaSpec = {
     "1.0",
