@@ -1,0 +1,415 @@
+#include "storetree.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+enum Side { Left, Right };
+
+Side opposite(Side side)
+{
+    return side == Left ? Right : Left;
+}
+
+// The balance of a node whose `side` is the taller one.
+int leaningTo(Side side)
+{
+    return side == Left ? +1 : -1;
+}
+
+StoreNode *&child(StoreNode *node, Side side)
+{
+    return side == Left ? node->left : node->right;
+}
+
+Side sideOf(const StoreNode *node)
+{
+    return node->parent->left == node ? Left : Right;
+}
+
+quint32 sizeOf(const StoreNode *node)
+{
+    return node ? node->size : 0;
+}
+
+// Three-way comparison in key order. Reads the bytes in place: neither array
+// is detached or copied, and 0x00 bytes are ordinary bytes.
+inline int compareKeys(const QByteArray &a, const char *b, int bSize)
+{
+    const int aSize = a.size();
+    const int common = aSize < bSize ? aSize : bSize;
+    const int bytes = std::memcmp(a.constData(), b, size_t(common));
+    return bytes != 0 ? bytes : aSize - bSize;
+}
+
+// Bumped by every change of the shape of any tree, so that a remembered
+// selection is never trusted after a change, whichever thread made it.
+std::atomic<quint64> treeGeneration{0};
+
+quint64 bumpGeneration()
+{
+    return treeGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// The last node selected by rank on this thread. Valid only while
+// `generation` is current and for the tree whose root was `root`.
+struct LastSelection
+{
+    const StoreNode *root = nullptr;
+    const StoreNode *node = nullptr;
+    quint32 rank = 0;
+    quint64 generation = 0;
+};
+thread_local LastSelection lastSelection;
+
+void rememberSelection(const StoreNode *root, const StoreNode *node, quint32 rank,
+                       quint64 generation)
+{
+    lastSelection = LastSelection{root, node, rank, generation};
+}
+
+const StoreNode *leftmost(const StoreNode *node)
+{
+    while (node->left)
+        node = node->left;
+    return node;
+}
+
+// Returns the in-order successor of `node`, or null after the last node.
+const StoreNode *successor(const StoreNode *node)
+{
+    if (node->right)
+        return leftmost(node->right);
+    while (node->parent && node->parent->right == node)
+        node = node->parent;
+    return node->parent;
+}
+
+const StoreNode *descendToRank(const StoreNode *node, quint32 rank)
+{
+    for (;;) {
+        const quint32 leftSize = sizeOf(node->left);
+        if (rank == leftSize)
+            return node;
+        if (rank < leftSize) {
+            node = node->left;
+        } else {
+            rank -= leftSize + 1;
+            node = node->right;
+        }
+    }
+}
+
+// Returns the node at `rank`, or null when the rank is not below the number
+// of entries. A walk over consecutive ranks steps to the successor of the
+// node selected last instead of descending again.
+const StoreNode *selectNode(const StoreNode *root, quint32 rank)
+{
+    Q_ASSERT_X(rank < storeCount(root), "selectNode", "rank not below the number of entries");
+    if (rank >= storeCount(root))
+        return nullptr;
+    const quint64 generation = treeGeneration.load(std::memory_order_relaxed);
+    LastSelection &last = lastSelection;
+    if (last.root == root && last.generation == generation) {
+        if (rank == last.rank)
+            return last.node;
+        if (rank == last.rank + 1) {
+            last.node = successor(last.node);
+            last.rank = rank;
+            return last.node;
+        }
+    }
+    const StoreNode *node = descendToRank(root, rank);
+    rememberSelection(root, node, rank, generation);
+    return node;
+}
+
+// Returns the number of keys less than `key`, or not greater than it when
+// `orEqual` is set: that is the rank of the first key not less than
+// (greater than) `key`, or the number of entries when there is none.
+quint32 countBelow(const StoreNode *root, const QByteArray &key, bool orEqual)
+{
+    const char *keyData = key.constData();
+    const int keySize = key.size();
+    quint32 before = 0;
+    const StoreNode *node = root;
+    while (node) {
+        const int order = compareKeys(node->key, keyData, keySize);
+        if (order < 0 || (orEqual && order == 0)) {
+            before += sizeOf(node->left) + 1;
+            node = node->right;
+        } else {
+            node = node->left;
+        }
+    }
+    return before;
+}
+
+// Links `replacement` where `parent` (null: the root) held `old`.
+void replaceChild(StoreNode *&root, StoreNode *parent, const StoreNode *old,
+                  StoreNode *replacement)
+{
+    if (!parent)
+        root = replacement;
+    else if (parent->left == old)
+        parent->left = replacement;
+    else
+        parent->right = replacement;
+}
+
+// Lifts the child of `node` on side `up` into the place of `node`, which
+// becomes that child's child on the other side. Balances follow the new
+// heights, computed from the true height differences before the rotation
+// (so `node` may hold +2 or -2 on entry); the lifted node takes over the
+// subtree size and `node` recomputes its own. Returns the lifted node.
+StoreNode *rotate(StoreNode *&root, StoreNode *node, Side up)
+{
+    const Side down = opposite(up);
+    StoreNode *lifted = child(node, up);
+    StoreNode *inner = child(lifted, down);
+
+    child(node, up) = inner;
+    if (inner)
+        inner->parent = node;
+    child(lifted, down) = node;
+    lifted->parent = node->parent;
+    replaceChild(root, node->parent, node, lifted);
+    node->parent = lifted;
+
+    lifted->size = node->size;
+    node->size = sizeOf(node->left) + sizeOf(node->right) + 1;
+
+    // In the frame where `up` is the left side, a right rotation gives
+    // node' = node - 1 - max(lifted, 0) and lifted' = lifted - 1 + min(node', 0).
+    const int sign = leaningTo(up);
+    const int nodeBalance = sign * node->balance - 1 - std::max(sign * lifted->balance, 0);
+    const int liftedBalance = sign * lifted->balance - 1 + std::min(nodeBalance, 0);
+    node->balance = qint8(sign * nodeBalance);
+    lifted->balance = qint8(sign * liftedBalance);
+    return lifted;
+}
+
+// Restores the balances above `grown`, a subtree one level taller than before.
+void rebalanceAfterInsert(StoreNode *&root, StoreNode *grown)
+{
+    for (StoreNode *parent = grown->parent; parent; grown = parent, parent = parent->parent) {
+        const Side side = sideOf(grown);
+        const int toward = leaningTo(side);
+        if (parent->balance == -toward) {
+            parent->balance = 0;
+            return;
+        }
+        if (parent->balance == 0) {
+            parent->balance = qint8(toward);
+            continue;
+        }
+        // The rotations read the true height difference, two for now.
+        parent->balance = qint8(2 * toward);
+        if (grown->balance == -toward)
+            rotate(root, grown, opposite(side));
+        rotate(root, parent, side);
+        return;
+    }
+}
+
+// Restores the balances from `node` upward, its `shortened` side being one
+// level lower than before.
+void rebalanceAfterErase(StoreNode *&root, StoreNode *node, Side shortened)
+{
+    for (;;) {
+        const int toward = leaningTo(shortened);
+        if (node->balance == 0) {
+            node->balance = qint8(-toward);
+            return;
+        }
+        if (node->balance == toward) {
+            node->balance = 0;
+        } else {
+            const Side taller = opposite(shortened);
+            StoreNode *tallerChild = child(node, taller);
+            const int childBalance = tallerChild->balance;
+            node->balance = qint8(-2 * toward); // the true height difference
+            if (childBalance == toward)
+                rotate(root, tallerChild, shortened);
+            node = rotate(root, node, taller);
+            if (childBalance == 0)
+                return;
+        }
+        // The subtree at `node` lost one level of height.
+        if (!node->parent)
+            return;
+        shortened = sideOf(node);
+        node = node->parent;
+    }
+}
+
+// Returns true iff a node was added; an equal key takes the new bytes and
+// value instead.
+bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value)
+{
+    const char *keyData = key.constData();
+    const int keySize = key.size();
+    StoreNode *parent = nullptr;
+    Side side = Left;
+    for (StoreNode *node = root; node; node = child(node, side)) {
+        const int order = compareKeys(node->key, keyData, keySize);
+        if (order == 0) {
+            node->key = key;
+            node->value = value;
+            return false;
+        }
+        parent = node;
+        side = order < 0 ? Right : Left;
+    }
+
+    bumpGeneration();
+    StoreNode *added = new StoreNode{0, 1, parent, nullptr, nullptr, value, key};
+    if (!parent) {
+        root = added;
+        return true;
+    }
+    child(parent, side) = added;
+    for (StoreNode *above = parent; above; above = above->parent)
+        ++above->size;
+    rebalanceAfterInsert(root, added);
+    return true;
+}
+
+void freeSubtree(StoreNode *node)
+{
+    if (!node)
+        return;
+    freeSubtree(node->left);
+    freeSubtree(node->right);
+    delete node;
+}
+
+} // namespace
+
+const StoreNode *storeFind(const StoreNode *root, const QByteArray &key)
+{
+    const char *keyData = key.constData();
+    const int keySize = key.size();
+    const StoreNode *node = root;
+    while (node) {
+        const int order = compareKeys(node->key, keyData, keySize);
+        if (order == 0)
+            return node;
+        node = order < 0 ? node->right : node->left;
+    }
+    return nullptr;
+}
+
+quint32 storeLowerBound(const StoreNode *root, const QByteArray &key)
+{
+    return countBelow(root, key, false);
+}
+
+quint32 storeUpperBound(const StoreNode *root, const QByteArray &key)
+{
+    return countBelow(root, key, true);
+}
+
+QByteArray storeKeyAt(const StoreNode *root, quint32 rank)
+{
+    const StoreNode *node = selectNode(root, rank);
+    return node ? node->key : QByteArray();
+}
+
+spec::Value *storeValueAt(const StoreNode *root, quint32 rank)
+{
+    const StoreNode *node = selectNode(root, rank);
+    return node ? node->value : nullptr;
+}
+
+void storeInsert(StoreNode *&root, const QByteArray &key, spec::Value *value)
+{
+    const bool added = insertOrAssign(root, key, value);
+    Q_ASSERT_X(added, "storeInsert", "key already present");
+    Q_UNUSED(added);
+}
+
+void storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *value)
+{
+    insertOrAssign(root, key, value);
+}
+
+void storeEraseAt(StoreNode *&root, quint32 rank)
+{
+    StoreNode *doomed = const_cast<StoreNode *>(selectNode(root, rank));
+    if (!doomed)
+        return;
+    // The successor stays the same node and takes over the rank, so a walk
+    // that erases rank after rank keeps its place.
+    const StoreNode *next = successor(doomed);
+    const quint64 generation = bumpGeneration();
+
+    StoreNode *parent = doomed->parent;
+    StoreNode *start = nullptr;
+    Side shortened = Left;
+    if (doomed->left && doomed->right) {
+        StoreNode *predecessor = doomed->left;
+        while (predecessor->right)
+            predecessor = predecessor->right;
+        if (predecessor == doomed->left) {
+            start = predecessor;
+            shortened = Left;
+        } else {
+            start = predecessor->parent;
+            shortened = Right;
+            start->right = predecessor->left;
+            if (predecessor->left)
+                predecessor->left->parent = start;
+            predecessor->left = doomed->left;
+            doomed->left->parent = predecessor;
+        }
+        predecessor->right = doomed->right;
+        doomed->right->parent = predecessor;
+        predecessor->parent = parent;
+        predecessor->balance = doomed->balance;
+        predecessor->size = doomed->size;
+        replaceChild(root, parent, doomed, predecessor);
+    } else {
+        StoreNode *only = doomed->left ? doomed->left : doomed->right;
+        if (only)
+            only->parent = parent;
+        if (parent) {
+            start = parent;
+            shortened = sideOf(doomed);
+        }
+        replaceChild(root, parent, doomed, only);
+    }
+    delete doomed;
+
+    if (start) {
+        for (StoreNode *above = start; above; above = above->parent)
+            --above->size;
+        rebalanceAfterErase(root, start, shortened);
+    }
+    if (next)
+        rememberSelection(root, next, rank, generation);
+}
+
+StorePosition storeFirst(const StoreNode *root)
+{
+    return StorePosition{root ? leftmost(root) : nullptr, 0};
+}
+
+StorePosition storeNext(StorePosition position)
+{
+    Q_ASSERT_X(position.node, "storeNext", "past the last entry");
+    if (!position.node)
+        return position;
+    return StorePosition{successor(position.node), position.rank + 1};
+}
+
+void freeStoreTree(StoreNode *&root)
+{
+    if (!root)
+        return;
+    bumpGeneration();
+    freeSubtree(root);
+    root = nullptr;
+}

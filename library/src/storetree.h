@@ -1,0 +1,102 @@
+// The ordered store tree: a height-balanced (AVL) binary search tree of key
+// bytes and value pointers whose nodes count their subtrees, so that an
+// entry's rank (its 0-based position in key order) is known while descending
+// and the entry at a given rank is reached in logarithmic time. Both stores
+// keep their entries in one such tree, held as a bare root pointer (null when
+// empty); the tree knows nothing of schemas or files.
+//
+// Order: keys compare as unsigned byte strings over the shorter length, the
+// shorter key first when that part is equal (the order of QByteArray's
+// operators). Keys may hold any byte, 0x00 included.
+//
+// Invariants after every operation:
+//   - every key in a node's left subtree is less than its key, every key in
+//     its right subtree greater; keys are unique;
+//   - size = size(left) + size(right) + 1, an absent child counting 0;
+//   - balance = height(left) - height(right), always within -1..+1;
+//   - parent is null at the root and otherwise the node linking to this one.
+//
+// Values belong to the store: the tree never dereferences, creates or
+// destroys them. Ranks are unsigned; selecting a rank not below the number of
+// entries is a caller error (asserted in debug builds, answered with an empty
+// key, a null value or no change in release builds).
+//
+// Selections by rank remember, per thread, the last node selected, so that
+// walking consecutive ranks costs amortised constant time per step instead
+// of one descent each. Every change of any tree invalidates that memory.
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace spec {
+class Value;
+}
+
+struct StoreNode
+{
+    qint8 balance;
+    quint32 size;
+    StoreNode *parent;
+    StoreNode *left;
+    StoreNode *right;
+    spec::Value *value;
+    QByteArray key;
+};
+
+// A node together with its rank; `node` is null past the last entry.
+struct StorePosition
+{
+    const StoreNode *node;
+    quint32 rank;
+};
+
+// Returns the number of entries of the tree rooted at `root`.
+inline quint32 storeCount(const StoreNode *root)
+{
+    return root ? root->size : 0;
+}
+
+// Returns the node whose key equals `key`, or null.
+const StoreNode *storeFind(const StoreNode *root, const QByteArray &key);
+
+// Returns the rank of the first entry whose key is not less than `key`,
+// or the number of entries when there is none.
+quint32 storeLowerBound(const StoreNode *root, const QByteArray &key);
+
+// Returns the rank of the first entry whose key is greater than `key`,
+// or the number of entries when there is none.
+quint32 storeUpperBound(const StoreNode *root, const QByteArray &key);
+
+// Returns a copy of the key at `rank`.
+// REQUIRES: rank < storeCount(root); otherwise an empty byte array.
+QByteArray storeKeyAt(const StoreNode *root, quint32 rank);
+
+// Returns the value at `rank`.
+// REQUIRES: rank < storeCount(root); otherwise null.
+spec::Value *storeValueAt(const StoreNode *root, quint32 rank);
+
+// Adds an entry for `key` with `value`.
+// REQUIRES: `key` is not in the tree (a present key gets `value`, as with
+// storeAssign, so that keys stay unique).
+void storeInsert(StoreNode *&root, const QByteArray &key, spec::Value *value);
+
+// Stores `value` under `key`: an entry with an equal key takes the given key
+// bytes and value pointer, otherwise a new entry is added. The value pointer
+// replaced is not touched.
+void storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *value);
+
+// Unlinks and frees the entry at `rank`; its value is not touched.
+// REQUIRES: rank < storeCount(root); otherwise nothing happens.
+void storeEraseAt(StoreNode *&root, quint32 rank);
+
+// Returns the first entry (rank 0), or a null node for an empty tree.
+StorePosition storeFirst(const StoreNode *root);
+
+// Returns the entry after `position` (rank + 1), or a null node after the
+// last one. REQUIRES: position.node is not null.
+StorePosition storeNext(StorePosition position);
+
+// Frees every node of the tree and sets `root` to null; values are not
+// touched. The stores destroy their values first.
+void freeStoreTree(StoreNode *&root);

@@ -1,0 +1,413 @@
+#include "storetree.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <random>
+#include <vector>
+
+using Model = std::map<QByteArray, spec::Value *>;
+
+namespace {
+
+// Values are never dereferenced by the tree; distinct fake addresses suffice.
+spec::Value *fakeValue(quintptr n)
+{
+    return reinterpret_cast<spec::Value *>((n + 1) * 16);
+}
+
+QByteArray bytes(std::initializer_list<int> list)
+{
+    QByteArray result;
+    for (int b : list)
+        result.append(char(b));
+    return result;
+}
+
+QString hex(const QByteArray &key)
+{
+    return QString::fromLatin1(key.toHex(' '));
+}
+
+// Walks the subtree at `node`: returns its height, appends its keys in order
+// and every broken size, balance or parent invariant to `faults`.
+int checkSubtree(const StoreNode *node, const StoreNode *parent, QList<QByteArray> &keys,
+                 QStringList &faults)
+{
+    if (!node)
+        return 0;
+    const QString where = QLatin1String("node ") + hex(node->key) + QLatin1String(": ");
+    if (node->parent != parent)
+        faults << where + QLatin1String("wrong parent link");
+    const int leftHeight = checkSubtree(node->left, node, keys, faults);
+    keys << node->key;
+    const int rightHeight = checkSubtree(node->right, node, keys, faults);
+    const quint32 leftSize = node->left ? node->left->size : 0;
+    const quint32 rightSize = node->right ? node->right->size : 0;
+    if (node->size != leftSize + rightSize + 1)
+        faults << where + QStringLiteral("size %1, children hold %2").arg(node->size).arg(leftSize + rightSize);
+    if (node->balance != leftHeight - rightHeight || qAbs(leftHeight - rightHeight) > 1)
+        faults << where + QStringLiteral("balance %1, heights %2 and %3").arg(node->balance).arg(leftHeight).arg(rightHeight);
+    return std::max(leftHeight, rightHeight) + 1;
+}
+
+// Returns every broken invariant of the tree at `root` (empty if sound):
+// parent links, sizes, balances, strictly ascending keys and an in-order
+// iteration that visits the same nodes with ranks 0, 1, ...
+QString treeFaults(const StoreNode *root)
+{
+    QList<QByteArray> keys;
+    QStringList faults;
+    checkSubtree(root, nullptr, keys, faults);
+    for (int i = 1; i < keys.size(); ++i) {
+        if (!(keys.at(i - 1) < keys.at(i)))
+            faults << QStringLiteral("keys out of order at %1: %2, %3").arg(i).arg(hex(keys.at(i - 1)), hex(keys.at(i)));
+    }
+    quint32 expectedRank = 0;
+    for (StorePosition p = storeFirst(root); p.node; p = storeNext(p), ++expectedRank) {
+        if (p.rank != expectedRank || int(p.rank) >= keys.size() || p.node->key != keys.at(int(p.rank))) {
+            faults << QStringLiteral("iteration differs at rank %1").arg(expectedRank);
+            break;
+        }
+    }
+    if (int(expectedRank) != keys.size())
+        faults << QStringLiteral("iteration visits %1 of %2 nodes").arg(expectedRank).arg(keys.size());
+    return faults.join(QLatin1String("; "));
+}
+
+quint32 modelRank(const Model &model, Model::const_iterator it)
+{
+    return quint32(std::distance(model.begin(), it));
+}
+
+// Returns where the tree at `root` answers differently from `model` (empty if
+// nowhere): content and ranks through iteration, selection and look-up, and
+// both bounds of every stored key and of every probe.
+QString differencesFromModel(const StoreNode *root, const Model &model, const QList<QByteArray> &probes)
+{
+    QStringList diffs;
+    if (storeCount(root) != model.size())
+        diffs << QStringLiteral("count %1, expected %2").arg(storeCount(root)).arg(model.size());
+    StorePosition p = storeFirst(root);
+    quint32 rank = 0;
+    for (auto it = model.begin(); it != model.end(); ++it, ++rank) {
+        if (!p.node || p.node->key != it->first || p.node->value != it->second) {
+            diffs << QStringLiteral("iteration differs at rank %1").arg(rank);
+            break;
+        }
+        p = storeNext(p);
+        if (storeKeyAt(root, rank) != it->first || storeValueAt(root, rank) != it->second)
+            diffs << QStringLiteral("selection of rank %1 gives %2").arg(rank).arg(hex(storeKeyAt(root, rank)));
+        const StoreNode *found = storeFind(root, it->first);
+        if (!found || found->value != it->second)
+            diffs << QLatin1String("find misses ") + hex(it->first);
+    }
+    QList<QByteArray> keys = probes;
+    for (const auto &entry : model)
+        keys << entry.first;
+    for (const QByteArray &key : qAsConst(keys)) {
+        const quint32 lower = modelRank(model, model.lower_bound(key));
+        const quint32 upper = modelRank(model, model.upper_bound(key));
+        if (storeLowerBound(root, key) != lower || storeUpperBound(root, key) != upper)
+            diffs << QStringLiteral("bounds of %1: %2, %3, expected %4, %5").arg(hex(key)).arg(storeLowerBound(root, key)).arg(storeUpperBound(root, key)).arg(lower).arg(upper);
+        if (model.count(key) == 0 && storeFind(root, key))
+            diffs << QLatin1String("find invents ") + hex(key);
+    }
+    diffs.removeDuplicates();
+    return diffs.mid(0, 5).join(QLatin1String("; "));
+}
+
+// Short keys over bytes that matter to the order (0x00, 0x7F/0x80 across the
+// sign boundary, 0xFF), so prefixes and near misses are frequent.
+QByteArray randomKey(std::mt19937 &random)
+{
+    static const char alphabet[] = {'\x00', '\x01', 'a', '\x7f', '\x80', '\xfe', '\xff'};
+    const int length = int(random() % 7);
+    QByteArray key;
+    for (int i = 0; i < length; ++i)
+        key.append(alphabet[random() % sizeof(alphabet)]);
+    return key;
+}
+
+// A tree and the map it must agree with; freed at the end of every test.
+struct Fixture
+{
+    StoreNode *root = nullptr;
+    Model model;
+    quintptr nextValue = 0;
+
+    ~Fixture() { freeStoreTree(root); }
+
+    void insert(const QByteArray &key)
+    {
+        spec::Value *value = fakeValue(nextValue++);
+        storeInsert(root, key, value);
+        model[key] = value;
+    }
+    void eraseAt(quint32 rank)
+    {
+        storeEraseAt(root, rank);
+        model.erase(std::next(model.begin(), rank));
+    }
+    QString faults(const QList<QByteArray> &probes = {}) const
+    {
+        const QString structure = treeFaults(root);
+        return structure.isEmpty() ? differencesFromModel(root, model, probes) : structure;
+    }
+};
+
+enum Order { Random, Ascending, Descending };
+
+} // namespace
+
+class tst_StoreTree : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyTree();
+    void keyOrder_data();
+    void keyOrder();
+    void ascendingInsertsKeepRanksAndBalance();
+    void removingRootOfTwoNodes_data();
+    void removingRootOfTwoNodes();
+    void predecessorIsLeftChildTakesPlace();
+    void assignReplacesOrAdds();
+    void upperBoundOfPresentKeyIsLowerBoundPlusOne();
+    void walksSurviveChangesAndOtherTrees();
+    void differentialAgainstMap_data();
+    void differentialAgainstMap();
+};
+
+void tst_StoreTree::emptyTree()
+{
+    StoreNode *root = nullptr;
+    const QByteArray key = bytes({0x01, 0x00});
+    QCOMPARE(storeCount(root), 0u);
+    QCOMPARE(storeFind(root, key), nullptr);
+    QCOMPARE(storeLowerBound(root, key), 0u);
+    QCOMPARE(storeUpperBound(root, key), 0u);
+    QCOMPARE(storeLowerBound(root, QByteArray()), 0u);
+    QCOMPARE(storeFirst(root).node, nullptr);
+    freeStoreTree(root);
+    QCOMPARE(root, nullptr);
+}
+
+void tst_StoreTree::keyOrder_data()
+{
+    QTest::addColumn<QByteArray>("less");
+    QTest::addColumn<QByteArray>("greater");
+    QTest::newRow("empty before all") << QByteArray() << bytes({0x00});
+    QTest::newRow("proper prefix first") << bytes({0x0b, 0x00}) << bytes({0x0b, 0x00, 0x00});
+    QTest::newRow("0x01 0xFF before 0x02") << bytes({0x01, 0xff}) << bytes({0x02});
+    QTest::newRow("unsigned across 0x7F") << bytes({0x7f}) << bytes({0x80});
+    QTest::newRow("0xFF last") << bytes({0x00, 0xfe, 0xff}) << bytes({0x00, 0xff, 0x00});
+    QTest::newRow("bytes after 0x00 count") << bytes({0x05, 0x00, 0x01}) << bytes({0x05, 0x00, 0x02});
+}
+
+void tst_StoreTree::keyOrder()
+{
+    QFETCH(QByteArray, less);
+    QFETCH(QByteArray, greater);
+    for (bool lessFirst : {true, false}) {
+        Fixture f;
+        f.insert(lessFirst ? less : greater);
+        f.insert(lessFirst ? greater : less);
+        QCOMPARE(storeKeyAt(f.root, 0), less);
+        QCOMPARE(storeKeyAt(f.root, 1), greater);
+        QCOMPARE(storeLowerBound(f.root, greater), 1u);
+        QCOMPARE(storeUpperBound(f.root, less), 1u);
+        QVERIFY2(f.faults().isEmpty(), qPrintable(f.faults()));
+    }
+}
+
+void tst_StoreTree::ascendingInsertsKeepRanksAndBalance()
+{
+    Fixture f;
+    auto keyOf = [](int i) { return bytes({0x0b, i >> 8, i & 0xff}); };
+    for (int i = 0; i < 1000; ++i) {
+        f.insert(keyOf(i));
+        QCOMPARE(storeLowerBound(f.root, keyOf(i)), quint32(i));
+    }
+    QVERIFY2(f.faults().isEmpty(), qPrintable(f.faults()));
+
+    for (quint32 rank = 1; rank < storeCount(f.root); ++rank) // every second key
+        f.eraseAt(rank);
+    QCOMPARE(storeCount(f.root), 500u);
+    QCOMPARE(storeKeyAt(f.root, 499), keyOf(998));
+    QVERIFY2(f.faults().isEmpty(), qPrintable(f.faults()));
+
+    while (storeCount(f.root) > 0) {
+        f.eraseAt(storeCount(f.root) - 1);
+        if (storeCount(f.root) % 97 == 0)
+            QVERIFY2(f.faults().isEmpty(), qPrintable(f.faults()));
+    }
+    QCOMPARE(f.root, nullptr);
+}
+
+void tst_StoreTree::removingRootOfTwoNodes_data()
+{
+    QTest::addColumn<bool>("childOnLeft");
+    QTest::newRow("child on the right") << false;
+    QTest::newRow("child on the left") << true;
+}
+
+void tst_StoreTree::removingRootOfTwoNodes()
+{
+    QFETCH(bool, childOnLeft);
+    Fixture f;
+    f.insert("b");
+    f.insert(childOnLeft ? "a" : "c");
+    const quint32 rootRank = childOnLeft ? 1 : 0;
+    QCOMPARE(f.root->key, QByteArray("b"));
+    f.eraseAt(rootRank);
+    QCOMPARE(f.root->key, childOnLeft ? QByteArray("a") : QByteArray("c"));
+    QCOMPARE(f.root->size, 1u);
+    QCOMPARE(int(f.root->balance), 0);
+    QVERIFY2(f.faults().isEmpty(), qPrintable(f.faults()));
+}
+
+void tst_StoreTree::predecessorIsLeftChildTakesPlace()
+{
+    // Root 4 has two children; its left child 2 has no right child, and the
+    // right side is one level taller, so the removal must rotate at 2.
+    Fixture f;
+    for (const char *key : {"4", "2", "6", "1", "5", "7", "8"})
+        f.insert(key);
+    QCOMPARE(f.root->key, QByteArray("4"));
+    QCOMPARE(f.root->left->right, nullptr);
+    f.eraseAt(storeLowerBound(f.root, "4"));
+    QCOMPARE(f.root->key, QByteArray("6"));
+    QCOMPARE(f.root->left->key, QByteArray("2"));
+    QCOMPARE(f.root->left->right->key, QByteArray("5"));
+    QVERIFY2(f.faults().isEmpty(), qPrintable(f.faults()));
+
+    // Without a rotation: 2 takes the place, size and balance and leans right.
+    Fixture small;
+    for (const char *key : {"2", "1", "3"})
+        small.insert(key);
+    small.eraseAt(1);
+    QCOMPARE(small.root->key, QByteArray("1"));
+    QCOMPARE(small.root->right->key, QByteArray("3"));
+    QCOMPARE(small.root->size, 2u);
+    QCOMPARE(int(small.root->balance), -1);
+    QVERIFY2(small.faults().isEmpty(), qPrintable(small.faults()));
+}
+
+void tst_StoreTree::assignReplacesOrAdds()
+{
+    Fixture f;
+    f.insert("b");
+    storeAssign(f.root, "a", fakeValue(100));
+    f.model["a"] = fakeValue(100);
+    storeAssign(f.root, "b", fakeValue(101));
+    f.model["b"] = fakeValue(101);
+    QCOMPARE(storeCount(f.root), 2u);
+    QVERIFY2(f.faults().isEmpty(), qPrintable(f.faults()));
+}
+
+void tst_StoreTree::upperBoundOfPresentKeyIsLowerBoundPlusOne()
+{
+    Fixture f;
+    for (const QByteArray &key : {QByteArray(), bytes({0x00}), bytes({0x00, 0x00}), bytes({0xff})})
+        f.insert(key);
+    for (const auto &entry : f.model)
+        QCOMPARE(storeUpperBound(f.root, entry.first), storeLowerBound(f.root, entry.first) + 1);
+}
+
+void tst_StoreTree::walksSurviveChangesAndOtherTrees()
+{
+    // Selections remember their last node; any change, and a walk over
+    // another tree, must not let a stale answer through.
+    Fixture a;
+    Fixture b;
+    for (int i = 0; i < 64; i += 2) {
+        a.insert(bytes({i}));
+        b.insert(bytes({0x80, i}));
+    }
+    for (quint32 rank = 0; rank + 1 < storeCount(a.root); ++rank) {
+        QCOMPARE(storeKeyAt(a.root, rank), std::next(a.model.begin(), rank)->first);
+        const quint32 otherRank = rank % storeCount(b.root);
+        QCOMPARE(storeKeyAt(b.root, otherRank), std::next(b.model.begin(), otherRank)->first);
+        if (rank % 3 == 0)
+            a.insert(bytes({int(rank), 0x01}));
+        if (rank % 5 == 0)
+            a.eraseAt(rank);
+        if (rank + 1 < storeCount(a.root))
+            QCOMPARE(storeValueAt(a.root, rank + 1), std::next(a.model.begin(), rank + 1)->second);
+    }
+    freeStoreTree(a.root);
+    a.model.clear();
+    a.insert("x");
+    QCOMPARE(storeKeyAt(a.root, 0), QByteArray("x"));
+}
+
+void tst_StoreTree::differentialAgainstMap_data()
+{
+    QTest::addColumn<int>("insertOrder");
+    QTest::addColumn<int>("eraseOrder");
+    QTest::newRow("random, random") << int(Random) << int(Random);
+    QTest::newRow("ascending, descending") << int(Ascending) << int(Descending);
+    QTest::newRow("descending, ascending") << int(Descending) << int(Ascending);
+    QTest::newRow("ascending, ascending") << int(Ascending) << int(Ascending);
+}
+
+void tst_StoreTree::differentialAgainstMap()
+{
+    QFETCH(int, insertOrder);
+    QFETCH(int, eraseOrder);
+    std::mt19937 random(20240501u);
+    QList<QByteArray> probes;
+    for (int i = 0; i < 200; ++i)
+        probes << randomKey(random);
+
+    std::vector<QByteArray> keys;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray key = randomKey(random);
+        key.append(bytes({i >> 8, i & 0xff})); // unique, still sharing prefixes
+        keys.push_back(key);
+    }
+    if (insertOrder != Random)
+        std::sort(keys.begin(), keys.end());
+    if (insertOrder == Descending)
+        std::reverse(keys.begin(), keys.end());
+
+    Fixture f;
+    for (const QByteArray &key : keys)
+        f.insert(key);
+    QVERIFY2(f.faults(probes).isEmpty(), qPrintable(QLatin1String("after inserts: ") + f.faults(probes)));
+
+    // Mixed changes; after each one a selection near a random rank.
+    for (int i = 0; i < 3000; ++i) {
+        if (random() % 2 == 0) {
+            const QByteArray key = randomKey(random);
+            spec::Value *value = fakeValue(f.nextValue++);
+            storeAssign(f.root, key, value);
+            f.model[key] = value;
+        } else if (!f.model.empty()) {
+            f.eraseAt(quint32(random() % f.model.size()));
+        }
+        if (!f.model.empty()) {
+            const quint32 rank = quint32(random() % f.model.size());
+            QCOMPARE(storeKeyAt(f.root, rank), std::next(f.model.begin(), rank)->first);
+        }
+    }
+    QVERIFY2(f.faults(probes).isEmpty(), qPrintable(QLatin1String("after mixed changes: ") + f.faults(probes)));
+
+    const quint32 half = storeCount(f.root) / 2;
+    for (quint32 i = 0; i < half; ++i) {
+        const quint32 count = storeCount(f.root);
+        f.eraseAt(eraseOrder == Ascending ? 0 : eraseOrder == Descending ? count - 1 : quint32(random() % count));
+    }
+    QVERIFY2(f.faults(probes).isEmpty(), qPrintable(QLatin1String("after erasing half: ") + f.faults(probes)));
+
+    while (storeCount(f.root) > 0)
+        f.eraseAt(quint32(random() % storeCount(f.root)));
+    QCOMPARE(f.root, nullptr);
+    QVERIFY2(f.faults(probes).isEmpty(), qPrintable(QLatin1String("after erasing all: ") + f.faults(probes)));
+}
+
+QTEST_APPLESS_MAIN(tst_StoreTree)
+#include "tst_storetree.moc"
