@@ -1,59 +1,19 @@
 #include "keyeditor.h"
 #include "spec_v1_0.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
-#include <cstdio>
-#include <functional>
 
 using namespace spec::v1_0;
 
 Q_DECLARE_METATYPE(const spec::KeyDecl *)
 
+using namespace testsupport;
+
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
-
-QString hexOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
-
 KeyEditor fromHex(const char *text) { return KeyEditor(&metaSpec, hex(text)); }
-
-// Runs `action` and describes its outcome: "ok", or the exception's kind and
-// message, so that one table column can hold both results and failures.
-QString outcome(const std::function<void()> &action)
-{
-    try {
-        action();
-        return QStringLiteral("ok");
-    } catch (const KeyException &e) {
-        return QStringLiteral("KeyException: ") + e.message;
-    } catch (const SpecException &e) {
-        return QStringLiteral("SpecException: ") + e.message;
-    } catch (const Exception &e) {
-        return QStringLiteral("Exception: ") + e.message;
-    }
-}
-
-// Captures what `print` writes to a FILE*.
-QByteArray capture(const std::function<void(FILE *)> &print)
-{
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    print(out);
-    std::fclose(out);
-    QByteArray result(buffer, int(size));
-    std::free(buffer);
-    return result;
-}
-
-QByteArray hexLine(const char *prefix, const char *offset, const char *bytes, int count, const char *chars)
-{
-    QByteArray line = QByteArray(prefix) + offset + "  " + bytes;
-    for (int i = count; i < 16; ++i)
-        line += (i == 8) ? "    " : "   ";
-    return line + " |" + chars + "|\n";
-}
 
 } // namespace
 

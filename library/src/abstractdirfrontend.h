@@ -1,0 +1,68 @@
+// AbstractDirFrontend: a store bound to a directory. It keeps every entry in
+// memory exactly like MemoryFrontend and passes each change its users report
+// on to the directory through four operations a schema-specific subclass
+// supplies. Write-through can be suspended; it is while `load` reads the
+// directory.
+//
+// Invariant: whatever a failing write-through leaves behind, memory and disk
+// agree on where a value lives: a rename whose new files cannot be written
+// puts the value back under its old key.
+#pragma once
+
+#include "frontend.h"
+#include "storecore.h"
+
+#include <QDir>
+
+class AbstractDirFrontend : public SyncFrontend
+{
+public:
+    // Throws FrontendException "No such frontend directory" when `dir` does not exist.
+    AbstractDirFrontend(const spec::MetaSpec *metaSpec, const QDir &dir);
+    ~AbstractDirFrontend() override;
+
+    spec::Value *value(const QByteArray &key, bool create) override;
+    void commit(const QByteArray &key) override;
+    void removeValue(const QByteArray &key) override;
+    void moveValue(const QByteArray &from, const QByteArray &to) override;
+    void removePrefix(const QByteArray &prefix) override;
+    quint64 acquireId(const spec::DeclType *type) override;
+    int count() const override;
+    QByteArray keyAt(int index) const override;
+    spec::Value *valueAt(int index) const override;
+    int lowerBound(const QByteArray &key) const override;
+    int upperBound(const QByteArray &key) const override;
+    int prefixEnd(const QByteArray &prefix) const override;
+    bool contains(const QByteArray &key) const override;
+    void forEach(const Visit &visit) const override;
+    void dump() const override;
+    void dumpTo(FILE *out) const;
+
+    // Reads the whole directory with write-through suspended, restoring the
+    // previous state on every path.
+    void load();
+    QDir dir() const { return _rootDir; }
+    void suspendSync() { _syncSuspended = true; }
+    // Ends a suspension with one saveAll; does nothing when not suspended.
+    void resumeSync();
+    bool isSyncSuspended() const { return _syncSuspended; }
+    // Puts a value made by the caller under `key` without writing anything;
+    // the store owns it from then on. Handing over the value already stored
+    // there does nothing; a null value is refused.
+    void insertValue(const QByteArray &key, spec::Value *value);
+
+protected:
+    virtual void loadAll() = 0;
+    virtual void saveAll() = 0;
+    // Removes from the directory what the entry of `key` occupies there.
+    virtual void removeFiles(const QByteArray &key, const spec::Value *value) = 0;
+    // Writes to the directory what the entry of `key` stands for.
+    virtual void writeValue(const QByteArray &key, const spec::Value *value) = 0;
+
+private:
+    StoreCore::RemoveHook removeHook();
+
+    bool _syncSuspended = false;
+    QDir _rootDir;
+    StoreCore _core;
+};

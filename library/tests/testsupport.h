@@ -1,0 +1,61 @@
+// Small helpers shared by the library's tests: hex byte strings, capturing
+// what a dump prints, and describing an operation's outcome as one text so
+// that a single table column holds results and failures alike.
+#pragma once
+
+#include "exception.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace testsupport {
+
+// Returns the bytes written as hex pairs, blanks allowed: "02 00 ff".
+inline QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+inline QString hexOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+
+// Returns "ok", or the exception's class and message, for `action`.
+inline QString outcome(const std::function<void()> &action)
+{
+    try {
+        action();
+        return QStringLiteral("ok");
+    } catch (const KeyException &e) {
+        return QStringLiteral("KeyException: ") + e.message;
+    } catch (const SpecException &e) {
+        return QStringLiteral("SpecException: ") + e.message;
+    } catch (const FrontendException &e) {
+        return QStringLiteral("FrontendException: ") + e.message;
+    } catch (const Exception &e) {
+        return QStringLiteral("Exception: ") + e.message;
+    }
+}
+
+// Returns what `print` writes to the stream it is given.
+inline QByteArray capture(const std::function<void(FILE *)> &print)
+{
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&buffer, &size);
+    print(out);
+    std::fclose(out);
+    QByteArray result(buffer, int(size));
+    std::free(buffer);
+    return result;
+}
+
+// One line of a hex dump holding `count` bytes, padded to the full width.
+inline QByteArray hexLine(const char *prefix, const char *offset, const char *bytes, int count, const char *chars)
+{
+    QByteArray line = QByteArray(prefix) + offset + "  " + bytes;
+    for (int i = count; i < 16; ++i)
+        line += (i == 8) ? "    " : "   ";
+    return line + " |" + chars + "|\n";
+}
+
+} // namespace testsupport
