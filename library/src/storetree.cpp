@@ -343,7 +343,7 @@ const StoreNode *storeFind(const StoreNode *root, const QByteArray &key)
         const int order = compareKeys(node->key, keyData, keySize);
         // Written as branches: a conditional move would make each load wait
         // for the comparison before, where a predicted branch lets the next
-        // node's load start early. Misses in a large tree are twice as fast.
+        // node's load start early, which nearly halves a miss in a large tree.
         if (order < 0)
             node = node->right;
         else if (order > 0)
