@@ -1,0 +1,53 @@
+// The kinds of line in the data files of schema 1.0 (properties, translation
+// and annotation files): one regular expression per kind, and a matcher per
+// kind that the readers call line by line.
+//
+// Each matcher answers exactly as its expression does on the same line; it
+// only skips the expression where a look at a few characters settles the
+// answer, because a data directory holds tens of thousands of files and most
+// of their lines are plain content lines. The expressions are compiled once,
+// on first use, and kept until the program ends.
+//
+// Lines are single lines as LineReader returns them: they hold no "\n".
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringRef>
+
+namespace spec {
+namespace v1_0 {
+
+// "^\s*$": empty or only white space.
+const QRegularExpression &blankLineExpression();
+// A property identifier, optionally a bracketed language identifier, then a
+// colon; white space allowed around the brackets, inside them and around the
+// colon. Capture 1 the property, capture 2 the language (null when absent).
+const QRegularExpression &propertyHeaderExpression();
+// "[", a language identifier, "]", then a colon with white space around it.
+// Capture 1 the language.
+const QRegularExpression &translationHeaderExpression();
+// "@p<n>w<n>", optionally "-p<n>w<n>", optionally "|" or "|.", then a colon.
+// Captures 1 to 4 the numbers, 5 the "|" part, 6 its ".".
+const QRegularExpression &annotationHeaderExpression();
+// A tab, then a bracketed language identifier. Capture 1 the language.
+const QRegularExpression &languageGroupHeaderExpression();
+// Two tabs, then capture 1: the comment text.
+const QRegularExpression &commentTextLineExpression();
+
+// Returns true iff `line` matches blankLineExpression().
+bool isBlankLine(const QStringRef &line);
+
+// Each returns true iff `line` matches the expression of its name, and then
+// stores the match in `match`; `match` is left alone otherwise.
+bool matchPropertyHeader(const QStringRef &line, QRegularExpressionMatch *match);
+bool matchTranslationHeader(const QStringRef &line, QRegularExpressionMatch *match);
+bool matchAnnotationHeader(const QStringRef &line, QRegularExpressionMatch *match);
+bool matchLanguageGroupHeader(const QStringRef &line, QRegularExpressionMatch *match);
+
+// Returns true iff `line` matches commentTextLineExpression(), and then stores
+// its capture 1 in `text`; `text` is left alone otherwise.
+bool matchCommentTextLine(const QStringRef &line, QString *text);
+
+} // namespace v1_0
+} // namespace spec
