@@ -33,34 +33,100 @@ bool isSurelyAnyChar(ushort c)
     }
 }
 
-bool startsWith(const QStringRef &line, char first)
+bool isIdentifierStart(ushort c)
 {
-    return !line.isEmpty() && line.at(0) == QLatin1Char(first);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
 }
 
-bool startsWith(const QStringRef &line, char first, char second)
+bool isIdentifierChar(ushort c)
 {
-    return line.size() >= 2 && line.at(0) == QLatin1Char(first) && line.at(1) == QLatin1Char(second);
+    return isIdentifierStart(c) || (c >= '0' && c <= '9');
 }
 
-bool isIdentifierStart(QChar c)
+bool isDigit(ushort c)
 {
-    const ushort u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-' || u == '_';
+    return c >= '0' && c <= '9';
 }
 
-// Returns true iff `possible` and `expression` matches `line`; stores the
-// match then.
-bool matchIf(bool possible, const QRegularExpression &expression, const QStringRef &line,
-             QRegularExpressionMatch *match)
+// Reads a line in the exact form that the writers produce. Every step either
+// consumes what it expects or fails and leaves the position alone.
+class CanonicalScanner
 {
-    if (!possible)
+public:
+    explicit CanonicalScanner(const QStringRef &line) : m_line(line) {}
+
+    bool atEnd() const { return m_position == m_line.size(); }
+
+    bool take(char expected)
+    {
+        if (atEnd() || m_line.at(m_position) != QLatin1Char(expected))
+            return false;
+        ++m_position;
+        return true;
+    }
+
+    // Each takes the longest identifier, or run of digits, into `capture`.
+    bool takeIdentifier(QStringRef *capture) { return takeRun(isIdentifierStart, isIdentifierChar, capture); }
+    bool takeNumber(QStringRef *capture) { return takeRun(isDigit, isDigit, capture); }
+
+    // Takes "[", an identifier into `capture`, and "]".
+    bool takeBracketed(QStringRef *capture) { return take('[') && takeIdentifier(capture) && take(']'); }
+
+    QStringRef rest() const { return m_line.mid(m_position); }
+
+private:
+    bool takeRun(bool (*first)(ushort), bool (*next)(ushort), QStringRef *capture)
+    {
+        const int start = m_position;
+        if (atEnd() || !first(m_line.at(m_position).unicode()))
+            return false;
+        do
+            ++m_position;
+        while (!atEnd() && next(m_line.at(m_position).unicode()));
+        *capture = m_line.mid(start, m_position - start);
+        return true;
+    }
+
+    QStringRef m_line;
+    int m_position = 0;
+};
+
+// Returns true iff `expression` matches `line`, and then stores its captures.
+bool matchExpression(const QRegularExpression &expression, const QStringRef &line, LineCaptures *captures)
+{
+    const QRegularExpressionMatch match = expression.match(line);
+    if (!match.hasMatch())
         return false;
-    QRegularExpressionMatch result = expression.match(line);
-    if (!result.hasMatch())
-        return false;
-    *match = result;
+    LineCaptures found;
+    for (int group = 1; group <= match.lastCapturedIndex() && group < int(found.size()); ++group) {
+        const int start = match.capturedStart(group);
+        if (start >= 0)
+            found[group] = line.mid(start, match.capturedLength(group));
+    }
+    *captures = found;
     return true;
+}
+
+// Scans the exact written form of a line with `canonical`: on success its
+// captures are the expression's; otherwise the expression decides.
+template <typename Canonical>
+bool matchLine(const QRegularExpression &expression, const QStringRef &line, LineCaptures *captures,
+               Canonical canonical)
+{
+    LineCaptures found;
+    CanonicalScanner scanner(line);
+    if (canonical(scanner, found) && scanner.atEnd()) {
+        *captures = found;
+        return true;
+    }
+    return matchExpression(expression, line, captures);
+}
+
+bool startsWith(const QStringRef &line, char first, char second = 0)
+{
+    if (line.isEmpty() || line.at(0) != QLatin1Char(first))
+        return false;
+    return second == 0 || (line.size() >= 2 && line.at(1) == QLatin1Char(second));
 }
 
 } // namespace
@@ -119,41 +185,71 @@ bool isBlankLine(const QStringRef &line)
     return blankLineExpression().match(line).hasMatch();
 }
 
-bool matchPropertyHeader(const QStringRef &line, QRegularExpressionMatch *match)
+bool matchPropertyHeader(const QStringRef &line, LineCaptures *captures)
 {
-    const bool possible = !line.isEmpty() && isIdentifierStart(line.at(0));
-    return matchIf(possible, propertyHeaderExpression(), line, match);
+    if (line.isEmpty() || !isIdentifierStart(line.at(0).unicode()))
+        return false;
+    // Written as "property:" or "property [language]:".
+    return matchLine(propertyHeaderExpression(), line, captures, [](CanonicalScanner &s, LineCaptures &c) {
+        return s.takeIdentifier(&c[1]) && (s.take(':') || (s.take(' ') && s.takeBracketed(&c[2]) && s.take(':')));
+    });
 }
 
-bool matchTranslationHeader(const QStringRef &line, QRegularExpressionMatch *match)
+bool matchTranslationHeader(const QStringRef &line, LineCaptures *captures)
 {
-    return matchIf(startsWith(line, '['), translationHeaderExpression(), line, match);
+    if (!startsWith(line, '['))
+        return false;
+    // Written as "[language]:".
+    return matchLine(translationHeaderExpression(), line, captures, [](CanonicalScanner &s, LineCaptures &c) {
+        return s.takeBracketed(&c[1]) && s.take(':');
+    });
 }
 
-bool matchAnnotationHeader(const QStringRef &line, QRegularExpressionMatch *match)
+bool matchAnnotationHeader(const QStringRef &line, LineCaptures *captures)
 {
-    return matchIf(startsWith(line, '@', 'p'), annotationHeaderExpression(), line, match);
+    if (!startsWith(line, '@', 'p'))
+        return false;
+    // Written as "@p1w2:", with "-p3w4" for a longer range and "|" or "|."
+    // for a punctuation option before the colon.
+    return matchLine(annotationHeaderExpression(), line, captures, [](CanonicalScanner &s, LineCaptures &c) {
+        const bool start = s.take('@') && s.take('p') && s.takeNumber(&c[1]) && s.take('w') && s.takeNumber(&c[2]);
+        if (!start)
+            return false;
+        if (s.take('-') && !(s.take('p') && s.takeNumber(&c[3]) && s.take('w') && s.takeNumber(&c[4])))
+            return false;
+        const QStringRef rest = s.rest();
+        if (s.take('|')) {
+            const bool excludes = s.take('.');
+            c[5] = rest.left(excludes ? 2 : 1);
+            if (excludes)
+                c[6] = rest.mid(1, 1);
+        }
+        return s.take(':');
+    });
 }
 
-bool matchLanguageGroupHeader(const QStringRef &line, QRegularExpressionMatch *match)
+bool matchLanguageGroupHeader(const QStringRef &line, LineCaptures *captures)
 {
-    return matchIf(startsWith(line, '\t', '['), languageGroupHeaderExpression(), line, match);
+    if (!startsWith(line, '\t', '['))
+        return false;
+    // Written as a tab and "[language]".
+    return matchLine(languageGroupHeaderExpression(), line, captures, [](CanonicalScanner &s, LineCaptures &c) {
+        return s.take('\t') && s.takeBracketed(&c[1]);
+    });
 }
 
-bool matchCommentTextLine(const QStringRef &line, QString *text)
+bool matchCommentTextLine(const QStringRef &line, LineCaptures *captures)
 {
     if (!startsWith(line, '\t', '\t'))
         return false;
-    const QStringRef rest = line.mid(2);
-    if (std::all_of(rest.begin(), rest.end(), [](QChar c) { return isSurelyAnyChar(c.unicode()); })) {
-        *text = rest.toString();
+    const QStringRef text = line.mid(2);
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return isSurelyAnyChar(c.unicode()); })) {
+        LineCaptures found;
+        found[1] = text;
+        *captures = found;
         return true;
     }
-    const QRegularExpressionMatch match = commentTextLineExpression().match(line);
-    if (!match.hasMatch())
-        return false;
-    *text = match.captured(1);
-    return true;
+    return matchExpression(commentTextLineExpression(), line, captures);
 }
 
 } // namespace v1_0

@@ -65,13 +65,13 @@ QString afterTab(const QStringRef &line)
     throw FrontendException(QStringLiteral("invalid line in markup file"));
 }
 
-// Returns capture `n` of an annotation header as a number. Throws when it
-// does not fit in the 32 bits of an annotation record: a wider number would
-// be cut and name another word.
-quint64 annotationNumber(const QRegularExpressionMatch &header, int n)
+// Returns the digits of an annotation header as a number. Throws when it does
+// not fit in the 32 bits of an annotation record: a wider number would be cut
+// and name another word.
+quint64 annotationNumber(const QStringRef &digits)
 {
     bool ok = false;
-    const quint64 number = header.capturedRef(n).toULongLong(&ok, 10);
+    const quint64 number = digits.toULongLong(&ok, 10);
     if (!ok || number > std::numeric_limits<quint32>::max())
         throwInvalidMarkupLine();
     return number;
@@ -86,17 +86,17 @@ struct PendingAnnotation
     OptionPunc punc = OptionPunc_unset;
 };
 
-PendingAnnotation annotationFromHeader(const QRegularExpressionMatch &header)
+PendingAnnotation annotationFromHeader(const LineCaptures &header)
 {
     PendingAnnotation annotation;
-    annotation.pbegin = annotationNumber(header, 1);
-    annotation.wbegin = annotationNumber(header, 2);
-    const bool hasEnd = header.capturedStart(3) >= 0;
-    annotation.pend = hasEnd ? annotationNumber(header, 3) : annotation.pbegin;
-    annotation.wend = hasEnd ? annotationNumber(header, 4) : annotation.wbegin;
-    if (header.capturedStart(6) >= 0)
+    annotation.pbegin = annotationNumber(header[1]);
+    annotation.wbegin = annotationNumber(header[2]);
+    const bool hasEnd = !header[3].isNull();
+    annotation.pend = hasEnd ? annotationNumber(header[3]) : annotation.pbegin;
+    annotation.wend = hasEnd ? annotationNumber(header[4]) : annotation.wbegin;
+    if (!header[6].isNull())
         annotation.punc = OptionPunc_exclude;
-    else if (header.capturedStart(5) >= 0)
+    else if (!header[5].isNull())
         annotation.punc = OptionPunc_include;
     return annotation;
 }
@@ -110,7 +110,7 @@ void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handle
     QString language;
     SectionLines section;
     QStringRef line;
-    QRegularExpressionMatch header;
+    LineCaptures header;
     for (;;) {
         const bool atEnd = !reader.readLine(&line);
         const bool isHeader = !atEnd && matchPropertyHeader(line, &header);
@@ -121,8 +121,8 @@ void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handle
         if (atEnd)
             return;
         if (isHeader) {
-            property = header.captured(1);
-            language = header.captured(2);
+            property = header[1].toString();
+            language = header[2].toString();
         } else if (isBlankLine(line)) {
             section.addBlank();
         } else if (startsWithTab(line)) {
@@ -140,7 +140,7 @@ void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &ha
     QString language;
     SectionLines section;
     QStringRef line;
-    QRegularExpressionMatch header;
+    LineCaptures header;
     for (;;) {
         const bool atEnd = !reader.readLine(&line);
         const bool isHeader = !atEnd && matchTranslationHeader(line, &header);
@@ -151,7 +151,7 @@ void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &ha
         if (atEnd)
             return;
         if (isHeader)
-            language = header.captured(1);
+            language = header[1].toString();
         else if (isBlankLine(line))
             section.addBlank();
         else if (startsWithTab(line))
@@ -172,8 +172,7 @@ void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
     QString language;
     SectionLines section;
     QStringRef line;
-    QRegularExpressionMatch header;
-    QString text;
+    LineCaptures captures;
     for (;;) {
         // A header whose numbers do not fit is refused like any other line
         // that fits no kind, before it closes the pending annotation.
@@ -181,14 +180,14 @@ void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
         PendingAnnotation next;
         if (!reader.readLine(&line)) {
             kind = Kind::End;
-        } else if (matchAnnotationHeader(line, &header)) {
-            next = annotationFromHeader(header);
+        } else if (matchAnnotationHeader(line, &captures)) {
+            next = annotationFromHeader(captures);
             kind = Kind::AnnotationHeader;
-        } else if (matchLanguageGroupHeader(line, &header)) {
+        } else if (matchLanguageGroupHeader(line, &captures)) {
             kind = Kind::GroupHeader;
         } else if (isBlankLine(line)) {
             kind = Kind::Blank;
-        } else if (matchCommentTextLine(line, &text)) {
+        } else if (matchCommentTextLine(line, &captures)) {
             kind = Kind::Text;
         } else {
             throwInvalidMarkupLine();
@@ -213,13 +212,13 @@ void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
             pending = true;
             break;
         case Kind::GroupHeader:
-            language = header.captured(1);
+            language = captures[1].toString();
             break;
         case Kind::Blank:
             section.addBlank();
             break;
         case Kind::Text:
-            section.add(text);
+            section.add(captures[1].toString());
             break;
         }
     }

@@ -2,11 +2,12 @@
 // letter metadata), a letter's "content", its "translation" and its five
 // annotation files; and the order in which annotation records are kept.
 //
-// Each reader goes through a device once, from where it stands to the end,
-// and hands every section to its handler as soon as the next header or the
-// end of the file closes it. At the first line that fits no kind of line of
-// the file it throws FrontendException; sections handed over before stay
-// handed over. An exception thrown by a handler leaves the reader unchanged.
+// Each reader takes everything left on a device opened for reading, splits
+// it into lines with LineReader and hands every section to its handler as
+// soon as the next header or the end of the file closes it. At the first line
+// that fits no kind of line of the file it throws FrontendException; sections
+// handed over before stay handed over. An exception thrown by a handler
+// passes through the reader.
 //
 // Blank lines are held back: the ones between two content lines of a section
 // come back as empty lines, the ones at the end of a section are dropped.

@@ -278,43 +278,70 @@ void tst_DataFileReaders::annotationOrder()
     QVERIFY2(!annotationLess(second, first), "both records come before each other");
 }
 
-// Random lines over the code units that the expressions treat specially:
-// each matcher must answer as its expression does, whatever it skips.
+namespace {
+
+// Shows the captures, null ones as "null", so that null and empty differ.
+QString showCaptures(const LineCaptures &captures)
+{
+    QStringList shown;
+    for (const QStringRef &capture : captures)
+        shown.append(capture.isNull() ? QStringLiteral("null") : "'" + capture.toString() + "'");
+    return shown.join(' ');
+}
+
+QString showCaptures(const QRegularExpressionMatch &match)
+{
+    QStringList shown{QStringLiteral("null")};
+    for (int group = 1; group < int(std::tuple_size<LineCaptures>::value); ++group) {
+        const QString text = match.captured(group);
+        shown.append(text.isNull() ? QStringLiteral("null") : "'" + text + "'");
+    }
+    return shown.join(' ');
+}
+
+} // namespace
+
+// Random lines over the code units that the expressions treat specially, some
+// beginning like a written header: each matcher must answer as its expression
+// does, with the same captures, whatever it skips.
 void tst_DataFileReaders::matchersAnswerAsExpressions()
 {
-    static const char *const starts[] = {"", "\t", "\t\t", "\t[", "@p1w2", "name", "[en]", " "};
-    static const ushort units[] = {' ', '\t', '\r', '\v', '\f', 0, 'a', 'Z', '-', '_', '^', '[', ']', ':', '@',
-                                   'p', 'w', '1', '|', '.', 0x85, 0xA0, 0xE9, 0x2028, 0x3000, 0xD83D, 0xDE00};
+    static const char *const starts[] = {"",      "\t",        "\t\t",   "\t[",        "\t[en", "@p1w2", "@p1w2-p3",
+                                         "@p1w2|", "name",      "name [", "name [en]", "[en",  "[en]",  " "};
+    static const ushort units[] = {' ', '\t', '\r', '\v', '\f', 0,   'a',  'Z',  '-',    '_',    '^',    '[',    ']', ':',
+                                   '@', 'p',  'w',  '1',  '|',  '.', 0x85, 0xA0, 0xE9, 0x2028, 0x3000, 0xD83D, 0xDE00};
+    using Matcher = bool (*)(const QStringRef &, LineCaptures *);
+    const std::pair<Matcher, const QRegularExpression *> matchers[] = {
+        {matchPropertyHeader, &propertyHeaderExpression()},
+        {matchTranslationHeader, &translationHeaderExpression()},
+        {matchAnnotationHeader, &annotationHeaderExpression()},
+        {matchLanguageGroupHeader, &languageGroupHeaderExpression()},
+        {matchCommentTextLine, &commentTextLineExpression()}};
     QRandomGenerator random(7);
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < 30000; ++round) {
         QString text = QString::fromLatin1(starts[random.bounded(int(sizeof starts / sizeof *starts))]);
-        for (int length = random.bounded(8); length > 0; --length)
+        for (int length = random.bounded(6); length > 0; --length)
             text.append(QChar(units[random.bounded(int(sizeof units / sizeof *units))]));
         const QStringRef line(&text);
-        QStringList shownUnits;
+        QStringList units;
         for (QChar c : text)
-            shownUnits.append(QString::number(c.unicode(), 16));
-        const QString shown = shownUnits.join(' ');
+            units.append(QString::number(c.unicode(), 16));
+        const QString shown = units.join(' ');
 
         QVERIFY2(isBlankLine(line) == blankLineExpression().match(line).hasMatch(), qPrintable("blank: " + shown));
-        const std::pair<bool (*)(const QStringRef &, QRegularExpressionMatch *), const QRegularExpression &>
-            headers[] = {{matchPropertyHeader, propertyHeaderExpression()},
-                         {matchTranslationHeader, translationHeaderExpression()},
-                         {matchAnnotationHeader, annotationHeaderExpression()},
-                         {matchLanguageGroupHeader, languageGroupHeaderExpression()}};
-        for (const auto &header : headers) {
-            QRegularExpressionMatch match;
-            const QRegularExpressionMatch expected = header.second.match(line);
-            QVERIFY2(header.first(line, &match) == expected.hasMatch(),
-                     qPrintable(header.second.pattern() + ": " + shown));
-            QVERIFY2(match.capturedTexts() == (expected.hasMatch() ? expected.capturedTexts() : QStringList()),
-                     qPrintable("captures of " + header.second.pattern() + ": " + shown));
+        for (const auto &matcher : matchers) {
+            LineCaptures captures;
+            const QRegularExpressionMatch expected = matcher.second->match(line);
+            const bool matched = matcher.first(line, &captures);
+            QVERIFY2(matched == expected.hasMatch(), qPrintable(matcher.second->pattern() + ": " + shown));
+            if (matched)
+                QVERIFY2(showCaptures(captures) == showCaptures(expected),
+                         qPrintable(matcher.second->pattern() + ": " + shown + ": captures "
+                                    + showCaptures(captures) + ", expected " + showCaptures(expected)));
+            else
+                QVERIFY2(showCaptures(captures) == showCaptures(LineCaptures()),
+                         qPrintable("captures changed without a match: " + shown));
         }
-        QString comment = QStringLiteral("untouched");
-        const QRegularExpressionMatch expected = commentTextLineExpression().match(line);
-        QVERIFY2(matchCommentTextLine(line, &comment) == expected.hasMatch(), qPrintable("comment: " + shown));
-        QVERIFY2(comment == (expected.hasMatch() ? expected.captured(1) : QStringLiteral("untouched")),
-                 qPrintable("comment text: " + shown));
     }
 }
 
