@@ -323,10 +323,10 @@ void tst_DataFileReaders::matchersAnswerAsExpressions()
         for (int length = random.bounded(6); length > 0; --length)
             text.append(QChar(units[random.bounded(int(sizeof units / sizeof *units))]));
         const QStringRef line(&text);
-        QStringList units;
+        QStringList codes;
         for (QChar c : text)
-            units.append(QString::number(c.unicode(), 16));
-        const QString shown = units.join(' ');
+            codes.append(QString::number(c.unicode(), 16));
+        const QString shown = codes.join(' ');
 
         QVERIFY2(isBlankLine(line) == blankLineExpression().match(line).hasMatch(), qPrintable("blank: " + shown));
         for (const auto &matcher : matchers) {
