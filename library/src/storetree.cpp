@@ -245,6 +245,52 @@ void rebalanceAfterErase(StoreNode *&root, StoreNode *node, Side shortened)
     }
 }
 
+// Where a removal leaves a subtree one level lower: the node whose `side`
+// may have shortened; null when the removed node was a root with at most one
+// child, which leaves nothing to rebalance.
+struct Shortening
+{
+    StoreNode *node;
+    Side side;
+};
+
+// Takes `doomed` out of the tree, its in-order predecessor taking its place
+// when it has two children. Sizes above the returned node are still those
+// from before.
+Shortening unlink(StoreNode *&root, StoreNode *doomed)
+{
+    StoreNode *parent = doomed->parent;
+    if (!doomed->left || !doomed->right) {
+        StoreNode *only = doomed->left ? doomed->left : doomed->right;
+        if (only)
+            only->parent = parent;
+        const Shortening shortening{parent, parent ? sideOf(doomed) : Left};
+        replaceChild(root, parent, doomed, only);
+        return shortening;
+    }
+
+    StoreNode *predecessor = doomed->left;
+    while (predecessor->right)
+        predecessor = predecessor->right;
+    Shortening shortening{predecessor, Left};
+    if (predecessor != doomed->left) {
+        // The predecessor's left child takes the predecessor's old place.
+        shortening = Shortening{predecessor->parent, Right};
+        predecessor->parent->right = predecessor->left;
+        if (predecessor->left)
+            predecessor->left->parent = predecessor->parent;
+        predecessor->left = doomed->left;
+        doomed->left->parent = predecessor;
+    }
+    predecessor->right = doomed->right;
+    doomed->right->parent = predecessor;
+    predecessor->parent = parent;
+    predecessor->balance = doomed->balance;
+    predecessor->size = doomed->size;
+    replaceChild(root, parent, doomed, predecessor);
+    return shortening;
+}
+
 // Returns true iff a node was added; an equal key takes the new bytes and
 // value instead.
 bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value)
@@ -295,9 +341,15 @@ const StoreNode *storeFind(const StoreNode *root, const QByteArray &key)
     const StoreNode *node = root;
     while (node) {
         const int order = compareKeys(node->key, keyData, keySize);
-        if (order == 0)
+        // Written as branches: a conditional move would make each load wait
+        // for the comparison before, where a predicted branch lets the next
+        // node's load start early, which nearly halves a miss in a large tree.
+        if (order < 0)
+            node = node->right;
+        else if (order > 0)
+            node = node->left;
+        else
             return node;
-        node = order < 0 ? node->right : node->left;
     }
     return nullptr;
 }
@@ -346,47 +398,12 @@ void storeEraseAt(StoreNode *&root, quint32 rank)
     const StoreNode *next = successor(doomed);
     const quint64 generation = bumpGeneration();
 
-    StoreNode *parent = doomed->parent;
-    StoreNode *start = nullptr;
-    Side shortened = Left;
-    if (doomed->left && doomed->right) {
-        StoreNode *predecessor = doomed->left;
-        while (predecessor->right)
-            predecessor = predecessor->right;
-        if (predecessor == doomed->left) {
-            start = predecessor;
-            shortened = Left;
-        } else {
-            start = predecessor->parent;
-            shortened = Right;
-            start->right = predecessor->left;
-            if (predecessor->left)
-                predecessor->left->parent = start;
-            predecessor->left = doomed->left;
-            doomed->left->parent = predecessor;
-        }
-        predecessor->right = doomed->right;
-        doomed->right->parent = predecessor;
-        predecessor->parent = parent;
-        predecessor->balance = doomed->balance;
-        predecessor->size = doomed->size;
-        replaceChild(root, parent, doomed, predecessor);
-    } else {
-        StoreNode *only = doomed->left ? doomed->left : doomed->right;
-        if (only)
-            only->parent = parent;
-        if (parent) {
-            start = parent;
-            shortened = sideOf(doomed);
-        }
-        replaceChild(root, parent, doomed, only);
-    }
+    const Shortening shortening = unlink(root, doomed);
     delete doomed;
-
-    if (start) {
-        for (StoreNode *above = start; above; above = above->parent)
+    if (shortening.node) {
+        for (StoreNode *above = shortening.node; above; above = above->parent)
             --above->size;
-        rebalanceAfterErase(root, start, shortened);
+        rebalanceAfterErase(root, shortening.node, shortening.side);
     }
     if (next)
         rememberSelection(root, next, rank, generation);

@@ -177,6 +177,7 @@ private slots:
     void assignReplacesOrAdds();
     void upperBoundOfPresentKeyIsLowerBoundPlusOne();
     void walksSurviveChangesAndOtherTrees();
+    void rankPastTheEndIsHarmless();
     void differentialAgainstMap_data();
     void differentialAgainstMap();
 };
@@ -342,6 +343,20 @@ void tst_StoreTree::walksSurviveChangesAndOtherTrees()
     a.model.clear();
     a.insert("x");
     QCOMPARE(storeKeyAt(a.root, 0), QByteArray("x"));
+}
+
+void tst_StoreTree::rankPastTheEndIsHarmless()
+{
+#ifndef QT_NO_DEBUG
+    QSKIP("a rank past the end is asserted against in debug builds");
+#endif
+    Fixture f;
+    QCOMPARE(storeKeyAt(f.root, 0), QByteArray());
+    f.insert("a");
+    QCOMPARE(storeKeyAt(f.root, 1), QByteArray());
+    QCOMPARE(storeValueAt(f.root, 1), nullptr);
+    storeEraseAt(f.root, 1);
+    QVERIFY2(f.faults().isEmpty(), qPrintable(f.faults()));
 }
 
 void tst_StoreTree::differentialAgainstMap_data()

@@ -1,0 +1,243 @@
+#include "datafilereaders_v1_0.h"
+
+#include "datafilegrammar_v1_0.h"
+#include "exception.h"
+#include "linereader.h"
+
+#include <limits>
+#include <tuple>
+
+namespace spec {
+namespace v1_0 {
+
+namespace {
+
+// The content lines of the section being read, and the blank lines seen
+// since the last content line, which count only when another content line
+// follows.
+class SectionLines
+{
+public:
+    void addBlank() { ++m_blanks; }
+
+    void add(const QString &line)
+    {
+        for (; m_blanks > 0; --m_blanks)
+            m_lines.append(QString());
+        m_lines.append(line);
+    }
+
+    const QStringList &lines() const { return m_lines; }
+    bool isEmpty() const { return m_lines.isEmpty(); }
+
+    // Hands the lines over; held-back blank lines stay held back.
+    QStringList takeLines()
+    {
+        QStringList lines;
+        lines.swap(m_lines);
+        return lines;
+    }
+
+    void clear()
+    {
+        m_lines.clear();
+        m_blanks = 0;
+    }
+
+private:
+    QStringList m_lines;
+    int m_blanks = 0;
+};
+
+bool startsWithTab(const QStringRef &line)
+{
+    return !line.isEmpty() && line.at(0) == QLatin1Char('\t');
+}
+
+// Returns the line without its leading tab.
+QString afterTab(const QStringRef &line)
+{
+    return line.mid(1).toString();
+}
+
+[[noreturn]] void throwInvalidMarkupLine()
+{
+    throw FrontendException(QStringLiteral("invalid line in markup file"));
+}
+
+// Returns the digits of an annotation header as a number. Throws when it does
+// not fit in the 32 bits of an annotation record: a wider number would be cut
+// and name another word.
+quint64 annotationNumber(const QStringRef &digits)
+{
+    bool ok = false;
+    const quint64 number = digits.toULongLong(&ok, 10);
+    if (!ok || number > std::numeric_limits<quint32>::max())
+        throwInvalidMarkupLine();
+    return number;
+}
+
+struct PendingAnnotation
+{
+    quint64 pbegin = 0;
+    quint64 wbegin = 0;
+    quint64 pend = 0;
+    quint64 wend = 0;
+    OptionPunc punc = OptionPunc_unset;
+};
+
+PendingAnnotation annotationFromHeader(const LineCaptures &header)
+{
+    PendingAnnotation annotation;
+    annotation.pbegin = annotationNumber(header[1]);
+    annotation.wbegin = annotationNumber(header[2]);
+    const bool hasEnd = !header[3].isNull();
+    annotation.pend = hasEnd ? annotationNumber(header[3]) : annotation.pbegin;
+    annotation.wend = hasEnd ? annotationNumber(header[4]) : annotation.wbegin;
+    if (!header[6].isNull())
+        annotation.punc = OptionPunc_exclude;
+    else if (!header[5].isNull())
+        annotation.punc = OptionPunc_include;
+    return annotation;
+}
+
+} // namespace
+
+void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler)
+{
+    LineReader reader(device);
+    QString property;
+    QString language;
+    SectionLines section;
+    QStringRef line;
+    LineCaptures header;
+    for (;;) {
+        const bool atEnd = !reader.readLine(&line);
+        const bool isHeader = !atEnd && matchPropertyHeader(line, &header);
+        if ((atEnd || isHeader) && !property.isEmpty()) {
+            handler(property, language, section.lines());
+            section.clear();
+        }
+        if (atEnd)
+            return;
+        if (isHeader) {
+            property = header[1].toString();
+            language = header[2].toString();
+        } else if (isBlankLine(line)) {
+            section.addBlank();
+        } else if (startsWithTab(line)) {
+            section.add(afterTab(line));
+        } else {
+            throw FrontendException(QStringLiteral("invalid line in properties file : '") + line
+                                    + QLatin1Char('\''));
+        }
+    }
+}
+
+void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &handler)
+{
+    LineReader reader(device);
+    QString language;
+    SectionLines section;
+    QStringRef line;
+    LineCaptures header;
+    for (;;) {
+        const bool atEnd = !reader.readLine(&line);
+        const bool isHeader = !atEnd && matchTranslationHeader(line, &header);
+        if ((atEnd || isHeader) && !section.isEmpty()) {
+            handler(language, section.lines());
+            section.clear();
+        }
+        if (atEnd)
+            return;
+        if (isHeader)
+            language = header[1].toString();
+        else if (isBlankLine(line))
+            section.addBlank();
+        else if (startsWithTab(line))
+            section.add(afterTab(line));
+        else
+            throw FrontendException(QStringLiteral("invalid line in text file"));
+    }
+}
+
+void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
+{
+    enum class Kind { End, AnnotationHeader, GroupHeader, Blank, Text };
+
+    LineReader reader(device);
+    bool pending = false;
+    PendingAnnotation annotation;
+    QMap<QString, QStringList> groups;
+    QString language;
+    SectionLines section;
+    QStringRef line;
+    LineCaptures captures;
+    for (;;) {
+        // A header whose numbers do not fit is refused like any other line
+        // that fits no kind, before it closes the pending annotation.
+        Kind kind;
+        PendingAnnotation next;
+        if (!reader.readLine(&line)) {
+            kind = Kind::End;
+        } else if (matchAnnotationHeader(line, &captures)) {
+            next = annotationFromHeader(captures);
+            kind = Kind::AnnotationHeader;
+        } else if (matchLanguageGroupHeader(line, &captures)) {
+            kind = Kind::GroupHeader;
+        } else if (isBlankLine(line)) {
+            kind = Kind::Blank;
+        } else if (matchCommentTextLine(line, &captures)) {
+            kind = Kind::Text;
+        } else {
+            throwInvalidMarkupLine();
+        }
+
+        if (kind != Kind::Blank && kind != Kind::Text && !language.isEmpty()) {
+            groups.insert(language, section.takeLines());
+            language = QString();
+        }
+        if (kind == Kind::End || kind == Kind::AnnotationHeader) {
+            if (pending)
+                handler(annotation.pbegin, annotation.wbegin, annotation.pend, annotation.wend, annotation.punc,
+                        groups);
+            groups.clear();
+            section.clear();
+        }
+        switch (kind) {
+        case Kind::End:
+            return;
+        case Kind::AnnotationHeader:
+            annotation = next;
+            pending = true;
+            break;
+        case Kind::GroupHeader:
+            language = captures[1].toString();
+            break;
+        case Kind::Blank:
+            section.addBlank();
+            break;
+        case Kind::Text:
+            section.add(captures[1].toString());
+            break;
+        }
+    }
+}
+
+QStringList readContentLines(QIODevice &device)
+{
+    LineReader reader(device);
+    QStringList lines;
+    QString line;
+    while (reader.readLine(&line))
+        lines.append(line);
+    return lines;
+}
+
+bool annotationLess(const anon_value::Annotation &a, const anon_value::Annotation &b)
+{
+    return std::tie(a.pbegin, a.wbegin, a.pend, a.wend) < std::tie(b.pbegin, b.wbegin, b.pend, b.wend);
+}
+
+} // namespace v1_0
+} // namespace spec

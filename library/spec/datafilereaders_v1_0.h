@@ -1,0 +1,72 @@
+// The readers of the data files of schema 1.0: properties files (objects and
+// letter metadata), a letter's "content", its "translation" and its five
+// annotation files; and the order in which annotation records are kept.
+//
+// Each reader takes everything left on a device opened for reading, splits
+// it into lines with LineReader and hands every section to its handler as
+// soon as the next header or the end of the file closes it. At the first line
+// that fits no kind of line of the file it throws FrontendException; sections
+// handed over before stay handed over. An exception thrown by a handler
+// passes through the reader.
+//
+// Blank lines are held back: the ones between two content lines of a section
+// come back as empty lines, the ones at the end of a section are dropped.
+#pragma once
+
+#include "enums_v1_0.h"
+#include "values_v1_0.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QIODevice;
+
+namespace spec {
+namespace v1_0 {
+
+using PropertySectionHandler =
+    std::function<void(const QString &property, const QString &language, const QStringList &lines)>;
+using TranslationSectionHandler = std::function<void(const QString &language, const QStringList &lines)>;
+using AnnotationHandler = std::function<void(quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend,
+                                             OptionPunc punc, const QMap<QString, QStringList> &groups)>;
+
+// Reads a properties file from `device` (open for reading) and calls
+// `handler` once per section, in file order: the property, the language (a
+// null text when the header names none) and the content lines. Content lines
+// before the first header belong to the first section; a file without
+// header delivers nothing.
+// Throws FrontendException "invalid line in properties file : '<line>'".
+void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler);
+
+// Reads a letter's "translation" from `device` and calls `handler` once per
+// section that has content lines, with the language of the latest header (a
+// null text for lines before the first header). A header without lines
+// delivers nothing.
+// Throws FrontendException "invalid line in text file".
+void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &handler);
+
+// Reads an annotation file from `device` and calls `handler` once per
+// annotation, in file order, with its range (the end equal to the start when
+// the header gives none), its punctuation option and its text lines per
+// language; a later group of the same language replaces an earlier one.
+// Lines before the first annotation header are checked and dropped. Every
+// number of a header fits in 32 bits, as annotation records hold them.
+// Throws FrontendException "invalid line in markup file", also for a header
+// with a number of more than 32 bits.
+void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler);
+
+// Returns every line of a letter's "content" read from `device`, empty lines
+// included. Refuses nothing.
+QStringList readContentLines(QIODevice &device);
+
+// Returns true iff the range of `a` comes before the range of `b`: (pbegin,
+// wbegin, pend, wend) compared field by field. Type, punctuation and id take
+// no part, so records with equal ranges are equivalent; sort with a stable
+// sort to keep their order.
+bool annotationLess(const anon_value::Annotation &a, const anon_value::Annotation &b);
+
+} // namespace v1_0
+} // namespace spec

@@ -1,0 +1,64 @@
+#include "stagedfile.h"
+
+#include "exception.h"
+
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace {
+
+[[noreturn]] void fail(const char *message) { throw FrontendException(QString::fromLatin1(message)); }
+
+} // namespace
+
+StagedFile::StagedFile(const QDir &dir, const QString &fileName)
+    : _targetPath(dir.filePath(fileName))
+{
+}
+
+StagedFile::~StagedFile()
+{
+    discard();
+}
+
+void StagedFile::discard()
+{
+    if (!_tempPath.isEmpty())
+        QFile::remove(_tempPath);
+    _tempPath.clear();
+}
+
+void StagedFile::stage(const QByteArray &bytes, const char *openError, const char *writeError)
+{
+    discard();
+    // Checked here rather than left to the rename, so that a group of files
+    // fails before any of them replaces its target.
+    if (QFileInfo(_targetPath).isDir())
+        fail(writeError);
+    QTemporaryFile temp(QFileInfo(_targetPath).absolutePath() + QStringLiteral("/.quodex-XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        fail(openError);
+    _tempPath = temp.fileName();
+    const bool written = temp.write(bytes) == bytes.size() && temp.flush();
+    temp.close();
+    if (!written || temp.error() != QFileDevice::NoError) {
+        discard();
+        fail(writeError);
+    }
+    // A replaced file gets the permissions a plain create would give, not
+    // the owner-only ones of a temporary file.
+    QFile::setPermissions(_tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+void StagedFile::commit(const char *writeError)
+{
+    Q_ASSERT(!_tempPath.isEmpty());
+    if (std::rename(QFile::encodeName(_tempPath).constData(), QFile::encodeName(_targetPath).constData()) != 0) {
+        discard();
+        fail(writeError);
+    }
+    _tempPath.clear();
+}

@@ -1,0 +1,40 @@
+// StagedFile: replaces one file of the data directory without ever leaving
+// it truncated or half written. The new bytes go to a hidden temporary file
+// beside the target (a name no loader lists: loaders skip hidden files and
+// open letter files by their fixed names); only when every byte is written
+// and the file closed is it renamed over the target, which POSIX does
+// atomically. A staged file that is never committed removes its temporary
+// file when destroyed.
+//
+// Several files can be staged first and committed afterwards, so that a
+// group of files (a letter's eight) is replaced only when all of them could
+// be written.
+#pragma once
+
+#include <QDir>
+#include <QString>
+
+class StagedFile
+{
+public:
+    StagedFile(const QDir &dir, const QString &fileName);
+    ~StagedFile();
+
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
+
+    // Writes `bytes` to the temporary file. Throws FrontendException
+    // `openError` when it cannot be created, `writeError` when any byte or
+    // the close fails; the target is untouched either way.
+    void stage(const QByteArray &bytes, const char *openError, const char *writeError);
+    // Renames the staged file over the target. Throws FrontendException
+    // `writeError` when that fails; the target is then untouched.
+    // REQUIRES: stage() succeeded.
+    void commit(const char *writeError);
+
+private:
+    void discard();
+
+    QString _targetPath;
+    QString _tempPath;
+};

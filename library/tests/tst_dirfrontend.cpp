@@ -1,0 +1,553 @@
+#include "dirfrontend_v1_0.h"
+#include "enums_v1_0.h"
+#include "spec_v1_0.h"
+#include "testsupport.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace spec::v1_0;
+using namespace spec::v1_0::anon_value;
+using namespace testsupport;
+
+using FileMap = QMap<QString, QByteArray>;
+Q_DECLARE_METATYPE(FileMap)
+
+namespace {
+
+// Person "Ann" is "ifxg4" in base32, "Bo" is "ijxq", "Kai" is "jnqws".
+const char *const ann = "ifxg4";
+
+void writeFiles(const QString &root, const FileMap &files)
+{
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString path = root + QLatin1Char('/') + it.key();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (it.key().endsWith(QLatin1Char('/'))) {
+            QDir().mkpath(path);
+            continue;
+        }
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+        file.write(it.value());
+    }
+}
+
+// Every file under `root` (hidden ones included) with its bytes.
+FileMap readTree(const QString &root)
+{
+    FileMap files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files.insert(QDir(root).relativeFilePath(path), file.readAll());
+    }
+    return files;
+}
+
+QString describeValue(const spec::Value *value)
+{
+    const spec::ValueType *type = value->valueType();
+    if (type == &valueType_TextLine)
+        return QLatin1Char('\'') + static_cast<const value_TextLine *>(value)->text + QLatin1Char('\'');
+    if (type == &valueType_TextMultiline)
+        return QLatin1Char('[') + static_cast<const value_TextMultiline *>(value)->text.join(QLatin1Char('|')) + QLatin1Char(']');
+    if (type == &valueType_PersonSex)
+        return QStringLiteral("sex %1").arg(static_cast<const value_PersonSex *>(value)->sex);
+    if (type == &valueType_ObjectRef)
+        return QStringLiteral("#%1").arg(static_cast<const value_ObjectRef *>(value)->id);
+    const auto *content = static_cast<const value_TextAnnotated *>(value);
+    QStringList parts{QLatin1Char('[') + content->text.join(QLatin1Char('|')) + QLatin1Char(']')};
+    for (const Annotation &a : content->comments)
+        parts << QStringLiteral("@%1.%2-%3.%4 punc %5 type %6 #%7").arg(a.pbegin).arg(a.wbegin).arg(a.pend).arg(a.wend).arg(a.punc).arg(a.type).arg(a.id);
+    return parts.join(QLatin1Char(' '));
+}
+
+// One line per entry: the declaration, the fields after the key-type, the value.
+QStringList describeStore(const SyncFrontend &store)
+{
+    QStringList lines;
+    store.forEach([&](QByteArray bytes, spec::Value *value) {
+        const KeyEditor key(store.metaSpec, bytes);
+        QStringList fields{key.typeName()};
+        for (unsigned i = 1; i < key.setFieldCount(); ++i)
+            fields << key.fieldText(i, false);
+        lines << fields.join(QLatin1Char(' ')) + QStringLiteral(" = ") + describeValue(value);
+    });
+    return lines;
+}
+
+QByteArray classKey(const spec::KeyDecl *decl, const QString &name, int type = -1)
+{
+    KeyEditor key(decl);
+    if (type >= 0)
+        key.setUInt(1, quint64(type) + 1);
+    key.setString(decl->nFields - 1, name);
+    return key.bytes();
+}
+
+QByteArray objectKey(const spec::KeyDecl *decl, quint64 id, quint64 property, quint64 language)
+{
+    KeyEditor key(decl);
+    key.setUInt(1, id);
+    key.setUInt(2, property);
+    key.setUInt(3, language);
+    return key.bytes();
+}
+
+QByteArray letterKey(quint64 bookId, quint64 number)
+{
+    KeyEditor key(&keyDecl_TextLetter);
+    key.setUInt(1, bookId);
+    key.setUInt(2, number);
+    return key.bytes();
+}
+
+QByteArray letterIdKey(const spec::KeyDecl *decl, quint64 letterId, quint64 second = 0, quint64 third = 0)
+{
+    KeyEditor key(decl);
+    key.setUInt(1, letterId);
+    if (decl->nFields > 2)
+        key.setUInt(2, second);
+    if (decl->nFields > 3)
+        key.setUInt(3, third);
+    return key.bytes();
+}
+
+} // namespace
+
+class tst_DirFrontend : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void load_data();
+    void load();
+    void sampleEditionRoundTrip();
+
+    void writeObjectFiles();
+    void writeLetterFiles();
+    void lineBreaksNeverBreakTheFormat();
+    void sectionsKeepTheirLines();
+
+    void failedValidationLeavesFileIntact();
+    void failedWriteLeavesNoTrace();
+    void letterFilesAreReplacedTogether();
+    void renameWritesBeforeRemoving();
+    void renumberingIntoTheSameDirectory();
+    void failedRemovalIsReported();
+    void removeLetter();
+    void bookOfUnknownId();
+    void refusedWrites();
+    void symbolicLinksAreNotFollowed();
+
+private:
+    QScopedPointer<QTemporaryDir> tempDir;
+    QString root;
+    QScopedPointer<DirFrontend> store;
+
+    DirFrontend &openStore()
+    {
+        store.reset(new DirFrontend(QDir(root)));
+        store->load();
+        return *store;
+    }
+};
+
+void tst_DirFrontend::init()
+{
+    store.reset();
+    tempDir.reset(new QTemporaryDir);
+    QVERIFY(tempDir->isValid());
+    root = tempDir->path() + QStringLiteral("/edition");
+    QVERIFY(QDir().mkpath(root));
+}
+
+void tst_DirFrontend::load_data()
+{
+    QTest::addColumn<FileMap>("files");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("error");
+
+    const QString none;
+    QTest::newRow("empty directory") << FileMap{} << QStringList{} << none;
+    QTest::newRow("person") << FileMap{{"person/ifxg4", "name [en]:\n\tAnn\nsex:\n\tf\nbiography [de]:\n\ta\n\n\tb\n"}}
+                            << QStringList{"person-class Ann = #1", "person-object 1 name en = 'Ann'",
+                                           "person-object 1 sex (null) = sex 2", "person-object 1 biography de = [a||b]"}
+                            << none;
+    QTest::newRow("empty sections create values") << FileMap{{"person/ifxg4", "sex:\ntitle [en]:\nlinks [de]:\n\t\n"}}
+                                                  << QStringList{"person-class Ann = #1", "person-object 1 sex (null) = sex 0",
+                                                                 "person-object 1 title en = ''", "person-object 1 links de = ''"}
+                                                  << none;
+    QTest::newRow("any other sex is unset") << FileMap{{"person/ifxg4", "sex:\n\tx\n"}}
+                                            << QStringList{"person-class Ann = #1", "person-object 1 sex (null) = sex 0"} << none;
+    QTest::newRow("hidden files are not objects") << FileMap{{"person/.quodex-Ab12Cd", "garbage\n"}} << QStringList{} << none;
+    QTest::newRow("locations by type") << FileMap{{"location/region/ifxg4", "name [en]:\n\tAnn\n"}, {"location/place/ijxq", ""}}
+                                       << QStringList{"location-class place Bo = #1", "location-class region Ann = #2",
+                                                      "location-object 2 name en = 'Ann'"}
+                                       << none;
+    QTest::newRow("ids follow the load order") << FileMap{{"intro/ifxg4", ""}, {"person/ijxq", ""}, {"hist-comment/misc/jnqws", "content [de]:\n\tx\n"}}
+                                               << QStringList{"person-class Bo = #1", "hist-comment-class misc Kai = #2",
+                                                              "hist-comment-object 2 content de = [x]", "intro-class Ann = #3"}
+                                               << none;
+    QTest::newRow("unknown property") << FileMap{{"person/ifxg4", "shoe-size:\n"}} << QStringList{} << "No such property for person";
+    QTest::newRow("unknown language") << FileMap{{"bibliography/sources/ifxg4", "link [fr]:\n"}} << QStringList{} << "No such language for bibliography property";
+    QTest::newRow("two lines for one") << FileMap{{"location/place/ifxg4", "name [en]:\n\ta\n\tb\n"}} << QStringList{} << "multiple lines of text for single-line text property for location";
+    QTest::newRow("comment noun") << FileMap{{"phil-comment/ifxg4", "remark:\n"}} << QStringList{} << "No such property for philological comment";
+    QTest::newRow("invalid line") << FileMap{{"intro/ifxg4", "title [en]:\nno tab\n"}} << QStringList{} << "invalid line in properties file : 'no tab'";
+
+    const QByteArray letterFiles = "letter/1/2/";
+    QTest::newRow("letter")
+        << FileMap{{letterFiles + "content", "A b c\n\nd e\n"},
+                   {letterFiles + "metadata", "date [en]:\n\t1838\nsummary [de]:\n\tx\n\ty\n"},
+                   {letterFiles + "translation", "[en]:\n\tA\n[de]:\n\tB\n"},
+                   {letterFiles + "person-ref", "@p2w1-p2w2|.:\n\t[en]\n\t\tAnn\n@p1w2:\n"},
+                   {letterFiles + "hist-comment", "@p1w1-p1w3|:\n\t[de]\n\t\tx\n\t[en]\n\t\ty\n"}}
+        << QStringList{"text-book 1 = #1", "text-letter 1 2 = #2",
+                       "text-content 2 = [A b c||d e] @1.1-1.3 punc 1 type 1 #3 @1.2-1.2 punc 0 type 3 #5 @2.1-2.2 punc 2 type 3 #4",
+                       "text-comment 2 3 en = [y]", "text-comment 2 3 de = [x]", "text-comment 2 4 en = [Ann]",
+                       "text-metadata 2 summary de = [x|y]", "text-metadata 2 date en = '1838'",
+                       "text-translation 2 en = [A]", "text-translation 2 de = [B]"}
+        << none;
+    QTest::newRow("letter without files") << FileMap{{"letter/3/4/", ""}, {"letter/5/", ""}}
+                                          << QStringList{"text-book 3 = #1", "text-book 5 = #3", "text-letter 1 4 = #2", "text-content 2 = []"}
+                                          << none;
+    QTest::newRow("leading zeros read as the number") << FileMap{{"letter/007/0010/", ""}}
+                                                     << QStringList{"text-book 7 = #1", "text-letter 1 10 = #2", "text-content 2 = []"}
+                                                     << none;
+    QTest::newRow("plain files beside books") << FileMap{{"letter/notes.txt", "x"}} << QStringList{} << none;
+    QTest::newRow("book not a number") << FileMap{{"letter/one/", ""}} << QStringList{} << "invalid book: directory is not a valid number";
+    QTest::newRow("book wider than 32 bits") << FileMap{{"letter/4294967297/", ""}} << QStringList{} << "invalid book: directory is not a valid number";
+    QTest::newRow("letter wider than 32 bits") << FileMap{{"letter/1/4294967296/", ""}} << QStringList{} << "invalid letter: directory is not a valid number";
+    QTest::newRow("letter not a number") << FileMap{{"letter/1/x/", ""}} << QStringList{} << "invalid letter: directory is not a valid number";
+    QTest::newRow("comment language") << FileMap{{letterFiles + "phil-comment", "@p1w1:\n\t[fr]\n\t\tx\n"}} << QStringList{} << "No such language for letter comment";
+    QTest::newRow("translation without language") << FileMap{{letterFiles + "translation", "\tx\n"}} << QStringList{} << "No such language for letter translation";
+    QTest::newRow("metadata noun") << FileMap{{letterFiles + "metadata", "weather [en]:\n"}} << QStringList{} << "No such property for letter";
+    QTest::newRow("unreadable letter file") << FileMap{{letterFiles + "content/", ""}} << QStringList{} << "Error opening letter content file";
+}
+
+void tst_DirFrontend::load()
+{
+    QFETCH(FileMap, files);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, error);
+    writeFiles(root, files);
+    const FileMap before = readTree(root);
+    store.reset(new DirFrontend(QDir(root)));
+    const QString result = outcome([&] { store->load(); });
+    if (!error.isEmpty()) {
+        QCOMPARE(result, QStringLiteral("FrontendException: ") + error);
+        return;
+    }
+    QCOMPARE(result, QStringLiteral("ok"));
+    QCOMPARE(describeStore(*store), entries);
+    QVERIFY2(!store->isSyncSuspended(), "loading ends with write-through on");
+    QVERIFY2(readTree(root) == before, "loading writes nothing");
+}
+
+void tst_DirFrontend::sampleEditionRoundTrip()
+{
+    const QString sample = QStringLiteral(QUODEX_EXAMPLES_DIR "/sample-edition");
+    const FileMap original = readTree(sample);
+    QVERIFY2(original.size() > 50, "the sample edition is missing");
+    writeFiles(root, original);
+
+    DirFrontend &s = openStore();
+    const QStringList described = describeStore(s);
+    QVERIFY(described.filter(QStringLiteral("person-class ")).size() >= 6);
+    QVERIFY(described.filter(QRegularExpression(QStringLiteral("^text-letter "))).size() >= 5);
+    for (int type = 1; type <= 5; ++type) {
+        QVERIFY2(described.filter(QRegularExpression(QStringLiteral("^text-content .* type %1 ").arg(type))).size() > 0,
+                 qPrintable(QStringLiteral("no annotation of type %1").arg(type)));
+    }
+
+    s.suspendSync();
+    s.resumeSync();
+    const FileMap saved = readTree(root);
+    QCOMPARE(saved.keys(), original.keys());
+    for (auto it = original.cbegin(); it != original.cend(); ++it)
+        QVERIFY2(saved.value(it.key()) == it.value(), qPrintable(QStringLiteral("%1 changed on save").arg(it.key())));
+
+    // Loading what was saved gives the same store.
+    DirFrontend again{QDir(root)};
+    again.load();
+    QCOMPARE(describeStore(again), described);
+}
+
+void tst_DirFrontend::writeObjectFiles()
+{
+    DirFrontend &s = openStore();
+    const quint64 id = s.acquireId(&declType_ObjectId);
+    s.typedValue<value_ObjectRef>(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")), true)->id = quint32(id);
+    s.typedValue<value_TextLine>(objectKey(&keyDecl_PersonObject, id, 2, 2), true)->text = QStringLiteral("Anna");
+    s.typedValue<value_TextLine>(objectKey(&keyDecl_PersonObject, id, 2, 1), true)->text = QStringLiteral("Ann");
+    s.typedValue<value_TextLine>(objectKey(&keyDecl_PersonObject, id, 6, 1), true);
+    s.typedValue<value_PersonSex>(objectKey(&keyDecl_PersonObject, id, 3, 0), true)->sex = 1;
+    s.typedValue<value_TextMultiline>(objectKey(&keyDecl_PersonObject, id, 25, 1), true)->text =
+        QStringList{"one", "", "\tthree "};
+    s.typedValue<value_TextMultiline>(objectKey(&keyDecl_PersonObject, id, 25, 2), true);
+    s.commit(objectKey(&keyDecl_PersonObject, id, 2, 1));
+    QVERIFY2(readTree(root).isEmpty(), "a property key writes nothing");
+
+    s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")));
+    QCOMPARE(readTree(root), (FileMap{{QStringLiteral("person/") + ann,
+                                       "name [en]:\n\tAnn\nname [de]:\n\tAnna\nsex:\n\tm\ntitle [en]:\n\t\n"
+                                       "biography [en]:\n\tone\n\t\n\t\tthree \nbiography [de]:\n"}}));
+
+    // An object without values is an empty file in its type's directory.
+    const quint64 place = s.acquireId(&declType_ObjectId);
+    s.typedValue<value_ObjectRef>(classKey(&keyDecl_LocationClass, QStringLiteral("Bo"), 1), true)->id = quint32(place);
+    s.commit(classKey(&keyDecl_LocationClass, QStringLiteral("Bo"), 1));
+    QCOMPARE(readTree(root).value(QStringLiteral("location/region/ijxq")), QByteArray(""));
+    QVERIFY(readTree(root).contains(QStringLiteral("location/region/ijxq")));
+}
+
+void tst_DirFrontend::writeLetterFiles()
+{
+    DirFrontend &s = openStore();
+    s.typedValue<value_ObjectRef>(KeyEditor(&keyDecl_TextBook).bytes() + hex("00 00 00 02"), true)->id = 1;
+    s.commit(KeyEditor(&keyDecl_TextBook).bytes() + hex("00 00 00 02"));
+    QVERIFY2(readTree(root).isEmpty(), "a book key writes nothing");
+
+    auto *content = s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, 5), true);
+    content->text = QStringList{"A b c", "", "d e"};
+    Annotation later{2, 1, 2, 2, 2, 3, 7};
+    Annotation single{1, 2, 1, 2, 0, 3, 8};
+    Annotation comment{1, 1, 1, 3, 1, 1, 9};
+    content->comments = {later, single, comment};
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextComment, 5, 7, 1), true)->text = QStringList{"Ann"};
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextComment, 5, 9, 2), true)->text = QStringList{"x", "", "y"};
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextComment, 5, 9, 1), true)->text = QStringList{"z"};
+    s.typedValue<value_TextLine>(letterIdKey(&keyDecl_TextMetadata, 5, 2, 1), true)->text = QStringLiteral("1838");
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextMetadata, 5, 1, 2), true)->text = QStringList{"a", "b"};
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextTranslation, 5, 2), true)->text = QStringList{"B"};
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextTranslation, 5, 1), true)->text = QStringList{"A", "", "C"};
+    s.typedValue<value_ObjectRef>(letterKey(1, 4), true)->id = 5;
+    s.commit(letterKey(1, 4));
+
+    const QString dir = QStringLiteral("letter/2/4/");
+    const FileMap expected = {
+        {dir + "content", "A b c\n\nd e\n"},
+        {dir + "metadata", "summary [de]:\n\ta\n\tb\ndate [en]:\n\t1838\n"},
+        {dir + "translation", "[en]:\n\tA\n\t\n\tC\n[de]:\n\tB\n"},
+        {dir + "hist-comment", "@p1w1-p1w3|:\n\t[en]\n\t\tz\n\t[de]\n\t\tx\n\t\t\n\t\ty\n"},
+        {dir + "phil-comment", ""},
+        {dir + "person-ref", "@p1w2:\n@p2w1-p2w2|.:\n\t[en]\n\t\tAnn\n"},
+        {dir + "location-ref", ""},
+        {dir + "paragraph-ref", ""},
+    };
+    QCOMPARE(readTree(root), expected);
+    QCOMPARE(s.dirNumbers.value(5), quint64(4));
+    // The sorted order stays in the store.
+    QCOMPARE(content->comments.first().id, 9u);
+}
+
+void tst_DirFrontend::lineBreaksNeverBreakTheFormat()
+{
+    DirFrontend &s = openStore();
+    s.typedValue<value_ObjectRef>(classKey(&keyDecl_IntroClass, QStringLiteral("Ann")), true)->id = 1;
+    s.typedValue<value_TextLine>(objectKey(&keyDecl_IntroObject, 1, 1, 1), true)->text = QStringLiteral("A pasted\r\ncitation\nhere");
+    s.typedValue<value_TextMultiline>(objectKey(&keyDecl_IntroObject, 1, 2, 1), true)->text = QStringList{"one\ntwo", "three"};
+    s.commit(classKey(&keyDecl_IntroClass, QStringLiteral("Ann")));
+    QCOMPARE(readTree(root).value(QStringLiteral("intro/") + ann),
+             QByteArray("title [en]:\n\tA pasted citation here\ntext [en]:\n\tone\n\ttwo\n\tthree\n"));
+
+    DirFrontend reloaded{QDir(root)};
+    QCOMPARE(outcome([&] { reloaded.load(); }), QStringLiteral("ok"));
+    QCOMPARE(reloaded.typedValue<value_TextMultiline>(objectKey(&keyDecl_IntroObject, 1, 2, 1), false)->text,
+             (QStringList{"one", "two", "three"}));
+}
+
+void tst_DirFrontend::sectionsKeepTheirLines()
+{
+    DirFrontend &s = openStore();
+    s.typedValue<value_ObjectRef>(KeyEditor(&keyDecl_TextBook).bytes() + hex("00 00 00 01"), true)->id = 1;
+    s.typedValue<value_ObjectRef>(letterKey(1, 1), true)->id = 2;
+    auto *content = s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, 2), true);
+    content->text = QStringList{"a b"};
+    content->comments = {Annotation{1, 1, 1, 2, 0, 2, 3}};
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextComment, 2, 3, 1), true)->text = QStringList{"en", "", " "};
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextComment, 2, 3, 2), true)->text = QStringList{"de"};
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextTranslation, 2, 1), true)->text = QStringList{"", "\t"};
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextTranslation, 2, 2), true)->text = QStringList{"x", " "};
+    s.commit(letterKey(1, 1));
+
+    DirFrontend reloaded{QDir(root)};
+    reloaded.load();
+    const QStringList described = describeStore(reloaded);
+    QVERIFY2(described.contains(QStringLiteral("text-comment 2 3 en = [en]")), qPrintable(described.join(QLatin1Char('\n'))));
+    QVERIFY2(described.contains(QStringLiteral("text-comment 2 3 de = [de]")), qPrintable(described.join(QLatin1Char('\n'))));
+    QVERIFY2(described.contains(QStringLiteral("text-translation 2 de = [x]")), qPrintable(described.join(QLatin1Char('\n'))));
+}
+
+void tst_DirFrontend::failedValidationLeavesFileIntact()
+{
+    writeFiles(root, {{QStringLiteral("person/") + ann, "name [en]:\n\tAnn\n"}});
+    DirFrontend &s = openStore();
+    // A property no file can name fails the save before the disk is touched.
+    s.typedValue<value_TextLine>(objectKey(&keyDecl_PersonObject, 1, 0, 1), true);
+    QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }),
+             QStringLiteral("SpecException: cannot convert null value to enum value"));
+    QCOMPARE(readTree(root), (FileMap{{QStringLiteral("person/") + ann, "name [en]:\n\tAnn\n"}}));
+}
+
+void tst_DirFrontend::failedWriteLeavesNoTrace()
+{
+    writeFiles(root, {{QStringLiteral("person/") + ann + QStringLiteral("/keep"), "x"}});
+    DirFrontend &s = openStore();
+    s.typedValue<value_ObjectRef>(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")), true)->id = 1;
+    QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }),
+             QStringLiteral("FrontendException: Error writing object file"));
+    QCOMPARE(readTree(root), (FileMap{{QStringLiteral("person/") + ann + QStringLiteral("/keep"), "x"}}));
+}
+
+void tst_DirFrontend::letterFilesAreReplacedTogether()
+{
+    writeFiles(root, {{"letter/1/1/content", "old\n"}});
+    DirFrontend &s = openStore();
+    QVERIFY(QDir(root).mkpath(QStringLiteral("letter/1/1/paragraph-ref")));
+    s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, 2), false)->text = QStringList{"new"};
+    QCOMPARE(outcome([&] { s.commit(letterKey(1, 1)); }), QStringLiteral("FrontendException: Error writing letter comment file"));
+    QCOMPARE(readTree(root), (FileMap{{"letter/1/1/content", "old\n"}}));
+}
+
+void tst_DirFrontend::renameWritesBeforeRemoving()
+{
+    writeFiles(root, {{QStringLiteral("location/place/") + ann, "name [en]:\n\tAnn\n"}});
+    DirFrontend &s = openStore();
+    s.moveValue(classKey(&keyDecl_LocationClass, QStringLiteral("Ann"), 0), classKey(&keyDecl_LocationClass, QStringLiteral("Bo"), 1));
+    QCOMPARE(readTree(root), (FileMap{{"location/region/ijxq", "name [en]:\n\tAnn\n"}}));
+
+    // A new name that cannot be written keeps the old file and the old key.
+    const QString longName(200, QLatin1Char('x'));
+    QCOMPARE(outcome([&] { s.moveValue(classKey(&keyDecl_LocationClass, QStringLiteral("Bo"), 1), classKey(&keyDecl_LocationClass, longName, 1)); }),
+             QStringLiteral("FrontendException: Error writing object file"));
+    QVERIFY(s.contains(classKey(&keyDecl_LocationClass, QStringLiteral("Bo"), 1)));
+    QCOMPARE(readTree(root), (FileMap{{"location/region/ijxq", "name [en]:\n\tAnn\n"}}));
+
+    // Letters: renumbered into a new directory, the old one goes.
+    writeFiles(root, {{"letter/1/2/content", "x\n"}});
+    DirFrontend &t = openStore();
+    t.moveValue(letterKey(2, 2), letterKey(2, 3));
+    const FileMap files = readTree(root);
+    QCOMPARE(files.value(QStringLiteral("letter/1/3/content")), QByteArray("x\n"));
+    QVERIFY(!files.contains(QStringLiteral("letter/1/2/content")));
+    QVERIFY(!QDir(root + QStringLiteral("/letter/1/2")).exists());
+    QCOMPARE(t.dirNumbers.value(3), quint64(3));
+}
+
+void tst_DirFrontend::renumberingIntoTheSameDirectory()
+{
+    // "1" and "01" name the same book number; moving a letter between their
+    // ids writes the letter where it already is, so nothing may be removed.
+    writeFiles(root, {{"letter/01/", ""}, {"letter/1/5/content", "x\n"}});
+    DirFrontend &s = openStore();
+    const QStringList described = describeStore(s);
+    QCOMPARE(described.filter(QStringLiteral("text-book 1")).size(), 1);
+    quint64 emptyBookId = 0, letterBookId = 0;
+    s.forEach([&](QByteArray bytes, spec::Value *value) {
+        const KeyEditor key(&metaSpec, bytes);
+        if (key.decl() == &keyDecl_TextLetter)
+            letterBookId = key.getUInt(1);
+        Q_UNUSED(value);
+    });
+    emptyBookId = letterBookId == 1 ? 3 : 1;
+    s.moveValue(letterKey(letterBookId, 5), letterKey(emptyBookId, 5));
+    QCOMPARE(readTree(root).value(QStringLiteral("letter/1/5/content")), QByteArray("x\n"));
+}
+
+void tst_DirFrontend::failedRemovalIsReported()
+{
+    writeFiles(root, {{QStringLiteral("intro/") + ann, ""}});
+    DirFrontend &s = openStore();
+    // A directory where the file was cannot be removed as a file.
+    QVERIFY(QFile::remove(root + QStringLiteral("/intro/") + ann));
+    QVERIFY(QDir(root).mkpath(QStringLiteral("intro/") + ann + QStringLiteral("/inside")));
+    QCOMPARE(outcome([&] { s.removeValue(classKey(&keyDecl_IntroClass, QStringLiteral("Ann"))); }),
+             QStringLiteral("FrontendException: Error removing object file"));
+    QVERIFY2(s.contains(classKey(&keyDecl_IntroClass, QStringLiteral("Ann"))), "the object stays when its file stays");
+
+    // A file already gone is no error.
+    writeFiles(root, {{QStringLiteral("phil-comment/ijxq"), ""}});
+    DirFrontend &t = openStore();
+    QFile::remove(root + QStringLiteral("/phil-comment/ijxq"));
+    QCOMPARE(outcome([&] { t.removeValue(classKey(&keyDecl_PhilCommentClass, QStringLiteral("Bo"))); }), QStringLiteral("ok"));
+}
+
+void tst_DirFrontend::removeLetter()
+{
+    writeFiles(root, {{"letter/1/1/content", "x\n"}, {"letter/1/2/content", "y\n"}, {"letter/1/2/notes", "mine"}});
+    DirFrontend &s = openStore();
+    s.commit(letterKey(1, 2)); // writes all eight files of the second letter
+    s.removePrefix(letterKey(1, 0).left(5));
+    const FileMap files = readTree(root);
+    QCOMPARE(files, (FileMap{{"letter/1/2/notes", "mine"}}));
+    QVERIFY2(!QDir(root + QStringLiteral("/letter/1/1")).exists(), "an emptied letter directory goes");
+    QVERIFY2(QDir(root + QStringLiteral("/letter/1")).exists(), "the book directory stays");
+    QVERIFY(!s.dirNumbers.contains(2));
+}
+
+void tst_DirFrontend::bookOfUnknownId()
+{
+    DirFrontend &s = openStore();
+    // A book added but never committed is found by its key.
+    s.typedValue<value_ObjectRef>(KeyEditor(&keyDecl_TextBook).bytes() + hex("00 00 00 09"), true)->id = 4;
+    s.typedValue<value_ObjectRef>(letterKey(4, 1), true)->id = 5;
+    s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, 5), true);
+    s.commit(letterKey(4, 1));
+    QVERIFY(readTree(root).contains(QStringLiteral("letter/9/1/content")));
+
+    // A book id no key names is refused instead of landing in book 0.
+    s.typedValue<value_ObjectRef>(letterKey(6, 1), true)->id = 7;
+    s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, 7), true);
+    QCOMPARE(outcome([&] { s.commit(letterKey(6, 1)); }), QStringLiteral("FrontendException: invalid book: no directory for book id"));
+    QVERIFY(!QDir(root + QStringLiteral("/letter/0")).exists());
+}
+
+void tst_DirFrontend::refusedWrites()
+{
+    DirFrontend &s = openStore();
+    s.typedValue<value_ObjectRef>(KeyEditor(&keyDecl_TextBook).bytes() + hex("00 00 00 01"), true)->id = 1;
+    s.typedValue<value_ObjectRef>(letterKey(1, 1), true)->id = 2;
+    QCOMPARE(outcome([&] { s.commit(letterKey(1, 1)); }), QStringLiteral("FrontendException: invalid value type requested"));
+    s.value(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")), true);
+    QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }),
+             QStringLiteral("FrontendException: invalid object id"));
+    s.typedValue<value_ObjectRef>(classKey(&keyDecl_PersonClass, QString()), true)->id = 3;
+    QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QString())); }),
+             QStringLiteral("FrontendException: Error opening object file"));
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextTranslation, 2, 0), true);
+    s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, 2), true);
+    QCOMPARE(outcome([&] { s.commit(letterKey(1, 1)); }),
+             QStringLiteral("FrontendException: Invalid or missing language in translation"));
+    QVERIFY2(readTree(root).isEmpty(), "nothing was written");
+}
+
+void tst_DirFrontend::symbolicLinksAreNotFollowed()
+{
+    const QString outside = tempDir->path() + QStringLiteral("/outside");
+    writeFiles(outside, {{QLatin1String(ann), "name [en]:\n\tAnn\n"}, {"content", "secret\n"}});
+    QVERIFY(QFile::link(outside, root + QStringLiteral("/person")));
+    writeFiles(root, {{"letter/1/1/", ""}});
+    QVERIFY(QFile::link(outside + QStringLiteral("/content"), root + QStringLiteral("/letter/1/1/metadata")));
+
+    store.reset(new DirFrontend(QDir(root)));
+    QCOMPARE(outcome([&] { store->load(); }), QStringLiteral("FrontendException: Error opening letter metadata file"));
+    QVERIFY(QFile::remove(root + QStringLiteral("/letter/1/1/metadata")));
+
+    DirFrontend &s = openStore();
+    QVERIFY2(describeStore(s).filter(QStringLiteral("person-")).isEmpty(), "nothing is read through a link");
+    s.typedValue<value_ObjectRef>(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")), true)->id = 9;
+    QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }),
+             QStringLiteral("FrontendException: Error entering category subdir"));
+    QCOMPARE(outcome([&] { s.removeValue(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }), QStringLiteral("ok"));
+    QCOMPARE(readTree(outside), (FileMap{{QLatin1String(ann), "name [en]:\n\tAnn\n"}, {"content", "secret\n"}}));
+}
+
+QTEST_MAIN(tst_DirFrontend)
+#include "tst_dirfrontend.moc"

@@ -1,0 +1,68 @@
+#include "stagedfile.h"
+
+#include "exception.h"
+
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace {
+
+[[noreturn]] void fail(const char *message) { throw FrontendException(QString::fromLatin1(message)); }
+
+} // namespace
+
+StagedFile::StagedFile(const QDir &dir, const QString &fileName)
+    : _targetPath(dir.filePath(fileName))
+{
+}
+
+StagedFile::StagedFile(StagedFile &&other) noexcept
+    : _targetPath(std::move(other._targetPath))
+    , _tempPath(std::move(other._tempPath))
+{
+    other._tempPath.clear();
+}
+
+StagedFile::~StagedFile()
+{
+    discard();
+}
+
+void StagedFile::discard()
+{
+    if (!_tempPath.isEmpty())
+        QFile::remove(_tempPath);
+    _tempPath.clear();
+}
+
+void StagedFile::stage(const QByteArray &bytes, const char *openError, const char *writeError)
+{
+    discard();
+    const QFileInfo target(_targetPath);
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.quodex-XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        fail(openError);
+    _tempPath = temp.fileName();
+    const bool written = temp.write(bytes) == bytes.size() && temp.flush();
+    temp.close();
+    if (!written || temp.error() != QFileDevice::NoError) {
+        discard();
+        fail(writeError);
+    }
+    // New files get the permissions a plain create would give, not the
+    // owner-only ones of a temporary file.
+    QFile::setPermissions(_tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+void StagedFile::commit(const char *writeError)
+{
+    Q_ASSERT(!_tempPath.isEmpty());
+    if (std::rename(QFile::encodeName(_tempPath).constData(), QFile::encodeName(_targetPath).constData()) != 0) {
+        discard();
+        fail(writeError);
+    }
+    _tempPath.clear();
+}
