@@ -1,0 +1,409 @@
+// Times loading and saving a whole edition through the directory store
+// against plain file access to the same files in the same run:
+//   - a full load against reading every file (QDirIterator + QFile::readAll);
+//   - saving everything (suspending and resuming write-through, which saves
+//     all) against writing the same bytes to as many files with QFile;
+//   - committing one person and one letter, averaged over many commits,
+//     against writing that object's files plainly;
+//   - the process's peak memory while loading against the edition's bytes.
+// After saving, and again after the commits, every file must hold exactly
+// the bytes it held before: the edition is written in the store's own
+// formats, so anything else means the generator and the store disagree.
+//
+// Usage: bench_dirstore [--objects N] [--letters N] [DIRECTORY]
+// Without DIRECTORY a generated edition in a temporary directory is used.
+// An empty or missing DIRECTORY gets a generated edition; one that holds
+// files already is used as it is (and is rewritten by the save).
+#include "benchreport.h"
+
+#include "base32.h"
+#include "dirfrontend_v1_0.h"
+#include "editiongenerator.h"
+#include "keyeditor.h"
+#include "spec_v1_0.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using spec::v1_0::DirFrontend;
+
+const int rounds = 3;
+
+struct EditionFile
+{
+    QString path; // relative to the data directory
+    QByteArray bytes;
+};
+using Edition = std::vector<EditionFile>;
+
+// Reads every file below `root`, hidden ones too when `hidden`, and hands
+// each one's path (relative to `root`) and bytes to `visit`.
+template <typename Visit>
+void forEachFile(const QString &root, bool hidden, Visit &&visit)
+{
+    const QDir base(root);
+    QDir::Filters filters = QDir::Files;
+    if (hidden)
+        filters |= QDir::Hidden;
+    QDirIterator it(root, filters, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            visit(base.relativeFilePath(file.fileName()), file.readAll());
+    }
+}
+
+Edition readEdition(const QString &root, bool hidden = false)
+{
+    Edition files;
+    forEachFile(root, hidden, [&](const QString &path, const QByteArray &bytes) { files.push_back({path, bytes}); });
+    return files;
+}
+
+// Writes `files` below `root` with QFile, as plainly as writing can be.
+void writeFiles(const QString &root, const std::vector<const EditionFile *> &files)
+{
+    for (const EditionFile *f : files) {
+        QFile file(root + QLatin1Char('/') + f->path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(f->bytes);
+    }
+}
+
+std::vector<const EditionFile *> allOf(const Edition &files)
+{
+    std::vector<const EditionFile *> all;
+    for (const EditionFile &f : files)
+        all.push_back(&f);
+    return all;
+}
+
+// Creates the directories of `files` below `root`.
+bool makeDirectories(const QString &root, const Edition &files)
+{
+    QSet<QString> made;
+    const QDir base(root);
+    for (const EditionFile &f : files) {
+        const int slash = f.path.lastIndexOf(QLatin1Char('/'));
+        const QString dir = slash < 0 ? QString() : f.path.left(slash);
+        if (!dir.isEmpty() && !made.contains(dir)) {
+            if (!base.mkpath(dir))
+                return false;
+            made.insert(dir);
+        }
+    }
+    return true;
+}
+
+// Compares the files now below `root` with `before`; returns true iff they
+// are the same files with the same bytes, printing the first differences.
+bool reportRoundTrip(const char *after, const QString &root, const Edition &before)
+{
+    std::map<QString, const QByteArray *> old;
+    for (const EditionFile &f : before)
+        old.emplace(f.path, &f.bytes);
+    int identical = 0, differing = 0, extra = 0;
+    const Edition now = readEdition(root, true);
+    for (const EditionFile &f : now) {
+        const auto found = old.find(f.path);
+        if (found == old.end()) {
+            if (++extra <= 3)
+                std::printf("    new file: %s\n", qPrintable(f.path));
+            continue;
+        }
+        const QByteArray &was = *found->second;
+        old.erase(found);
+        if (f.bytes == was) {
+            ++identical;
+            continue;
+        }
+        if (++differing > 3)
+            continue;
+        const QList<QByteArray> a = was.split('\n'), b = f.bytes.split('\n');
+        int line = 0;
+        while (line < a.size() && line < b.size() && a[line] == b[line])
+            ++line;
+        std::printf("    differs: %s, line %d: '%s' became '%s'\n", qPrintable(f.path), line + 1,
+                    line < a.size() ? a[line].constData() : "(end)", line < b.size() ? b[line].constData() : "(end)");
+    }
+    int shown = 0;
+    for (auto it = old.begin(); it != old.end() && shown < 3; ++it, ++shown)
+        std::printf("    missing: %s\n", qPrintable(it->first));
+    const bool same = differing == 0 && extra == 0 && old.empty();
+    std::printf("  round trip after %s: %d files identical, %d differ, %zu missing, %d new: %s\n", after,
+                identical, differing, old.size(), extra, same ? "byte-identical" : "NOT IDENTICAL");
+    return same;
+}
+
+// A field of /proc/self/status in kB, or -1 when it cannot be read.
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Starts the peak resident size (VmHWM) afresh at the current size; returns
+// false where the kernel does not offer that.
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+double mb(qint64 bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
+// Up to `max` keys of the store starting with `prefix`, in key order.
+std::vector<QByteArray> keysWithPrefix(const DirFrontend &store, const QByteArray &prefix, int max)
+{
+    std::vector<QByteArray> keys;
+    const int end = store.prefixEnd(prefix);
+    for (int rank = store.lowerBound(prefix); rank < end && int(keys.size()) < max; ++rank)
+        keys.push_back(store.keyAt(rank));
+    return keys;
+}
+
+// The edition files that the object or letter of `key` is written to.
+std::vector<const EditionFile *> filesOf(const DirFrontend &store, const QByteArray &key,
+                                         const std::map<QString, const EditionFile *> &byPath)
+{
+    const KeyEditor editor(store.metaSpec, key);
+    QStringList paths;
+    if (editor.decl() == &spec::v1_0::keyDecl_PersonClass) {
+        paths << QStringLiteral("person/") + toBase32(editor.getString(1));
+    } else {
+        const QString dir = QStringLiteral("letter/%1/%2/")
+                                .arg(store.dirNumbers.value(editor.getUInt(1)))
+                                .arg(editor.getUInt(2));
+        for (const char *name : {"content", "metadata", "translation", "hist-comment", "phil-comment",
+                                 "person-ref", "location-ref", "paragraph-ref"})
+            paths << dir + QLatin1String(name);
+    }
+    std::vector<const EditionFile *> files;
+    for (const QString &path : paths) {
+        const auto found = byPath.find(path);
+        if (found != byPath.end())
+            files.push_back(found->second);
+    }
+    return files;
+}
+
+struct CommitFigures
+{
+    double commitNs;
+    double plainNs;
+    size_t filesPerCommit;
+};
+
+// Commits each of `keys` in turn, `repetitions` times in all, and writes
+// the same objects' files plainly as often; ns per commit and per object.
+CommitFigures timeCommits(DirFrontend &store, const std::vector<QByteArray> &keys, int repetitions,
+                          const std::map<QString, const EditionFile *> &byPath, const QString &copyRoot)
+{
+    std::vector<std::vector<const EditionFile *>> files;
+    size_t fileCount = 0;
+    for (const QByteArray &key : keys) {
+        files.push_back(filesOf(store, key, byPath));
+        fileCount += files.back().size();
+    }
+    CommitFigures f;
+    f.filesPerCommit = keys.empty() ? 0 : fileCount / keys.size();
+    f.commitNs = bench::bestOf(rounds, [&] {
+                     for (int i = 0; i < repetitions; ++i)
+                         store.commit(keys[size_t(i) % keys.size()]);
+                 })
+                 / repetitions;
+    f.plainNs = bench::bestOf(rounds, [&] {
+                    for (int i = 0; i < repetitions; ++i)
+                        writeFiles(copyRoot, files[size_t(i) % files.size()]);
+                })
+                / repetitions;
+    return f;
+}
+
+struct Options
+{
+    EditionGenerator::Shape shape;
+    QString directory;
+};
+
+bool parseOptions(int argc, char **argv, Options *options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--objects") == 0 && hasValue)
+            options->shape.objects = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--letters") == 0 && hasValue)
+            options->shape.letters = std::atoi(argv[++i]);
+        else if (argv[i][0] != '-' && options->directory.isEmpty())
+            options->directory = QString::fromLocal8Bit(argv[i]);
+        else
+            return false;
+    }
+    return options->shape.objects >= 0 && options->shape.letters >= 0;
+}
+
+void printRow(const char *what, double ms, const char *baseline, double baselineMs)
+{
+    std::printf("  %-28s %10.1f ms   %-30s %10.1f ms %8.2f\n", what, ms, baseline, baselineMs, ms / baselineMs);
+}
+
+int run(const Options &options)
+{
+    QTemporaryDir temporary;
+    if (!temporary.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary directory\n");
+        return 1;
+    }
+    const QString root = options.directory.isEmpty() ? temporary.filePath(QStringLiteral("edition"))
+                                                     : QDir(options.directory).absolutePath();
+    const QString copyRoot = temporary.filePath(QStringLiteral("plain-copy"));
+    QDir().mkpath(root);
+    const bool generate = QDir(root).isEmpty();
+    if (generate) {
+        EditionGenerator generator(options.shape);
+        QString error;
+        const double ns = bench::nanoseconds([&] {
+            if (!generator.write(QDir(root), &error))
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+        });
+        if (!error.isEmpty())
+            return 1;
+        std::printf("edition generated in %s: %d objects, %d letters (%d files, %.1f MB) in %.0f ms\n",
+                    qPrintable(root), options.shape.objects, options.shape.letters, generator.fileCount(),
+                    mb(generator.byteCount()), ns / 1e6);
+    } else {
+        std::printf("edition in %s used as it is\n", qPrintable(root));
+    }
+
+    // Warm the page cache so that every timing below reads from memory,
+    // holding no file so that the load's memory is measured alone.
+    int fileCount = 0;
+    qint64 editionBytes = 0;
+    forEachFile(root, false, [&](const QString &, const QByteArray &bytes) {
+        ++fileCount;
+        editionBytes += bytes.size();
+    });
+    std::printf("  %d files, %.1f MB\n\n", fileCount, mb(editionBytes));
+    Edition edition;
+
+    // The first load runs before anything else is held, for the peak memory.
+    const bool peakReset = resetPeakMemory();
+    const qint64 rssBefore = statusKb("VmRSS"), peakBefore = statusKb("VmHWM");
+    std::unique_ptr<DirFrontend> store;
+    double loadNs = bench::nanoseconds([&] {
+        store.reset(new DirFrontend(QDir(root)));
+        store->load();
+    });
+    const qint64 peakAfter = statusKb("VmHWM"), rssAfter = statusKb("VmRSS");
+    const int entries = store->count();
+
+    double readNs = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        readNs = std::min(readNs, bench::nanoseconds([&] { edition = readEdition(root); }));
+        if (round == 0)
+            continue;
+        store.reset();
+        loadNs = std::min(loadNs, bench::nanoseconds([&] {
+            store.reset(new DirFrontend(QDir(root)));
+            store->load();
+        }));
+    }
+
+    // The plain copy is written once before timing, so that both sides
+    // replace files that exist, as a save of a loaded edition does.
+    if (!makeDirectories(copyRoot, edition)) {
+        std::fprintf(stderr, "cannot create the directories of %s\n", qPrintable(copyRoot));
+        return 1;
+    }
+    const std::vector<const EditionFile *> everyFile = allOf(edition);
+    writeFiles(copyRoot, everyFile);
+    const double saveNs = bench::bestOf(rounds, [&] {
+        store->suspendSync();
+        store->resumeSync();
+    });
+    const double writeNs = bench::bestOf(rounds, [&] { writeFiles(copyRoot, everyFile); });
+
+    std::printf("whole edition (%d store entries), best of %d rounds\n", entries, rounds);
+    std::printf("  %-28s %13s   %-30s %13s %8s\n", "operation", "time", "baseline", "time", "ratio");
+    printRow("load", loadNs / 1e6, "plain read (QFile::readAll)", readNs / 1e6);
+    printRow("save all (resumeSync)", saveNs / 1e6, "plain write (QFile::write)", writeNs / 1e6);
+    const bool savedIdentically = reportRoundTrip("save all", root, edition);
+    std::printf("\n");
+
+    std::map<QString, const EditionFile *> byPath;
+    for (const EditionFile &f : edition)
+        byPath.emplace(f.path, &f);
+    const QByteArray personPrefix = KeyEditor(&spec::v1_0::keyDecl_PersonClass).bytes();
+    const QByteArray letterPrefix = KeyEditor(&spec::v1_0::keyDecl_TextLetter).bytes();
+    const std::vector<QByteArray> persons = keysWithPrefix(*store, personPrefix, 200);
+    const std::vector<QByteArray> letters = keysWithPrefix(*store, letterPrefix, 100);
+    bool committedIdentically = true;
+    if (!persons.empty() && !letters.empty()) {
+        const CommitFigures person = timeCommits(*store, persons, 2000, byPath, copyRoot);
+        const CommitFigures letter = timeCommits(*store, letters, 500, byPath, copyRoot);
+        std::printf("commits (%zu persons, %zu letters in turn), best of %d rounds\n", persons.size(),
+                    letters.size(), rounds);
+        std::printf("  %-28s %10.1f us   plain write of its %zu file%s %7.1f us %8.2f\n", "person commit",
+                    person.commitNs / 1e3, person.filesPerCommit, person.filesPerCommit == 1 ? " " : "s",
+                    person.plainNs / 1e3, person.commitNs / person.plainNs);
+        std::printf("  %-28s %10.1f us   plain write of its %zu files %7.1f us %8.2f\n", "letter commit",
+                    letter.commitNs / 1e3, letter.filesPerCommit, letter.plainNs / 1e3,
+                    letter.commitNs / letter.plainNs);
+        committedIdentically = reportRoundTrip("commits", root, edition);
+        std::printf("\n");
+    }
+
+    std::printf("memory (kB from /proc/self/status%s)\n", peakReset ? ", peak reset before the load" : "");
+    std::printf("  VmRSS before load %8lld kB   VmHWM before load %8lld kB\n", static_cast<long long>(rssBefore),
+                static_cast<long long>(peakBefore));
+    std::printf("  VmRSS after load  %8lld kB   VmHWM after load  %8lld kB\n", static_cast<long long>(rssAfter),
+                static_cast<long long>(peakAfter));
+    const double peakRatio = double(peakAfter) * 1024.0 / double(editionBytes);
+    const double growthRatio = double(peakAfter - rssBefore) * 1024.0 / double(editionBytes);
+    std::printf("  edition bytes %.1f MB; peak / edition %.2fx; (peak - RSS before load) / edition %.2fx\n\n",
+                mb(editionBytes), peakRatio, growthRatio);
+
+    std::printf("goals\n");
+    bench::printGoal("load against plain read", loadNs / readNs, 2.0);
+    bench::printGoal("save all against plain write", saveNs / writeNs, 2.0);
+    bench::printGoal("peak memory (VmHWM) against edition bytes", peakRatio, 4.0);
+    std::printf("  save all rewrites every file byte for byte: %s\n", savedIdentically ? "yes" : "NO");
+    return savedIdentically && committedIdentically ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, &options)) {
+        std::fprintf(stderr, "usage: %s [--objects N] [--letters N] [DIRECTORY]\n", argv[0]);
+        return 2;
+    }
+    try {
+        return run(options);
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "store failure: %s\n", qPrintable(e.message));
+        return 1;
+    }
+}
