@@ -2,7 +2,9 @@
 // against plain file access to the same files in the same run:
 //   - a full load against reading every file (QDirIterator + QFile::readAll);
 //   - saving everything (suspending and resuming write-through, which saves
-//     all) against writing the same bytes to as many files with QFile;
+//     all) against writing the same bytes to as many files with QFile, and
+//     against replacing each file by writing beside it and renaming, the
+//     least that replacing files whole costs;
 //   - committing one person and one letter, averaged over many commits,
 //     against writing that object's files plainly;
 //   - the process's peak memory while loading against the edition's bytes.
@@ -27,6 +29,9 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -78,6 +83,22 @@ void writeFiles(const QString &root, const std::vector<const EditionFile *> &fil
         QFile file(root + QLatin1Char('/') + f->path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(f->bytes);
+    }
+}
+
+// Replaces each of `files` below `root` the way a file is replaced whole:
+// written beside it under another name, then renamed over it.
+void replaceFiles(const QString &root, const std::vector<const EditionFile *> &files)
+{
+    for (const EditionFile *f : files) {
+        const QString target = root + QLatin1Char('/') + f->path;
+        const QString staged = target.left(target.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(".staged");
+        QFile file(staged);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(f->bytes);
+            file.close();
+            std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData());
+        }
     }
 }
 
@@ -172,6 +193,71 @@ double mb(qint64 bytes)
     return double(bytes) / (1024.0 * 1024.0);
 }
 
+// The wall-clock and the CPU time (user and system) of a piece of work, in
+// nanoseconds. The disk makes wall-clock times of writes vary from run to
+// run; the CPU time shows the work done apart from waiting for it.
+struct Cost
+{
+    double wall = 1e300;
+    double cpu = 1e300;
+};
+
+Cost operator/(Cost cost, double n)
+{
+    return {cost.wall / n, cost.cpu / n};
+}
+
+double cpuNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+template <typename Work>
+Cost measure(Work &&work)
+{
+    const double cpuStart = cpuNanoseconds();
+    const double wall = bench::nanoseconds(work);
+    return {wall, cpuNanoseconds() - cpuStart};
+}
+
+void keepBest(Cost &best, const Cost &round)
+{
+    best.wall = std::min(best.wall, round.wall);
+    best.cpu = std::min(best.cpu, round.cpu);
+}
+
+// The best of the rounds of `work`, which writes files. Each round starts
+// once the data written before has reached the disk, so that no round pays
+// for the write-back of another.
+template <typename Work>
+Cost bestWriteOf(Work &&work)
+{
+    Cost best;
+    for (int round = 0; round < rounds; ++round) {
+        ::sync();
+        keepBest(best, measure(work));
+    }
+    return best;
+}
+
+// One table row: an operation and its baseline, each as wall-clock and CPU
+// time in `unit` (`scale` nanoseconds), and the ratios of both.
+void printRow(const char *what, const Cost &cost, const char *baseline, const Cost &base, const char *unit,
+              double scale)
+{
+    std::printf("  %-22s %9.1f %9.1f %-3s | %-28s %9.1f %9.1f %-3s | %6.2f %6.2f\n", what, cost.wall / scale,
+                cost.cpu / scale, unit, baseline, base.wall / scale, base.cpu / scale, unit, cost.wall / base.wall,
+                cost.cpu / base.cpu);
+}
+
+void printHeading(const char *title)
+{
+    std::printf("%s\n  %-22s %9s %9s %-3s | %-28s %9s %9s %-3s | %6s %6s\n", title, "operation", "wall", "cpu", "",
+                "baseline", "wall", "cpu", "", "wall", "cpu");
+}
+
 // Up to `max` keys of the store starting with `prefix`, in key order.
 std::vector<QByteArray> keysWithPrefix(const DirFrontend &store, const QByteArray &prefix, int max)
 {
@@ -207,37 +293,25 @@ std::vector<const EditionFile *> filesOf(const DirFrontend &store, const QByteAr
     return files;
 }
 
-struct CommitFigures
-{
-    double commitNs;
-    double plainNs;
-    size_t filesPerCommit;
-};
-
 // Commits each of `keys` in turn, `repetitions` times in all, and writes
-// the same objects' files plainly as often; ns per commit and per object.
-CommitFigures timeCommits(DirFrontend &store, const std::vector<QByteArray> &keys, int repetitions,
-                          const std::map<QString, const EditionFile *> &byPath, const QString &copyRoot)
+// the same objects' files plainly as often; prints the cost of one of each.
+void reportCommits(const char *what, DirFrontend &store, const std::vector<QByteArray> &keys, int repetitions,
+                   const std::map<QString, const EditionFile *> &byPath, const QString &copyRoot)
 {
     std::vector<std::vector<const EditionFile *>> files;
-    size_t fileCount = 0;
-    for (const QByteArray &key : keys) {
+    for (const QByteArray &key : keys)
         files.push_back(filesOf(store, key, byPath));
-        fileCount += files.back().size();
-    }
-    CommitFigures f;
-    f.filesPerCommit = keys.empty() ? 0 : fileCount / keys.size();
-    f.commitNs = bench::bestOf(rounds, [&] {
-                     for (int i = 0; i < repetitions; ++i)
-                         store.commit(keys[size_t(i) % keys.size()]);
-                 })
-                 / repetitions;
-    f.plainNs = bench::bestOf(rounds, [&] {
-                    for (int i = 0; i < repetitions; ++i)
-                        writeFiles(copyRoot, files[size_t(i) % files.size()]);
-                })
-                / repetitions;
-    return f;
+    const Cost commit = bestWriteOf([&] {
+        for (int i = 0; i < repetitions; ++i)
+            store.commit(keys[size_t(i) % keys.size()]);
+    });
+    const Cost plain = bestWriteOf([&] {
+        for (int i = 0; i < repetitions; ++i)
+            writeFiles(copyRoot, files[size_t(i) % files.size()]);
+    });
+    const QByteArray baseline = "plain write of its " + QByteArray::number(int(files.front().size()))
+                                + (files.front().size() == 1 ? " file" : " files");
+    printRow(what, commit / repetitions, baseline.constData(), plain / repetitions, "us", 1e3);
 }
 
 struct Options
@@ -262,9 +336,40 @@ bool parseOptions(int argc, char **argv, Options *options)
     return options->shape.objects >= 0 && options->shape.letters >= 0;
 }
 
-void printRow(const char *what, double ms, const char *baseline, double baselineMs)
+// Generates an edition into `root` unless it holds files already.
+bool prepareEdition(const Options &options, const QString &root)
 {
-    std::printf("  %-28s %10.1f ms   %-30s %10.1f ms %8.2f\n", what, ms, baseline, baselineMs, ms / baselineMs);
+    QDir().mkpath(root);
+    if (!QDir(root).isEmpty()) {
+        std::printf("edition in %s used as it is\n", qPrintable(root));
+        return true;
+    }
+    EditionGenerator generator(options.shape);
+    QString error;
+    bool written = false;
+    const double ns = bench::nanoseconds([&] { written = generator.write(QDir(root), &error); });
+    if (!written) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    std::printf("edition generated in %s: %d objects, %d letters (%d files, %.1f MB) in %.0f ms\n",
+                qPrintable(root), options.shape.objects, options.shape.letters, generator.fileCount(),
+                mb(generator.byteCount()), ns / 1e6);
+    return true;
+}
+
+// The resident and peak resident size around the first load, in kB.
+struct MemoryFigures
+{
+    bool peakReset;
+    qint64 rssBefore, peakBefore, rssAfter, peakAfter;
+};
+
+std::unique_ptr<DirFrontend> loadedStore(const QString &root)
+{
+    std::unique_ptr<DirFrontend> store(new DirFrontend(QDir(root)));
+    store->load();
+    return store;
 }
 
 int run(const Options &options)
@@ -277,23 +382,8 @@ int run(const Options &options)
     const QString root = options.directory.isEmpty() ? temporary.filePath(QStringLiteral("edition"))
                                                      : QDir(options.directory).absolutePath();
     const QString copyRoot = temporary.filePath(QStringLiteral("plain-copy"));
-    QDir().mkpath(root);
-    const bool generate = QDir(root).isEmpty();
-    if (generate) {
-        EditionGenerator generator(options.shape);
-        QString error;
-        const double ns = bench::nanoseconds([&] {
-            if (!generator.write(QDir(root), &error))
-                std::fprintf(stderr, "%s\n", qPrintable(error));
-        });
-        if (!error.isEmpty())
-            return 1;
-        std::printf("edition generated in %s: %d objects, %d letters (%d files, %.1f MB) in %.0f ms\n",
-                    qPrintable(root), options.shape.objects, options.shape.letters, generator.fileCount(),
-                    mb(generator.byteCount()), ns / 1e6);
-    } else {
-        std::printf("edition in %s used as it is\n", qPrintable(root));
-    }
+    if (!prepareEdition(options, root))
+        return 1;
 
     // Warm the page cache so that every timing below reads from memory,
     // holding no file so that the load's memory is measured alone.
@@ -304,29 +394,25 @@ int run(const Options &options)
         editionBytes += bytes.size();
     });
     std::printf("  %d files, %.1f MB\n\n", fileCount, mb(editionBytes));
-    Edition edition;
 
     // The first load runs before anything else is held, for the peak memory.
-    const bool peakReset = resetPeakMemory();
-    const qint64 rssBefore = statusKb("VmRSS"), peakBefore = statusKb("VmHWM");
+    MemoryFigures memory;
+    memory.peakReset = resetPeakMemory();
+    memory.rssBefore = statusKb("VmRSS");
+    memory.peakBefore = statusKb("VmHWM");
     std::unique_ptr<DirFrontend> store;
-    double loadNs = bench::nanoseconds([&] {
-        store.reset(new DirFrontend(QDir(root)));
-        store->load();
-    });
-    const qint64 peakAfter = statusKb("VmHWM"), rssAfter = statusKb("VmRSS");
-    const int entries = store->count();
+    Cost load = measure([&] { store = loadedStore(root); });
+    memory.peakAfter = statusKb("VmHWM");
+    memory.rssAfter = statusKb("VmRSS");
 
-    double readNs = 1e300;
+    Edition edition;
+    Cost read;
     for (int round = 0; round < rounds; ++round) {
-        readNs = std::min(readNs, bench::nanoseconds([&] { edition = readEdition(root); }));
+        keepBest(read, measure([&] { edition = readEdition(root); }));
         if (round == 0)
             continue;
         store.reset();
-        loadNs = std::min(loadNs, bench::nanoseconds([&] {
-            store.reset(new DirFrontend(QDir(root)));
-            store->load();
-        }));
+        keepBest(load, measure([&] { store = loadedStore(root); }));
     }
 
     // The plain copy is written once before timing, so that both sides
@@ -337,55 +423,54 @@ int run(const Options &options)
     }
     const std::vector<const EditionFile *> everyFile = allOf(edition);
     writeFiles(copyRoot, everyFile);
-    const double saveNs = bench::bestOf(rounds, [&] {
+    const Cost save = bestWriteOf([&] {
         store->suspendSync();
         store->resumeSync();
     });
-    const double writeNs = bench::bestOf(rounds, [&] { writeFiles(copyRoot, everyFile); });
+    const Cost write = bestWriteOf([&] { writeFiles(copyRoot, everyFile); });
+    const Cost replace = bestWriteOf([&] { replaceFiles(copyRoot, everyFile); });
 
-    std::printf("whole edition (%d store entries), best of %d rounds\n", entries, rounds);
-    std::printf("  %-28s %13s   %-30s %13s %8s\n", "operation", "time", "baseline", "time", "ratio");
-    printRow("load", loadNs / 1e6, "plain read (QFile::readAll)", readNs / 1e6);
-    printRow("save all (resumeSync)", saveNs / 1e6, "plain write (QFile::write)", writeNs / 1e6);
+    char title[160];
+    std::snprintf(title, sizeof title, "whole edition (%d store entries), best of %d rounds, times in ms",
+                  store->count(), rounds);
+    printHeading(title);
+    printRow("load", load, "plain read (QFile::readAll)", read, "ms", 1e6);
+    printRow("save all (resumeSync)", save, "plain write (QFile::write)", write, "ms", 1e6);
+    printRow("save all (resumeSync)", save, "write beside, rename over", replace, "ms", 1e6);
     const bool savedIdentically = reportRoundTrip("save all", root, edition);
     std::printf("\n");
 
     std::map<QString, const EditionFile *> byPath;
     for (const EditionFile &f : edition)
         byPath.emplace(f.path, &f);
-    const QByteArray personPrefix = KeyEditor(&spec::v1_0::keyDecl_PersonClass).bytes();
-    const QByteArray letterPrefix = KeyEditor(&spec::v1_0::keyDecl_TextLetter).bytes();
-    const std::vector<QByteArray> persons = keysWithPrefix(*store, personPrefix, 200);
-    const std::vector<QByteArray> letters = keysWithPrefix(*store, letterPrefix, 100);
+    const std::vector<QByteArray> persons =
+        keysWithPrefix(*store, KeyEditor(&spec::v1_0::keyDecl_PersonClass).bytes(), 200);
+    const std::vector<QByteArray> letters =
+        keysWithPrefix(*store, KeyEditor(&spec::v1_0::keyDecl_TextLetter).bytes(), 100);
     bool committedIdentically = true;
     if (!persons.empty() && !letters.empty()) {
-        const CommitFigures person = timeCommits(*store, persons, 2000, byPath, copyRoot);
-        const CommitFigures letter = timeCommits(*store, letters, 500, byPath, copyRoot);
-        std::printf("commits (%zu persons, %zu letters in turn), best of %d rounds\n", persons.size(),
-                    letters.size(), rounds);
-        std::printf("  %-28s %10.1f us   plain write of its %zu file%s %7.1f us %8.2f\n", "person commit",
-                    person.commitNs / 1e3, person.filesPerCommit, person.filesPerCommit == 1 ? " " : "s",
-                    person.plainNs / 1e3, person.commitNs / person.plainNs);
-        std::printf("  %-28s %10.1f us   plain write of its %zu files %7.1f us %8.2f\n", "letter commit",
-                    letter.commitNs / 1e3, letter.filesPerCommit, letter.plainNs / 1e3,
-                    letter.commitNs / letter.plainNs);
+        std::snprintf(title, sizeof title, "commits (%zu persons, %zu letters in turn), best of %d rounds, times in us",
+                      persons.size(), letters.size(), rounds);
+        printHeading(title);
+        reportCommits("person commit", *store, persons, 2000, byPath, copyRoot);
+        reportCommits("letter commit", *store, letters, 500, byPath, copyRoot);
         committedIdentically = reportRoundTrip("commits", root, edition);
         std::printf("\n");
     }
 
-    std::printf("memory (kB from /proc/self/status%s)\n", peakReset ? ", peak reset before the load" : "");
-    std::printf("  VmRSS before load %8lld kB   VmHWM before load %8lld kB\n", static_cast<long long>(rssBefore),
-                static_cast<long long>(peakBefore));
-    std::printf("  VmRSS after load  %8lld kB   VmHWM after load  %8lld kB\n", static_cast<long long>(rssAfter),
-                static_cast<long long>(peakAfter));
-    const double peakRatio = double(peakAfter) * 1024.0 / double(editionBytes);
-    const double growthRatio = double(peakAfter - rssBefore) * 1024.0 / double(editionBytes);
+    std::printf("memory (kB from /proc/self/status%s)\n", memory.peakReset ? ", peak reset before the load" : "");
+    std::printf("  VmRSS before load %8lld kB   VmHWM before load %8lld kB\n",
+                static_cast<long long>(memory.rssBefore), static_cast<long long>(memory.peakBefore));
+    std::printf("  VmRSS after load  %8lld kB   VmHWM after load  %8lld kB\n",
+                static_cast<long long>(memory.rssAfter), static_cast<long long>(memory.peakAfter));
+    const double peakRatio = double(memory.peakAfter) * 1024.0 / double(editionBytes);
+    const double growthRatio = double(memory.peakAfter - memory.rssBefore) * 1024.0 / double(editionBytes);
     std::printf("  edition bytes %.1f MB; peak / edition %.2fx; (peak - RSS before load) / edition %.2fx\n\n",
                 mb(editionBytes), peakRatio, growthRatio);
 
-    std::printf("goals\n");
-    bench::printGoal("load against plain read", loadNs / readNs, 2.0);
-    bench::printGoal("save all against plain write", saveNs / writeNs, 2.0);
+    std::printf("goals (wall-clock times)\n");
+    bench::printGoal("load against plain read", load.wall / read.wall, 2.0);
+    bench::printGoal("save all against plain write", save.wall / write.wall, 2.0);
     bench::printGoal("peak memory (VmHWM) against edition bytes", peakRatio, 4.0);
     std::printf("  save all rewrites every file byte for byte: %s\n", savedIdentically ? "yes" : "NO");
     return savedIdentically && committedIdentically ? 0 : 1;
