@@ -3,7 +3,8 @@
 #include "exception.h"
 
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QFile>
+#include <QRandomGenerator>
 
 #include <cstdio>
 
@@ -37,9 +38,15 @@ void StagedFile::stage(const QByteArray &bytes, const char *openError, const cha
     // fails before any of them replaces its target.
     if (QFileInfo(_targetPath).isDir())
         fail(writeError);
-    QTemporaryFile temp(QFileInfo(_targetPath).absolutePath() + QStringLiteral("/.quodex-XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
+    // Created exclusively under a fresh name, with the permissions a plain
+    // create gives, so the renamed file looks like one written in place.
+    const QString dirPath = QFileInfo(_targetPath).absolutePath() + QStringLiteral("/.quodex-");
+    QFile temp;
+    for (int attempt = 0; attempt < 16 && !temp.isOpen(); ++attempt) {
+        temp.setFileName(dirPath + QString::number(QRandomGenerator::global()->generate64(), 36));
+        temp.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    if (!temp.isOpen())
         fail(openError);
     _tempPath = temp.fileName();
     const bool written = temp.write(bytes) == bytes.size() && temp.flush();
@@ -48,9 +55,6 @@ void StagedFile::stage(const QByteArray &bytes, const char *openError, const cha
         discard();
         fail(writeError);
     }
-    // A replaced file gets the permissions a plain create would give, not
-    // the owner-only ones of a temporary file.
-    QFile::setPermissions(_tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 void StagedFile::commit(const char *writeError)
