@@ -297,16 +297,6 @@ private:
     Workload _w;
 };
 
-// The key after every key that starts with `prefix`, computed as the stores do.
-QByteArray prefixLimit(QByteArray prefix)
-{
-    while (!prefix.isEmpty() && quint8(prefix.back()) == 0xff)
-        prefix.chop(1);
-    if (!prefix.isEmpty())
-        prefix.back() = char(quint8(prefix.back()) + 1);
-    return prefix;
-}
-
 enum Op { Insert, Hit, Miss, ShortWalk, LongWalk, Remove, Destroy, OpCount };
 const char *const opNames[OpCount] = {"insert", "hit", "miss", "short prefix walk", "long prefix walk",
                                       "remove prefix", "destroy"};
@@ -405,7 +395,7 @@ Figures runMap(const Workload &w, const std::vector<QByteArray> &order)
         const double ns = bench::nanoseconds([&] {
             quintptr sum = 0;
             for (const QByteArray &prefix : prefixes) {
-                const auto end = map->lower_bound(prefixLimit(prefix));
+                const auto end = map->lower_bound(bench::prefixLimit(prefix));
                 for (auto it = map->lower_bound(prefix); it != end; ++it) {
                     const QByteArray key = it->first;
                     sum += quintptr(key.size()) + quintptr(it->second);
@@ -421,7 +411,7 @@ Figures runMap(const Workload &w, const std::vector<QByteArray> &order)
     const size_t before = map->size();
     const double removeNs = bench::nanoseconds([&] {
         for (const QByteArray &prefix : w.removals)
-            map->erase(map->lower_bound(prefix), map->lower_bound(prefixLimit(prefix)));
+            map->erase(map->lower_bound(prefix), map->lower_bound(bench::prefixLimit(prefix)));
     });
     const size_t left = map->size();
     f.ns[Remove] = removeNs / double(std::max<size_t>(before - left, 1));

@@ -3,6 +3,7 @@
 // rank and freeing. Keys are shaped like an edition's: class keys with a
 // name, object property keys with a 4-byte id, letter keys of 9 bytes. Each
 // figure is the best of a few rounds; the ratio is tree / map.
+#include "benchreport.h"
 #include "storetree.h"
 
 #include <QByteArray>
@@ -80,16 +81,6 @@ QByteArray letterKey(int book, int letter, int kind)
     key.append(char(letter >> 8)).append(char(letter & 0xff));
     key.append(char(kind)).append(char(1)).append(char(0)).append(char(0));
     return key;
-}
-
-// The end of the range of keys starting with `prefix`, as the stores compute it.
-QByteArray prefixLimit(QByteArray prefix)
-{
-    while (!prefix.isEmpty() && quint8(prefix.back()) == 0xff)
-        prefix.chop(1);
-    if (!prefix.isEmpty())
-        prefix.back() = char(quint8(prefix.back()) + 1);
-    return prefix;
 }
 
 struct Workload
@@ -196,7 +187,7 @@ Figures runTree(const Workload &w, const std::vector<QByteArray> &order)
         return nanoseconds([&] {
             quintptr sum = 0;
             for (const QByteArray &prefix : prefixes) {
-                const quint32 end = storeLowerBound(root, prefixLimit(prefix));
+                const quint32 end = storeLowerBound(root, bench::prefixLimit(prefix));
                 for (quint32 rank = storeLowerBound(root, prefix); rank < end; ++rank) {
                     const QByteArray key = storeKeyAt(root, rank);
                     sum += quintptr(key.size()) + quintptr(storeValueAt(root, rank));
@@ -213,7 +204,7 @@ Figures runTree(const Workload &w, const std::vector<QByteArray> &order)
         quintptr sum = 0;
         for (const QByteArray &prefix : w.erasePrefixes) {
             const quint32 first = storeLowerBound(root, prefix);
-            for (quint32 end = storeLowerBound(root, prefixLimit(prefix)); first < end; --end) {
+            for (quint32 end = storeLowerBound(root, bench::prefixLimit(prefix)); first < end; --end) {
                 sum += quintptr(storeValueAt(root, first));
                 storeEraseAt(root, first);
                 ++erased;
@@ -253,7 +244,7 @@ Figures runMap(const Workload &w, const std::vector<QByteArray> &order)
         return nanoseconds([&] {
             quintptr sum = 0;
             for (const QByteArray &prefix : prefixes) {
-                const auto end = map->lower_bound(prefixLimit(prefix));
+                const auto end = map->lower_bound(bench::prefixLimit(prefix));
                 for (auto it = map->lower_bound(prefix); it != end; ++it) {
                     const QByteArray key = it->first;
                     sum += quintptr(key.size()) + quintptr(it->second);
@@ -270,7 +261,7 @@ Figures runMap(const Workload &w, const std::vector<QByteArray> &order)
         quintptr sum = 0;
         for (const QByteArray &prefix : w.erasePrefixes) {
             auto it = map->lower_bound(prefix);
-            for (const auto end = map->lower_bound(prefixLimit(prefix)); it != end; ++erased) {
+            for (const auto end = map->lower_bound(bench::prefixLimit(prefix)); it != end; ++erased) {
                 sum += quintptr(it->second);
                 it = map->erase(it);
             }

@@ -4,6 +4,7 @@
 // judges; a goal is only reported, never enforced.
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -14,6 +15,17 @@ namespace bench {
 
 // Keeps results alive so that the optimiser cannot drop the work timed.
 inline volatile quintptr sink;
+
+// Returns the first key after every key that starts with `prefix`, as the
+// stores compute the end of a prefix range; empty when there is none.
+inline QByteArray prefixLimit(QByteArray prefix)
+{
+    while (!prefix.isEmpty() && quint8(prefix.back()) == 0xff)
+        prefix.chop(1);
+    if (!prefix.isEmpty())
+        prefix.back() = char(quint8(prefix.back()) + 1);
+    return prefix;
+}
 
 // Returns the wall-clock time `work` takes, in nanoseconds.
 template <typename Work>

@@ -150,24 +150,21 @@ QString singleLine(const QString &text)
     return line;
 }
 
-void appendValueLines(QByteArray &out, const char *prefix, const Value *value, bool withSex)
+// Returns the lines a value is written as: a one-line text as exactly one
+// line, a multi-line text as its lines, a set sex as its identifier.
+QStringList linesOf(const Value *value, bool withSex)
 {
     const ValueType *type = value ? value->valueType() : nullptr;
-    if (type == &valueType_TextLine) {
-        appendLines(out, prefix, singleLine(static_cast<const value_TextLine *>(value)->text));
-    } else if (type == &valueType_TextMultiline) {
-        for (const QString &line : static_cast<const value_TextMultiline *>(value)->text)
-            appendLines(out, prefix, line);
-    } else if (withSex && type == &valueType_PersonSex) {
-        const quint8 sex = static_cast<const value_PersonSex *>(value)->sex;
-        if (sex != 0) {
-            out += prefix;
-            out += enumIdAt(&declType_OptionSex, qint64(enumPosition(&declType_OptionSex, sex)));
-            out += '\n';
-        }
-    } else {
+    if (type == &valueType_TextLine)
+        return {singleLine(static_cast<const value_TextLine *>(value)->text)};
+    if (type == &valueType_TextMultiline)
+        return static_cast<const value_TextMultiline *>(value)->text;
+    if (!withSex || type != &valueType_PersonSex)
         fail("invalid value type requested");
-    }
+    const quint8 sex = static_cast<const value_PersonSex *>(value)->sex;
+    if (sex == 0)
+        return {};
+    return {latin1(enumIdAt(&declType_OptionSex, qint64(enumPosition(&declType_OptionSex, sex))))};
 }
 
 bool isBlankText(const QString &line)
@@ -289,6 +286,30 @@ void DirFrontend::loadObjects(const ObjectCategory &category)
 
 namespace {
 
+// Puts the lines of one file section into `value` by its class. `tooManyLines`
+// refuses several lines for a one-line value, `notHandled` any other class.
+void assignLines(Value *value, const QStringList &lines, bool withSex, const QString &tooManyLines,
+                 const QString &notHandled)
+{
+    const ValueType *type = value->valueType();
+    if (type == &valueType_TextMultiline) {
+        static_cast<value_TextMultiline *>(value)->text = lines;
+        return;
+    }
+    const bool oneLine = type == &valueType_TextLine || (withSex && type == &valueType_PersonSex);
+    if (!oneLine)
+        fail(notHandled);
+    if (lines.size() > 1)
+        fail(tooManyLines);
+    if (lines.isEmpty())
+        return;
+    const QString &line = lines.first();
+    if (type == &valueType_TextLine)
+        static_cast<value_TextLine *>(value)->text = line;
+    else
+        static_cast<value_PersonSex *>(value)->sex = line == QLatin1String("m") ? 1 : line == QLatin1String("f") ? 2 : 0;
+}
+
 // Stores one section of a properties file under `key`, whose id field is set.
 void storeProperty(SyncFrontend &store, KeyEditor &key, const DeclType *propertyEnum, bool withSex,
                    const QString &noun, const char *internalErrorTag, const QString &property,
@@ -305,27 +326,9 @@ void storeProperty(SyncFrontend &store, KeyEditor &key, const DeclType *property
         fail(QStringLiteral("No such language for %1 property").arg(noun));
     key.setUInt(propertyField, position + 1);
     key.setUInt(languageField, languageValue);
-    Value *value = store.value(key.bytes(), true);
-    const ValueType *type = value->valueType();
-    const QString tooManyLines = QStringLiteral("multiple lines of text for single-line text property for ") + noun;
-    if (type == &valueType_TextLine) {
-        if (lines.size() > 1)
-            fail(tooManyLines);
-        if (lines.size() == 1)
-            static_cast<value_TextLine *>(value)->text = lines.first();
-    } else if (type == &valueType_TextMultiline) {
-        static_cast<value_TextMultiline *>(value)->text = lines;
-    } else if (withSex && type == &valueType_PersonSex) {
-        if (lines.size() > 1)
-            fail(tooManyLines);
-        if (lines.size() == 1) {
-            const QString &sex = lines.first();
-            static_cast<value_PersonSex *>(value)->sex =
-                sex == QLatin1String("m") ? 1 : sex == QLatin1String("f") ? 2 : 0;
-        }
-    } else {
-        fail(QStringLiteral("%1 value type for %2 property not handled in spec-1.0").arg(latin1(internalErrorTag), noun));
-    }
+    assignLines(store.value(key.bytes(), true), lines, withSex,
+                QStringLiteral("multiple lines of text for single-line text property for ") + noun,
+                QStringLiteral("%1 value type for %2 property not handled in spec-1.0").arg(latin1(internalErrorTag), noun));
 }
 
 // Opens a file of the data directory for reading. Returns false iff it does
@@ -420,17 +423,9 @@ void DirFrontend::loadLetter(const QDir &letterDir, quint64 letterId)
             if (languageValue == 0)
                 fail("No such language for letter translation");
             translationKey.setUInt(translationLanguageField, languageValue);
-            Value *value = this->value(translationKey.bytes(), true);
-            if (value->valueType() == &valueType_TextLine) {
-                if (lines.size() > 1)
-                    fail("multiple lines of text for single-line text translation for letter");
-                if (lines.size() == 1)
-                    static_cast<value_TextLine *>(value)->text = lines.first();
-            } else if (value->valueType() == &valueType_TextMultiline) {
-                static_cast<value_TextMultiline *>(value)->text = lines;
-            } else {
-                fail("(internal error) value type for letter translation not handled in spec-1.0");
-            }
+            assignLines(value(translationKey.bytes(), true), lines, false,
+                        QStringLiteral("multiple lines of text for single-line text translation for letter"),
+                        QStringLiteral("(internal error) value type for letter translation not handled in spec-1.0"));
         });
     }
 
@@ -493,7 +488,8 @@ QByteArray DirFrontend::propertiesFileBytes(const KeyDecl *objectDecl, quint64 i
             out += ']';
         }
         out += ":\n";
-        appendValueLines(out, "\t", valueAt(rank), withSex);
+        for (const QString &line : linesOf(valueAt(rank), withSex))
+            appendLines(out, "\t", line);
     }
     return out;
 }
@@ -538,13 +534,7 @@ QByteArray DirFrontend::translationFileBytes(quint64 letterId) const
         out += '[';
         out += enumId(toLanguageId(language));
         out += "]:\n";
-        const spec::Value *value = valueAt(rank);
-        if (const auto *line = dynamic_cast<const value_TextLine *>(value))
-            appendSectionLines(out, "\t", QStringList{singleLine(line->text)});
-        else if (const auto *lines = dynamic_cast<const value_TextMultiline *>(value))
-            appendSectionLines(out, "\t", lines->text);
-        else
-            fail("invalid value type requested");
+        appendSectionLines(out, "\t", linesOf(valueAt(rank), false));
     }
     return out;
 }

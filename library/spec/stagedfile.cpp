@@ -36,11 +36,12 @@ void StagedFile::stage(const QByteArray &bytes, const char *openError, const cha
     discard();
     // Checked here rather than left to the rename, so that a group of files
     // fails before any of them replaces its target.
-    if (QFileInfo(_targetPath).isDir())
+    const QFileInfo target(_targetPath);
+    if (target.isDir())
         fail(writeError);
     // Created exclusively under a fresh name, with the permissions a plain
     // create gives, so the renamed file looks like one written in place.
-    const QString dirPath = QFileInfo(_targetPath).absolutePath() + QStringLiteral("/.quodex-");
+    const QString dirPath = target.absolutePath() + QStringLiteral("/.quodex-");
     QFile temp;
     for (int attempt = 0; attempt < 16 && !temp.isOpen(); ++attempt) {
         temp.setFileName(dirPath + QString::number(QRandomGenerator::global()->generate64(), 36));

@@ -447,16 +447,11 @@ void tst_DirFrontend::renumberingIntoTheSameDirectory()
     // ids writes the letter where it already is, so nothing may be removed.
     writeFiles(root, {{"letter/01/", ""}, {"letter/1/5/content", "x\n"}});
     DirFrontend &s = openStore();
-    const QStringList described = describeStore(s);
-    QCOMPARE(described.filter(QStringLiteral("text-book 1")).size(), 1);
-    quint64 emptyBookId = 0, letterBookId = 0;
-    s.forEach([&](QByteArray bytes, spec::Value *value) {
-        const KeyEditor key(&metaSpec, bytes);
-        if (key.decl() == &keyDecl_TextLetter)
-            letterBookId = key.getUInt(1);
-        Q_UNUSED(value);
-    });
-    emptyBookId = letterBookId == 1 ? 3 : 1;
+    // Both directories read as the one "text-book 1" key; the letter keeps the id of "1".
+    QCOMPARE(describeStore(s).filter(QStringLiteral("text-book 1")).size(), 1);
+    const quint64 emptyBookId = 1;
+    const quint64 letterBookId = 2;
+    QVERIFY(s.contains(letterKey(letterBookId, 5)));
     s.moveValue(letterKey(letterBookId, 5), letterKey(emptyBookId, 5));
     QCOMPARE(readTree(root).value(QStringLiteral("letter/1/5/content")), QByteArray("x\n"));
 }

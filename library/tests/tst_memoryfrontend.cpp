@@ -136,7 +136,6 @@ void tst_MemoryFrontend::boundsAndRanks()
     QCOMPARE(store.lowerBound(hex("01 42")), 2);
     QCOMPARE(store.upperBound(hex("ff")), 5);
     QCOMPARE(store.keyAt(store.count()), QByteArray());
-    QVERIFY(store.keyAt(store.count()).isEmpty());
     QCOMPARE(store.keyAt(-1), QByteArray());
     QCOMPARE(store.valueAt(-1), nullptr);
     QCOMPARE(store.valueAt(5), nullptr);
