@@ -6,6 +6,10 @@
 // an English and a German translation and five annotation files whose
 // annotations carry comments in both languages.
 //
+// It writes the files itself, not through the store's writers, on purpose:
+// it is an independent statement of the file formats, and the benchmark's
+// check that a save rewrites every file byte for byte compares the two.
+//
 // Every file is written exactly as the directory store writes it, so that
 // loading the edition and saving it again rewrites identical bytes. What
 // keeps the bytes canonical: sections in the order of the property

@@ -101,6 +101,18 @@ PendingAnnotation annotationFromHeader(const LineCaptures &header)
     return annotation;
 }
 
+// Returns at most the first 200 characters of `line`, then "…": a refused
+// line may be as long as its file, and the message is shown whole.
+QString quotedLine(const QStringRef &line)
+{
+    int shownLength = 200;
+    if (line.size() <= shownLength)
+        return line.toString();
+    if (line.at(shownLength - 1).isHighSurrogate())
+        --shownLength;
+    return line.left(shownLength).toString() + QChar(0x2026);
+}
+
 } // namespace
 
 void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler)
@@ -128,7 +140,7 @@ void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handle
         } else if (startsWithTab(line)) {
             section.add(afterTab(line));
         } else {
-            throw FrontendException(QStringLiteral("invalid line in properties file : '") + line
+            throw FrontendException(QStringLiteral("invalid line in properties file : '") + quotedLine(line)
                                     + QLatin1Char('\''));
         }
     }

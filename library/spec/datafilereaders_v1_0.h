@@ -38,7 +38,8 @@ using AnnotationHandler = std::function<void(quint64 pbegin, quint64 wbegin, qui
 // null text when the header names none) and the content lines. Content lines
 // before the first header belong to the first section; a file without
 // header delivers nothing.
-// Throws FrontendException "invalid line in properties file : '<line>'".
+// Throws FrontendException "invalid line in properties file : '<line>'",
+// the line cut to its first 200 characters and "…" when longer.
 void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler);
 
 // Reads a letter's "translation" from `device` and calls `handler` once per

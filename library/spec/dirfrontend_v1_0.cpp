@@ -1,15 +1,18 @@
 #include "dirfrontend_v1_0.h"
 
 #include "base32.h"
+#include "datadirlayout_v1_0.h"
 #include "datafilereaders_v1_0.h"
+#include "datafilewriters_v1_0.h"
+#include "filesync.h"
+#include "lettercommit.h"
 #include "spec_v1_0.h"
-#include "stagedfile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <memory>
-#include <vector>
+#include <limits>
 
 namespace spec {
 namespace v1_0 {
@@ -54,11 +57,6 @@ const ObjectCategory intro = {"intro", &keyDecl_IntroClass, &keyDecl_IntroObject
                               &declType_IntroPropertyId, false, "Error opening intro file", "intro",
                               "(internal error)"};
 
-const char *const letterDirName = "letter";
-const char *const contentFileName = "content";
-const char *const metadataFileName = "metadata";
-const char *const translationFileName = "translation";
-
 // Field numbers of the keys this store builds.
 constexpr unsigned classTypeField = 1;
 constexpr unsigned objectIdField = 1;
@@ -70,6 +68,9 @@ constexpr unsigned letterNumberField = 2;
 constexpr unsigned letterIdField = 1;
 constexpr unsigned commentIdField = 2;
 constexpr unsigned translationLanguageField = 2;
+
+// The largest file a load reads: what one QByteArray can hold.
+constexpr qint64 maxReadableFileSize = std::numeric_limits<int>::max() - 4096;
 
 [[noreturn]] void fail(const char *message) { throw FrontendException(QString::fromLatin1(message)); }
 
@@ -104,89 +105,9 @@ bool enterOne(QDir &dir, const QString &component, bool create, const char *crea
     return true;
 }
 
-// Returns the directory number written as `name`, or throws `error`.
-// Numbers are 32 bits wide in keys; a wider one would collide with another.
-quint64 directoryNumber(const QString &name, const char *error)
-{
-    bool ok = false;
-    const quint64 number = name.toULongLong(&ok, 10);
-    if (!ok || number > 0xffffffffu)
-        fail(error);
-    return number;
-}
-
 QStringList subdirectories(const QDir &dir)
 {
     return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-}
-
-// Appends `text` as lines behind `prefix`, one line per line of the text, so
-// that a line break inside an element never makes a line without its prefix.
-void appendLines(QByteArray &out, const char *prefix, const QString &text)
-{
-    int start = 0;
-    for (;;) {
-        const int lf = text.indexOf(QLatin1Char('\n'), start);
-        int end = lf < 0 ? text.size() : lf;
-        if (lf > start && text.at(lf - 1) == QLatin1Char('\r'))
-            --end;
-        out += prefix;
-        out += text.midRef(start, end - start).toUtf8();
-        out += '\n';
-        if (lf < 0)
-            return;
-        start = lf + 1;
-    }
-}
-
-// A one-line value keeps its words when it holds line breaks: each becomes a blank.
-QString singleLine(const QString &text)
-{
-    if (!text.contains(QLatin1Char('\n')))
-        return text;
-    QString line = text;
-    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return line;
-}
-
-// Returns the lines a value is written as: a one-line text as exactly one
-// line, a multi-line text as its lines, a set sex as its identifier.
-QStringList linesOf(const Value *value, bool withSex)
-{
-    const ValueType *type = value ? value->valueType() : nullptr;
-    if (type == &valueType_TextLine)
-        return {singleLine(static_cast<const value_TextLine *>(value)->text)};
-    if (type == &valueType_TextMultiline)
-        return static_cast<const value_TextMultiline *>(value)->text;
-    if (!withSex || type != &valueType_PersonSex)
-        fail("invalid value type requested");
-    const quint8 sex = static_cast<const value_PersonSex *>(value)->sex;
-    if (sex == 0)
-        return {};
-    return {latin1(enumIdAt(&declType_OptionSex, qint64(enumPosition(&declType_OptionSex, sex))))};
-}
-
-bool isBlankText(const QString &line)
-{
-    for (const QChar c : line) {
-        if (!c.isSpace())
-            return false;
-    }
-    return true;
-}
-
-// Appends the lines of a translation section or a comment group. Their
-// readers carry blank lines over to the next section or group, so trailing
-// lines the reader takes as blank would move there on reload; they carry
-// nothing and are left out.
-void appendSectionLines(QByteArray &out, const char *prefix, const QStringList &lines)
-{
-    int kept = lines.size();
-    while (kept > 0 && isBlankText(lines.at(kept - 1)))
-        --kept;
-    for (int i = 0; i < kept; ++i)
-        appendLines(out, prefix, lines.at(i));
 }
 
 const value_ObjectRef *objectRef(const Value *value)
@@ -206,12 +127,33 @@ quint64 languageKeyValue(const QString &language)
 
 } // namespace
 
+// What saveAll has staged and not yet put in place.
+struct DirFrontend::SaveBatch
+{
+    struct Object
+    {
+        std::unique_ptr<StagedFile> file;
+        const char *writeError;
+    };
+    std::vector<Object> objects;
+    std::vector<std::unique_ptr<LetterCommit>> letters;
+};
+
+// The store's own files an unfinished save left in one directory.
+struct DirFrontend::Recovery
+{
+    QDir dir;
+    LetterCommit::Leftovers leftovers;
+};
+
 DirFrontend::DirFrontend(const QDir &dir)
     : AbstractDirFrontend(&spec::v1_0::metaSpec, dir)
 {
 }
 
 DirFrontend::~DirFrontend() = default;
+
+QString DirFrontend::shown(const QString &path) const { return layout::shownPath(dir().absolutePath(), path); }
 
 // ---------------------------------------------------------------------------
 // Directories
@@ -236,53 +178,31 @@ QDir DirFrontend::enterCategoryDirs(const QStringList &names, bool &create) cons
 
 QDir DirFrontend::enterLetterDir(quint64 book, quint64 letter, bool &create) const
 {
+    const QStringList path = layout::letterDirPath(book, letter);
     QDir d = dir();
     const bool reached =
-        enterOne(d, latin1(letterDirName), create, "Error creating letter subdir", "Error entering letter subdir")
-        && enterOne(d, QStringLiteral("%1").arg(book), create, "Error creating book subdir", "Error entering book subdir")
-        && enterOne(d, QStringLiteral("%1").arg(letter), create, "Error creating letter subdir", "Error entering letter subdir");
+        enterOne(d, path.at(0), create, "Error creating letter subdir", "Error entering letter subdir")
+        && enterOne(d, path.at(1), create, "Error creating book subdir", "Error entering book subdir")
+        && enterOne(d, path.at(2), create, "Error creating letter subdir", "Error entering letter subdir");
     create = reached;
     return d;
 }
 
+bool DirFrontend::enterForLoad(const QStringList &path, QDir &d) const
+{
+    d = dir();
+    for (const QString &component : path) {
+        const QFileInfo info(d.filePath(component));
+        if (!info.exists() && !info.isSymLink())
+            return false;
+        if (info.isSymLink() || !info.isDir() || !info.isReadable() || !info.isExecutable() || !d.cd(component))
+            fail(QStringLiteral("Error reading directory ") + shown(info.filePath()));
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Loading
-
-void DirFrontend::loadAll()
-{
-    loadPersons();
-    loadLocations();
-    loadBibliography();
-    loadLetters();
-    loadPhilComments();
-    loadHistComments();
-    loadIntro();
-}
-
-void DirFrontend::loadPersons() { loadObjects(persons); }
-void DirFrontend::loadLocations() { loadObjects(locations); }
-void DirFrontend::loadBibliography() { loadObjects(bibliography); }
-void DirFrontend::loadPhilComments() { loadObjects(philComments); }
-void DirFrontend::loadHistComments() { loadObjects(histComments); }
-void DirFrontend::loadIntro() { loadObjects(intro); }
-
-void DirFrontend::loadObjects(const ObjectCategory &category)
-{
-    const QString categoryDir = latin1(category.dirName);
-    if (!category.typeEnum) {
-        bool reached = false;
-        const QDir d = enterCategoryDir(categoryDir, reached);
-        if (reached)
-            loadObjectFiles(category, d, -1);
-        return;
-    }
-    for (quint32 type = 0; type < category.typeEnum->nEnumValues; ++type) {
-        bool reached = false;
-        const QDir d = enterCategoryDirs({categoryDir, latin1(category.typeEnum->enumValues[type].id)}, reached);
-        if (reached)
-            loadObjectFiles(category, d, int(type));
-    }
-}
 
 namespace {
 
@@ -332,19 +252,99 @@ void storeProperty(SyncFrontend &store, KeyEditor &key, const DeclType *property
 }
 
 // Opens a file of the data directory for reading. Returns false iff it does
-// not exist; throws `openError` when it exists but cannot be read, or is a
-// symbolic link, so that nothing is loaded empty and later saved over.
+// not exist; throws `openError` when it exists but is not a regular file (a
+// directory, a symbolic link, a FIFO that would block) or cannot be opened,
+// so that nothing is loaded empty and later saved over.
 bool openExisting(QFile &file, const char *openError)
 {
     const QFileInfo info(file.fileName());
     if (!info.exists() && !info.isSymLink())
         return false;
-    if (info.isSymLink() || info.isDir() || !file.open(QIODevice::ReadOnly))
+    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
         fail(openError);
     return true;
 }
 
+// Returns every byte of the open `file`, or throws "Error reading <shown>":
+// a read that fails or stops short must never pass for a short file, which
+// the next save would write back short.
+QByteArray readWhole(QFile &file, const QString &shownPath)
+{
+    const qint64 size = file.size();
+    if (size < 0 || size > maxReadableFileSize)
+        fail(QStringLiteral("Error reading ") + shownPath);
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.read(bytes.data() + done, size - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done != size || file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("Error reading ") + shownPath);
+    return bytes;
+}
+
+// What an entry that is not in the written form is refused with: both names
+// when its written twin is there too, else the entry and its written form.
+[[noreturn]] void failNotWritten(const char *what, const QString &entry, const QString &written, bool twinExists)
+{
+    if (twinExists)
+        fail(QStringLiteral("Two entries give the same %1: %2 and %3").arg(latin1(what), entry, written));
+    fail(QStringLiteral("%1 not named in its written form: %2 (written form: %3)")
+             .arg(latin1(what).left(1).toUpper() + latin1(what).mid(1), entry, written));
+}
+
 } // namespace
+
+void DirFrontend::loadAll()
+{
+    _recoveries.clear();
+    loadPersons();
+    loadLocations();
+    loadBibliography();
+    loadLetters();
+    loadPhilComments();
+    loadHistComments();
+    loadIntro();
+    finishRecovery();
+}
+
+void DirFrontend::loadPersons() { loadObjects(persons); }
+void DirFrontend::loadLocations() { loadObjects(locations); }
+void DirFrontend::loadBibliography() { loadObjects(bibliography); }
+void DirFrontend::loadPhilComments() { loadObjects(philComments); }
+void DirFrontend::loadHistComments() { loadObjects(histComments); }
+void DirFrontend::loadIntro() { loadObjects(intro); }
+
+void DirFrontend::noteLeftovers(const QDir &d)
+{
+    LetterCommit::Leftovers leftovers = LetterCommit::inspect(d);
+    if (!leftovers.isEmpty())
+        _recoveries.push_back({d, leftovers});
+}
+
+// Runs only after a whole load succeeded, so that a failed load changes nothing.
+void DirFrontend::finishRecovery()
+{
+    std::vector<Recovery> recoveries;
+    recoveries.swap(_recoveries);
+    for (const Recovery &r : recoveries) {
+        if (!LetterCommit::recover(r.dir, r.leftovers))
+            fail(QStringLiteral("Error finishing an interrupted save in ") + shown(r.dir.absolutePath()));
+    }
+}
+
+void DirFrontend::loadObjects(const ObjectCategory &category)
+{
+    const int types = category.typeEnum ? int(category.typeEnum->nEnumValues) : 1;
+    for (int type = 0; type < types; ++type) {
+        QDir d;
+        if (enterForLoad(layout::objectDirPath(category.dirName, category.typeEnum, type), d))
+            loadObjectFiles(category, d, category.typeEnum ? type : -1);
+    }
+}
 
 void DirFrontend::loadObjectFiles(const ObjectCategory &category, const QDir &d, int type)
 {
@@ -353,72 +353,136 @@ void DirFrontend::loadObjectFiles(const ObjectCategory &category, const QDir &d,
         classKey.setUInt(classTypeField, quint64(type) + 1);
     KeyEditor objectKey(category.objectDecl);
     const QString noun = latin1(category.noun);
-    for (const QString &fileName : d.entryList(QDir::Files | QDir::NoSymLinks)) {
+    const QStringList fileNames = d.entryList(QDir::Files | QDir::NoSymLinks);
+    for (const QString &fileName : fileNames) {
+        QString name;
+        const layout::EntryName kind = layout::classifyObjectFileName(fileName, &name);
+        if (kind == layout::EntryName::Foreign)
+            continue;
+        if (kind == layout::EntryName::Other) {
+            const QString written = layout::objectFileName(name);
+            failNotWritten("object", shown(d.filePath(fileName)), shown(d.filePath(written)), fileNames.contains(written));
+        }
         QFile file(d.filePath(fileName));
         if (!file.open(QIODevice::ReadOnly))
             fail(category.openError);
+        QByteArray bytes = readWhole(file, shown(file.fileName()));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
         const quint64 id = acquireId(&declType_ObjectId);
-        classKey.setString(nameField(category.classDecl), fromBase32(fileName));
+        classKey.setString(nameField(category.classDecl), name);
         typedValue<value_ObjectRef>(classKey.bytes(), true)->id = quint32(id);
         objectKey.setUInt(objectIdField, id);
-        parsePropertiesFile(file, [&](const QString &property, const QString &language, const QStringList &lines) {
+        parsePropertiesFile(buffer, [&](const QString &property, const QString &language, const QStringList &lines) {
             storeProperty(*this, objectKey, category.propertyEnum, category.hasSex, noun, category.internalErrorTag,
                           property, language, lines);
         });
     }
+    noteLeftovers(d);
 }
+
+namespace {
+
+// Returns the number of the book or letter directory `name` in `parent`, or
+// throws: `invalidError` for a name that is no number, a refusal naming the
+// entries for a number not written the way the store writes it.
+quint64 numberDirectory(const QStringList &siblings, const QString &name, const char *what,
+                        const char *invalidError, const std::function<QString(const QString &)> &shownIn)
+{
+    quint64 number = 0;
+    switch (layout::classifyNumberDirName(name, &number)) {
+    case layout::EntryName::Written:
+        return number;
+    case layout::EntryName::Other: {
+        const QString written = layout::numberDirName(number);
+        failNotWritten(what, shownIn(name), shownIn(written), siblings.contains(written));
+    }
+    case layout::EntryName::Foreign:
+        break;
+    }
+    fail(invalidError);
+}
+
+// Returns `parent` entered into its subdirectory `name`, or throws when that
+// cannot be listed: a letter that cannot be read must not load empty.
+QDir enterReadable(const QDir &parent, const QString &name, const QString &shownPath)
+{
+    QDir d = parent;
+    const QFileInfo info(parent.filePath(name));
+    if (!info.isReadable() || !info.isExecutable() || !d.cd(name))
+        fail(QStringLiteral("Error reading directory ") + shownPath);
+    return d;
+}
+
+} // namespace
 
 void DirFrontend::loadLetters()
 {
-    bool reached = false;
-    const QDir letterRoot = enterCategoryDir(latin1(letterDirName), reached);
-    if (!reached)
+    QDir letterRoot;
+    if (!enterForLoad({layout::letterRootName()}, letterRoot))
         return;
     KeyEditor bookKey(&keyDecl_TextBook);
     KeyEditor letterKey(&keyDecl_TextLetter);
-    for (const QString &bookName : subdirectories(letterRoot)) {
-        const quint64 book = directoryNumber(bookName, "invalid book: directory is not a valid number");
-        QDir bookDir = letterRoot;
-        if (!bookDir.cd(bookName))
-            fail("error descending into book directory");
+    const QStringList bookNames = subdirectories(letterRoot);
+    for (const QString &bookName : bookNames) {
+        const auto shownInRoot = [&](const QString &name) { return shown(letterRoot.filePath(name)); };
+        const quint64 book = numberDirectory(bookNames, bookName, "book",
+                                             "invalid book: directory is not a valid number", shownInRoot);
+        const QDir bookDir = enterReadable(letterRoot, bookName, shownInRoot(bookName));
         const quint64 bookId = acquireId(&declType_ObjectId);
         dirNumbers.insert(bookId, book);
         bookKey.setUInt(bookNumberField, book);
         letterKey.setUInt(letterBookIdField, bookId);
         typedValue<value_ObjectRef>(bookKey.bytes(), true)->id = quint32(bookId);
-        for (const QString &letterName : subdirectories(bookDir)) {
-            const quint64 letter = directoryNumber(letterName, "invalid letter: directory is not a valid number");
+        const QStringList letterNames = subdirectories(bookDir);
+        for (const QString &letterName : letterNames) {
+            const auto shownInBook = [&](const QString &name) { return shown(bookDir.filePath(name)); };
+            const quint64 letter = numberDirectory(letterNames, letterName, "letter",
+                                                   "invalid letter: directory is not a valid number", shownInBook);
+            const QDir letterDir = enterReadable(bookDir, letterName, shownInBook(letterName));
             const quint64 letterId = acquireId(&declType_ObjectId);
             dirNumbers.insert(letterId, letter);
-            QDir letterDir = bookDir;
-            if (!letterDir.cd(letterName))
-                fail("error descending into letter directory");
             letterKey.setUInt(letterNumberField, letter);
             typedValue<value_ObjectRef>(letterKey.bytes(), true)->id = quint32(letterId);
             _letterDirs.insert(letterId, letterDir.absolutePath());
-            loadLetter(letterDir, letterId);
+            const LetterCommit::Leftovers leftovers = LetterCommit::inspect(letterDir);
+            loadLetter(letterDir, letterId, leftovers.stagedByTarget);
+            if (!leftovers.isEmpty())
+                _recoveries.push_back({letterDir, leftovers});
         }
     }
 }
 
-void DirFrontend::loadLetter(const QDir &letterDir, quint64 letterId)
+void DirFrontend::loadLetter(const QDir &letterDir, quint64 letterId, const QMap<QString, QString> &stagedByTarget)
 {
+    // A letter file whose commit was interrupted after its record was
+    // complete is read from its staged file: the commit is finished after
+    // the load.
+    const auto read = [&](const QString &fileName, const char *openError, const std::function<void(QIODevice &)> &parse) {
+        const QString path = letterDir.filePath(stagedByTarget.value(fileName, fileName));
+        QFile file(path);
+        if (!openExisting(file, openError))
+            return;
+        QByteArray bytes = readWhole(file, shown(path));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        parse(buffer);
+    };
+
     KeyEditor metadataKey(&keyDecl_TextMetadata);
     metadataKey.setUInt(letterIdField, letterId);
-    QFile metadata(letterDir.filePath(latin1(metadataFileName)));
-    if (openExisting(metadata, "Error opening letter metadata file")) {
+    read(layout::metadataFileName(), "Error opening letter metadata file", [&](QIODevice &device) {
         const QString noun = QStringLiteral("letter");
-        parsePropertiesFile(metadata, [&](const QString &property, const QString &language, const QStringList &lines) {
+        parsePropertiesFile(device, [&](const QString &property, const QString &language, const QStringList &lines) {
             storeProperty(*this, metadataKey, &declType_TextPropertyId, false, noun, "(internal error)", property,
                           language, lines);
         });
-    }
+    });
 
     KeyEditor translationKey(&keyDecl_TextTranslation);
     translationKey.setUInt(letterIdField, letterId);
-    QFile translation(letterDir.filePath(latin1(translationFileName)));
-    if (openExisting(translation, "Error opening letter translation file")) {
-        parseTranslationFile(translation, [&](const QString &language, const QStringList &lines) {
+    read(layout::translationFileName(), "Error opening letter translation file", [&](QIODevice &device) {
+        parseTranslationFile(device, [&](const QString &language, const QStringList &lines) {
             const quint64 languageValue = languageKeyValue(language);
             if (languageValue == 0)
                 fail("No such language for letter translation");
@@ -427,40 +491,38 @@ void DirFrontend::loadLetter(const QDir &letterDir, quint64 letterId)
                         QStringLiteral("multiple lines of text for single-line text translation for letter"),
                         QStringLiteral("(internal error) value type for letter translation not handled in spec-1.0"));
         });
-    }
+    });
 
     KeyEditor contentKey(&keyDecl_TextContent);
     contentKey.setUInt(letterIdField, letterId);
     value_TextAnnotated *content = typedValue<value_TextAnnotated>(contentKey.bytes(), true);
-    QFile contentFile(letterDir.filePath(latin1(contentFileName)));
-    if (openExisting(contentFile, "Error opening letter content file"))
-        content->text += readContentLines(contentFile);
+    read(layout::contentFileName(), "Error opening letter content file",
+         [&](QIODevice &device) { content->text += readContentLines(device); });
 
     KeyEditor commentKey(&keyDecl_TextComment);
     commentKey.setUInt(letterIdField, letterId);
     for (quint32 type = 0; type < declType_AnnotatedType.nEnumValues; ++type) {
-        QFile file(letterDir.filePath(latin1(declType_AnnotatedType.enumValues[type].id)));
-        if (!openExisting(file, "Error opening letter comment file"))
-            continue;
-        parseMarkupFile(file, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
-                                  const QMap<QString, QStringList> &groups) {
-            Annotation annotation;
-            annotation.pbegin = quint32(pbegin);
-            annotation.wbegin = quint32(wbegin);
-            annotation.pend = quint32(pend);
-            annotation.wend = quint32(wend);
-            annotation.punc = quint8(punc);
-            annotation.type = quint8(type + 1);
-            annotation.id = quint32(acquireId(&declType_ObjectId));
-            content->comments.append(annotation);
-            for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-                const quint64 languageValue = languageKeyValue(group.key());
-                if (languageValue == 0)
-                    fail("No such language for letter comment");
-                commentKey.setUInt(commentIdField, annotation.id);
-                commentKey.setUInt(languageField, languageValue);
-                typedValue<value_TextMultiline>(commentKey.bytes(), true)->text = group.value();
-            }
+        read(layout::annotationFileName(int(type)), "Error opening letter comment file", [&](QIODevice &device) {
+            parseMarkupFile(device, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
+                                        const QMap<QString, QStringList> &groups) {
+                Annotation annotation;
+                annotation.pbegin = quint32(pbegin);
+                annotation.wbegin = quint32(wbegin);
+                annotation.pend = quint32(pend);
+                annotation.wend = quint32(wend);
+                annotation.punc = quint8(punc);
+                annotation.type = quint8(type + 1);
+                annotation.id = quint32(acquireId(&declType_ObjectId));
+                content->comments.append(annotation);
+                for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+                    const quint64 languageValue = languageKeyValue(group.key());
+                    if (languageValue == 0)
+                        fail("No such language for letter comment");
+                    commentKey.setUInt(commentIdField, annotation.id);
+                    commentKey.setUInt(languageField, languageValue);
+                    typedValue<value_TextMultiline>(commentKey.bytes(), true)->text = group.value();
+                }
+            });
         });
     }
     std::stable_sort(content->comments.begin(), content->comments.end(), annotationLess);
@@ -469,47 +531,27 @@ void DirFrontend::loadLetter(const QDir &letterDir, quint64 letterId)
 // ---------------------------------------------------------------------------
 // Writing
 
-QByteArray DirFrontend::propertiesFileBytes(const KeyDecl *objectDecl, quint64 id, bool withSex) const
-{
-    KeyEditor prefix(objectDecl);
-    prefix.setUInt(objectIdField, id);
-    const QByteArray prefixBytes = prefix.bytes();
-    const DeclType *propertyEnum = objectDecl->fields[propertyField].type;
-    QByteArray out;
-    const int end = prefixEnd(prefixBytes);
-    for (int rank = lowerBound(prefixBytes); rank < end; ++rank) {
-        const KeyEditor key(metaSpec, keyAt(rank));
-        const quint64 property = enumPosition(propertyEnum, key.getUInt(propertyField));
-        out += propertyEnum->enumValues[property].id;
-        const quint64 language = key.getUInt(languageField);
-        if (language != 0) {
-            out += " [";
-            out += enumId(toLanguageId(language));
-            out += ']';
-        }
-        out += ":\n";
-        for (const QString &line : linesOf(valueAt(rank), withSex))
-            appendLines(out, "\t", line);
-    }
-    return out;
-}
-
 void DirFrontend::writeObject(const ObjectCategory &category, int type, const QString &name, quint64 id)
 {
     if (id == 0)
         fail("invalid object id");
-    const QString fileName = toBase32(name);
+    const QString fileName = layout::objectFileName(name);
     // An empty name would name the category directory itself.
     if (fileName.isEmpty())
         fail("Error opening object file");
-    const QByteArray bytes = propertiesFileBytes(category.objectDecl, id, category.hasSex);
+    const QByteArray bytes = propertiesFileBytes(*this, category.objectDecl, id, category.hasSex);
     bool create = true;
-    const QDir d = category.typeEnum
-        ? enterCategoryDirs({latin1(category.dirName), latin1(enumIdAt(category.typeEnum, type))}, create)
-        : enterCategoryDir(latin1(category.dirName), create);
-    StagedFile file(d, fileName);
-    file.stage(bytes, "Error opening object file", "Error writing object file");
-    file.commit("Error writing object file");
+    const QDir d = enterCategoryDirs(layout::objectDirPath(category.dirName, category.typeEnum, type), create);
+    auto file = std::make_unique<StagedFile>(d, fileName);
+    if (_batch) {
+        file->stage(bytes, StagedFile::Batched, "Error opening object file", "Error writing object file");
+        _batch->objects.push_back({std::move(file), "Error writing object file"});
+        return;
+    }
+    file->stage(bytes, StagedFile::Synced, "Error opening object file", "Error writing object file");
+    file->commit("Error writing object file");
+    if (!FileSync::syncDirectory(d.absolutePath()))
+        fail("Error writing object file");
 }
 
 void DirFrontend::writePerson(const QString &name, quint64 id) { writeObject(persons, -1, name, id); }
@@ -518,67 +560,6 @@ void DirFrontend::writeBibliography(int type, const QString &name, quint64 id) {
 void DirFrontend::writePhilComment(const QString &name, quint64 id) { writeObject(philComments, -1, name, id); }
 void DirFrontend::writeHistComment(int type, const QString &name, quint64 id) { writeObject(histComments, type, name, id); }
 void DirFrontend::writeIntro(const QString &name, quint64 id) { writeObject(intro, -1, name, id); }
-
-QByteArray DirFrontend::translationFileBytes(quint64 letterId) const
-{
-    KeyEditor prefix(&keyDecl_TextTranslation);
-    prefix.setUInt(letterIdField, letterId);
-    const QByteArray prefixBytes = prefix.bytes();
-    QByteArray out;
-    const int end = prefixEnd(prefixBytes);
-    for (int rank = lowerBound(prefixBytes); rank < end; ++rank) {
-        const KeyEditor key(metaSpec, keyAt(rank));
-        const quint64 language = key.getUInt(translationLanguageField);
-        if (language == 0)
-            fail("Invalid or missing language in translation");
-        out += '[';
-        out += enumId(toLanguageId(language));
-        out += "]:\n";
-        appendSectionLines(out, "\t", linesOf(valueAt(rank), false));
-    }
-    return out;
-}
-
-QByteArray DirFrontend::commentGroupBytes(quint64 letterId, quint32 annotationId) const
-{
-    KeyEditor prefix(&keyDecl_TextComment);
-    prefix.setUInt(letterIdField, letterId);
-    prefix.setUInt(commentIdField, annotationId);
-    const QByteArray prefixBytes = prefix.bytes();
-    QByteArray out;
-    const int end = prefixEnd(prefixBytes);
-    for (int rank = lowerBound(prefixBytes); rank < end; ++rank) {
-        const KeyEditor key(metaSpec, keyAt(rank));
-        const LanguageId language = toLanguageId(key.getUInt(languageField));
-        const auto *comment = dynamic_cast<const value_TextMultiline *>(valueAt(rank));
-        if (!comment)
-            fail("invalid value type requested");
-        out += "\t[";
-        out += enumId(language);
-        out += "]\n";
-        appendSectionLines(out, "\t\t", comment->text);
-    }
-    return out;
-}
-
-QByteArray DirFrontend::annotationFileBytes(quint64 letterId, const QList<Annotation> &annotations, int type) const
-{
-    QByteArray out;
-    for (const Annotation &a : annotations) {
-        if (a.type != type)
-            continue;
-        out += "@p" + QByteArray::number(a.pbegin) + 'w' + QByteArray::number(a.wbegin);
-        if (a.pend != a.pbegin || a.wend != a.wbegin)
-            out += "-p" + QByteArray::number(a.pend) + 'w' + QByteArray::number(a.wend);
-        if (a.punc == OptionPunc_include)
-            out += '|';
-        else if (a.punc == OptionPunc_exclude)
-            out += "|.";
-        out += ":\n";
-        out += commentGroupBytes(letterId, a.id);
-    }
-    return out;
-}
 
 void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
 {
@@ -594,38 +575,27 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
     std::stable_sort(content->comments.begin(), content->comments.end(), annotationLess);
 
     // Every file's bytes exist before the disk is touched.
-    QByteArray contentBytes;
-    for (const QString &line : content->text)
-        appendLines(contentBytes, "", line);
-    struct Planned
-    {
-        QString name;
-        QByteArray bytes;
-        const char *openError;
-        const char *writeError;
-    };
-    QVector<Planned> planned = {
-        {latin1(contentFileName), contentBytes, "Error opening letter content file", "Error writing letter content file"},
-        {latin1(metadataFileName), propertiesFileBytes(&keyDecl_TextMetadata, letterId, false),
-         "Error opening letter metadata file", "Error writing letter metadata file"},
-        {latin1(translationFileName), translationFileBytes(letterId), "Error opening letter translation file",
-         "Error writing letter translation file"},
-    };
-    for (quint32 type = 0; type < declType_AnnotatedType.nEnumValues; ++type) {
-        planned.append({latin1(declType_AnnotatedType.enumValues[type].id),
-                        annotationFileBytes(letterId, content->comments, int(type + 1)),
-                        "Error opening letter comment file", "Error writing letter comment file"});
-    }
-
     bool create = true;
     const QDir letterDir = enterLetterDir(book, letter, create);
-    std::vector<std::unique_ptr<StagedFile>> staged;
-    for (const Planned &p : planned) {
-        staged.push_back(std::make_unique<StagedFile>(letterDir, p.name));
-        staged.back()->stage(p.bytes, p.openError, p.writeError);
+    auto commit = std::make_unique<LetterCommit>(letterDir);
+    commit->add(layout::contentFileName(), contentFileBytes(content->text), "Error opening letter content file",
+                "Error writing letter content file");
+    commit->add(layout::metadataFileName(), propertiesFileBytes(*this, &keyDecl_TextMetadata, letterId, false),
+                "Error opening letter metadata file", "Error writing letter metadata file");
+    commit->add(layout::translationFileName(), translationFileBytes(*this, letterId),
+                "Error opening letter translation file", "Error writing letter translation file");
+    for (quint32 type = 0; type < declType_AnnotatedType.nEnumValues; ++type) {
+        commit->add(layout::annotationFileName(int(type)),
+                    annotationFileBytes(*this, letterId, content->comments, int(type + 1)),
+                    "Error opening letter comment file", "Error writing letter comment file");
     }
-    for (int i = 0; i < planned.size(); ++i)
-        staged[size_t(i)]->commit(planned[i].writeError);
+    if (_batch) {
+        commit->stage(StagedFile::Batched);
+        _batch->letters.push_back(std::move(commit));
+    } else {
+        commit->stage(StagedFile::Synced);
+        commit->replace(StagedFile::Synced, afterLetterRename);
+    }
     _letterDirs.insert(letterId, letterDir.absolutePath());
 }
 
@@ -635,18 +605,19 @@ quint64 DirFrontend::bookNumber(quint64 bookId)
     if (known != dirNumbers.cend())
         return known.value();
     // A book added since the load is known by its key.
-    KeyEditor prefix(&keyDecl_TextBook);
-    const QByteArray prefixBytes = prefix.bytes();
-    const int end = prefixEnd(prefixBytes);
-    for (int rank = lowerBound(prefixBytes); rank < end; ++rank) {
-        const auto *ref = dynamic_cast<const value_ObjectRef *>(valueAt(rank));
-        if (ref && ref->id == bookId) {
-            const quint64 number = KeyEditor(metaSpec, keyAt(rank)).getUInt(bookNumberField);
-            dirNumbers.insert(bookId, number);
-            return number;
+    quint64 number = 0;
+    bool found = false;
+    forEachWithPrefix(KeyEditor(&keyDecl_TextBook).bytes(), [&](int, const QByteArray &key, Value *value) {
+        const auto *ref = dynamic_cast<const value_ObjectRef *>(value);
+        if (!found && ref && ref->id == bookId) {
+            number = KeyEditor(metaSpec, key).getUInt(bookNumberField);
+            found = true;
         }
-    }
-    fail("invalid book: no directory for book id");
+    });
+    if (!found)
+        fail("invalid book: no directory for book id");
+    dirNumbers.insert(bookId, number);
+    return number;
 }
 
 void DirFrontend::writeValue(const QByteArray &key, const Value *value)
@@ -697,17 +668,19 @@ void removeFile(const QDir &d, const QString &fileName, const char *error)
 
 void DirFrontend::removeObjectFile(const ObjectCategory &category, const KeyEditor &key)
 {
-    const QString fileName = toBase32(key.typedGetString(category.classDecl));
+    const QString fileName = layout::objectFileName(key.typedGetString(category.classDecl));
     if (fileName.isEmpty())
         return;
+    const int type = category.typeEnum
+        ? int(enumPosition(category.typeEnum, key.getUInt(classTypeField)))
+        : -1;
     bool reached = false;
-    const QDir d = category.typeEnum
-        ? enterCategoryDirs({latin1(category.dirName),
-                             latin1(enumIdAt(category.typeEnum, qint64(enumPosition(category.typeEnum, key.getUInt(classTypeField)))))},
-                            reached)
-        : enterCategoryDir(latin1(category.dirName), reached);
-    if (reached)
-        removeFile(d, fileName, "Error removing object file");
+    const QDir d = enterCategoryDirs(layout::objectDirPath(category.dirName, category.typeEnum, type), reached);
+    if (!reached)
+        return;
+    removeFile(d, fileName, "Error removing object file");
+    if (!FileSync::syncDirectory(d.absolutePath()))
+        fail("Error removing object file");
 }
 
 void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
@@ -728,14 +701,16 @@ void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
         return;
     if (!moving)
         _letterDirs.remove(letterId);
-    QStringList names = {latin1(contentFileName), latin1(metadataFileName), latin1(translationFileName)};
-    for (quint32 type = 0; type < declType_AnnotatedType.nEnumValues; ++type)
-        names << latin1(declType_AnnotatedType.enumValues[type].id);
+    // The store's own files of an unfinished commit go too: left behind,
+    // they would keep the directory, and the letter would come back empty.
+    QStringList names = layout::letterFileNames() + LetterCommit::inspect(letterDir).storeFiles;
     for (const QString &name : names)
         removeFile(letterDir, name, "Error removing letter file");
     const QString letterDirName = letterDir.dirName();
     letterDir.cdUp();
     letterDir.rmdir(letterDirName);
+    if (!FileSync::syncDirectory(letterDir.absolutePath()))
+        fail("Error removing letter file");
 }
 
 void DirFrontend::removeFiles(const QByteArray &key, const Value *value)
@@ -757,38 +732,38 @@ void DirFrontend::removeFiles(const QByteArray &key, const Value *value)
 
 void DirFrontend::saveObjects(const ObjectCategory &category)
 {
-    const QByteArray prefix = KeyEditor(category.classDecl).bytes();
-    const int first = lowerBound(prefix);
-    const int end = prefixEnd(prefix);
-    for (int rank = first; rank < end; ++rank) {
-        const KeyEditor key(metaSpec, keyAt(rank));
+    forEachWithPrefix(KeyEditor(category.classDecl).bytes(), [&](int, const QByteArray &bytes, Value *value) {
+        const KeyEditor key(metaSpec, bytes);
         const int type = category.typeEnum
             ? int(enumPosition(category.typeEnum, key.getUInt(classTypeField)))
             : -1;
-        writeObject(category, type, key.getString(nameField(category.classDecl)), objectRef(valueAt(rank))->id);
-    }
+        writeObject(category, type, key.getString(nameField(category.classDecl)), objectRef(value)->id);
+    });
 }
 
 void DirFrontend::saveLetters()
 {
-    const QByteArray bookPrefix = KeyEditor(&keyDecl_TextBook).bytes();
-    const int bookEnd = prefixEnd(bookPrefix);
-    for (int bookRank = lowerBound(bookPrefix); bookRank < bookEnd; ++bookRank) {
-        const quint64 book = KeyEditor(metaSpec, keyAt(bookRank)).getUInt(bookNumberField);
-        const quint64 bookId = objectRef(valueAt(bookRank))->id;
+    forEachWithPrefix(KeyEditor(&keyDecl_TextBook).bytes(), [&](int, const QByteArray &bookBytes, Value *bookValue) {
+        const quint64 book = KeyEditor(metaSpec, bookBytes).getUInt(bookNumberField);
         KeyEditor letterPrefix(&keyDecl_TextLetter);
-        letterPrefix.setUInt(letterBookIdField, bookId);
-        const QByteArray prefix = letterPrefix.bytes();
-        const int end = prefixEnd(prefix);
-        for (int rank = lowerBound(prefix); rank < end; ++rank) {
-            const quint64 letter = KeyEditor(metaSpec, keyAt(rank)).getUInt(letterNumberField);
-            writeLetter(book, letter, objectRef(valueAt(rank))->id);
-        }
-    }
+        letterPrefix.setUInt(letterBookIdField, objectRef(bookValue)->id);
+        forEachWithPrefix(letterPrefix.bytes(), [&](int, const QByteArray &bytes, Value *value) {
+            const quint64 letter = KeyEditor(metaSpec, bytes).getUInt(letterNumberField);
+            writeLetter(book, letter, objectRef(value)->id);
+        });
+    });
 }
 
+// Every file is staged first; one sync of the file system makes all of them
+// durable before any replaces its target, and one more after the renames.
 void DirFrontend::saveAll()
 {
+    struct BatchScope
+    {
+        std::unique_ptr<SaveBatch> &batch;
+        ~BatchScope() { batch.reset(); }
+    } scope{_batch};
+    _batch = std::make_unique<SaveBatch>();
     saveObjects(persons);
     saveObjects(locations);
     saveObjects(bibliography);
@@ -796,6 +771,18 @@ void DirFrontend::saveAll()
     saveObjects(histComments);
     saveLetters();
     saveObjects(intro);
+
+    const QString root = dir().absolutePath();
+    if (!FileSync::syncFileSystem(root))
+        fail("Error writing object file");
+    for (SaveBatch::Object &object : _batch->objects)
+        object.file->commit(object.writeError);
+    for (const auto &letter : _batch->letters)
+        letter->replace(StagedFile::Batched);
+    if (!FileSync::syncFileSystem(root))
+        fail("Error writing object file");
+    for (const auto &letter : _batch->letters)
+        letter->finish();
 }
 
 } // namespace v1_0

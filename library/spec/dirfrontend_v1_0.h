@@ -14,17 +14,26 @@
 // letters are plain decimal numbers. Dynamic ids are never written: the
 // names, types and numbers on disk identify objects between runs.
 //
-// Invariants: a file is only ever replaced whole (written beside it and
-// renamed over it), a letter's eight files only together; nothing outside
-// the data directory is read, written or removed through a symbolic link
-// inside it; a failure is thrown, never swallowed.
+// Invariants: a file is only ever replaced whole (written beside it, synced
+// and renamed over it), a letter's eight files only together, also across a
+// crash; a save that returned is on disk; nothing outside the data directory
+// is read, written or removed through a symbolic link inside it; two
+// directory entries never load into one key, and an entry the store would
+// not write under its exact name is either refused or left alone; a load
+// that fails changes nothing in the directory; a failure is thrown, never
+// swallowed.
 #pragma once
 
 #include "abstractdirfrontend.h"
 #include "keyeditor.h"
+#include "stagedfile.h"
 #include "values_v1_0.h"
 
 #include <QMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace spec {
 namespace v1_0 {
@@ -58,6 +67,11 @@ public:
     // The directory number of every book and letter id, as loaded or written.
     QMap<quint64, quint64> dirNumbers;
 
+    // For tests: runs after each rename of a letter commit with the count of
+    // renames done, so that a test can see the directory as a crash would
+    // leave it.
+    std::function<void(int renamed)> afterLetterRename;
+
 protected:
     void loadAll() override;
     void saveAll() override;
@@ -73,9 +87,20 @@ private:
     void loadHistComments();
     void loadIntro();
 
+    struct SaveBatch;
+    struct Recovery;
+
     void loadObjects(const ObjectCategory &category);
     void loadObjectFiles(const ObjectCategory &category, const QDir &dir, int type);
-    void loadLetter(const QDir &letterDir, quint64 letterId);
+    void loadLetter(const QDir &letterDir, quint64 letterId, const QMap<QString, QString> &stagedByTarget);
+    // Enters the directories `path` below the data directory for loading.
+    // Returns false iff one is missing; throws when one is anything but a
+    // readable directory, so that nothing loads as empty and is saved so.
+    bool enterForLoad(const QStringList &path, QDir &dir) const;
+    // Notes the store's own files left in `dir` by an unfinished save; the
+    // load removes them (finishing a letter's commit) once it succeeded.
+    void noteLeftovers(const QDir &dir);
+    void finishRecovery();
     void writeObject(const ObjectCategory &category, int type, const QString &name, quint64 id);
     void saveObjects(const ObjectCategory &category);
     void saveLetters();
@@ -83,12 +108,11 @@ private:
     void removeLetterFiles(const KeyEditor &key, const spec::Value *value);
     // Returns the directory number of the book with `bookId`.
     quint64 bookNumber(quint64 bookId);
+    QString shown(const QString &path) const;
 
-    QByteArray propertiesFileBytes(const KeyDecl *objectDecl, quint64 id, bool withSex) const;
-    QByteArray translationFileBytes(quint64 letterId) const;
-    QByteArray annotationFileBytes(quint64 letterId, const QList<anon_value::Annotation> &annotations,
-                                   int type) const;
-    QByteArray commentGroupBytes(quint64 letterId, quint32 annotationId) const;
+    // While saveAll runs: the staged files waiting for one file-system sync.
+    std::unique_ptr<SaveBatch> _batch;
+    std::vector<Recovery> _recoveries;
 
     // The directory each loaded or written letter id lives in, so that a
     // renumbering that lands in the same directory removes nothing.

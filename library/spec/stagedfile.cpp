@@ -1,6 +1,8 @@
 #include "stagedfile.h"
 
+#include "datadirlayout_v1_0.h"
 #include "exception.h"
+#include "filesync.h"
 
 #include <QFileInfo>
 #include <QFile>
@@ -31,7 +33,11 @@ void StagedFile::discard()
     _tempPath.clear();
 }
 
-void StagedFile::stage(const QByteArray &bytes, const char *openError, const char *writeError)
+QString StagedFile::stagedName() const { return _tempPath.isEmpty() ? QString() : QFileInfo(_tempPath).fileName(); }
+
+QString StagedFile::targetName() const { return QFileInfo(_targetPath).fileName(); }
+
+void StagedFile::stage(const QByteArray &bytes, Durability durability, const char *openError, const char *writeError)
 {
     discard();
     // Checked here rather than left to the rename, so that a group of files
@@ -41,16 +47,18 @@ void StagedFile::stage(const QByteArray &bytes, const char *openError, const cha
         fail(writeError);
     // Created exclusively under a fresh name, with the permissions a plain
     // create gives, so the renamed file looks like one written in place.
-    const QString dirPath = target.absolutePath() + QStringLiteral("/.quodex-");
+    const QString prefix = target.absolutePath() + QLatin1Char('/') + spec::v1_0::layout::storeFilePrefix();
     QFile temp;
     for (int attempt = 0; attempt < 16 && !temp.isOpen(); ++attempt) {
-        temp.setFileName(dirPath + QString::number(QRandomGenerator::global()->generate64(), 36));
+        temp.setFileName(prefix + QString::number(QRandomGenerator::global()->generate64(), 36));
         temp.open(QIODevice::WriteOnly | QIODevice::NewOnly);
     }
     if (!temp.isOpen())
         fail(openError);
     _tempPath = temp.fileName();
-    const bool written = temp.write(bytes) == bytes.size() && temp.flush();
+    bool written = temp.write(bytes) == bytes.size() && temp.flush();
+    if (written && durability == Synced)
+        written = FileSync::syncFile(temp);
     temp.close();
     if (!written || temp.error() != QFileDevice::NoError) {
         discard();

@@ -1,10 +1,10 @@
 // StagedFile: replaces one file of the data directory without ever leaving
 // it truncated or half written. The new bytes go to a hidden temporary file
 // beside the target (a name no loader lists: loaders skip hidden files and
-// open letter files by their fixed names); only when every byte is written
-// and the file closed is it renamed over the target, which POSIX does
-// atomically. A staged file that is never committed removes its temporary
-// file when destroyed.
+// open letter files by their fixed names); only when every byte is written,
+// synced when asked, and the file closed is it renamed over the target,
+// which POSIX does atomically. A staged file that is never committed removes
+// its temporary file when destroyed, unless it was kept for recovery.
 //
 // Several files can be staged first and committed afterwards, so that a
 // group of files (a letter's eight) is replaced only when all of them could
@@ -17,6 +17,11 @@
 class StagedFile
 {
 public:
+    enum Durability {
+        Synced,     // each file is synced before it may replace its target
+        Batched     // the caller syncs the whole file system instead
+    };
+
     StagedFile(const QDir &dir, const QString &fileName);
     ~StagedFile();
 
@@ -24,13 +29,20 @@ public:
     StagedFile &operator=(const StagedFile &) = delete;
 
     // Writes `bytes` to the temporary file. Throws FrontendException
-    // `openError` when it cannot be created, `writeError` when any byte or
-    // the close fails; the target is untouched either way.
-    void stage(const QByteArray &bytes, const char *openError, const char *writeError);
+    // `openError` when it cannot be created, `writeError` when any byte, the
+    // sync or the close fails; the target is untouched either way.
+    void stage(const QByteArray &bytes, Durability durability, const char *openError, const char *writeError);
     // Renames the staged file over the target. Throws FrontendException
     // `writeError` when that fails; the target is then untouched.
     // REQUIRES: stage() succeeded.
     void commit(const char *writeError);
+    // Leaves the temporary file in place for a later recovery.
+    void keep() { _tempPath.clear(); }
+
+    // The name of the temporary file in the target's directory; empty
+    // before stage() and after commit().
+    QString stagedName() const;
+    QString targetName() const;
 
 private:
     void discard();

@@ -47,8 +47,10 @@ public:
     void resumeSync();
     bool isSyncSuspended() const { return _syncSuspended; }
     // Puts a value made by the caller under `key` without writing anything;
-    // the store owns it from then on. Handing over the value already stored
-    // there does nothing; a null value is refused.
+    // the store owns it from then on, and a different value stored there
+    // before is destroyed. Handing over the value already stored there does
+    // nothing; a null value is refused with FrontendException.
+    // REQUIRES: `value` was made by the `create` of the value type of `key`.
     void insertValue(const QByteArray &key, spec::Value *value);
 
 protected:

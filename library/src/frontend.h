@@ -4,10 +4,14 @@
 // hands out dynamic ids, one 64-bit counter per dynamic-id type of its
 // schema, starting at 0 so that the first id is 1; ids are never reused.
 //
-// Ownership: the store owns every value it holds. A value enters only through
-// `value(key, true)` and leaves only through `removeValue`, `removePrefix` or
-// the store's destructor. A returned pointer stays valid until its entry is
-// removed or the store is destroyed. Every failure is a FrontendException,
+// Ownership: the store owns every value it holds. A value enters through
+// `value(key, true)` (or a directory store's `insertValue`) and leaves only
+// through `removeValue`, `removePrefix` or the store's destructor. A returned
+// pointer stays valid until its entry is removed or the store is destroyed.
+//
+// Failures: the stores throw FrontendException; writing a value through to
+// files may also throw SpecException or KeyException for a value or key the
+// schema cannot write. Unless an operation says otherwise, a failure is
 // thrown before anything changed.
 #pragma once
 
@@ -37,6 +41,7 @@ class SyncFrontend : public Frontend
 {
 public:
     using Visit = std::function<void(QByteArray key, spec::Value *value)>;
+    using RankedVisit = std::function<void(int rank, const QByteArray &key, spec::Value *value)>;
 
     explicit SyncFrontend(const spec::MetaSpec *metaSpec);
 
@@ -44,13 +49,18 @@ public:
     // unless `create`, in which case a key valid in the schema (null enums
     // allowed) that maps to a value type gets a new default value.
     virtual spec::Value *value(const QByteArray &key, bool create) = 0;
-    // Tells the store that the value under `key` was changed by its user.
+    // Tells the store that the value under `key` was changed by its user. A
+    // directory store writes the files that key stands for; when that throws
+    // (any Exception), memory is unchanged and every file keeps its old bytes.
     virtual void commit(const QByteArray &key);
     // Destroys the value under `key`; an absent key is ignored.
     virtual void removeValue(const QByteArray &key) = 0;
     // Re-keys the value under `from` to `to`, keeping the same object.
     virtual void moveValue(const QByteArray &from, const QByteArray &to) = 0;
-    // Destroys every entry whose key starts with `prefix`, in key order.
+    // Destroys every entry whose key starts with `prefix`, in key order. When
+    // removing one fails (a directory store could not remove its files), the
+    // entries before it are gone, with their files, and it and every later
+    // one stay.
     virtual void removePrefix(const QByteArray &prefix) = 0;
     // Returns the next id of the dynamic-id `type`.
     virtual quint64 acquireId(const spec::DeclType *type) = 0;
@@ -71,6 +81,12 @@ public:
     virtual void forEach(const Visit &visit) const = 0;
     // Prints every key and value to the standard output.
     virtual void dump() const = 0;
+
+    // Calls `visit` with the rank, key and value of every entry whose key
+    // starts with `prefix`, in key order (ranks `lowerBound(prefix)` up to
+    // `prefixEnd(prefix)`).
+    // REQUIRES: `visit` does not add or remove entries.
+    void forEachWithPrefix(const QByteArray &prefix, const RankedVisit &visit) const;
 
     // Returns the value under `key` as a T, null when there is none (and not
     // `create`); throws "invalid value type requested" for another class.

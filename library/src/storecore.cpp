@@ -174,9 +174,10 @@ void StoreCore::insertValue(const QByteArray &key, spec::Value *value)
     spec::Value *old = find(key);
     if (old == value)
         return;
-    delete old;
     storeAssign(_root, key, value);
     ++_generation;
+    if (old)
+        destroyValue(old);
 }
 
 quint64 StoreCore::acquireId(const spec::DeclType *type)

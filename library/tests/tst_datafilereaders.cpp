@@ -103,6 +103,15 @@ void tst_DataFileReaders::propertiesFile_data()
     QTest::newRow("identifier starting with a digit") << QByteArray("2a:\n") << QStringList{invalidProperty("2a:")};
     QTest::newRow("header without colon") << QByteArray("name [en]\n") << QStringList{invalidProperty("name [en]")};
     QTest::newRow("blank inside identifier") << QByteArray("na me:\n") << QStringList{invalidProperty("na me:")};
+    // A refused line is quoted by its start only: it may be as long as the file.
+    const QByteArray longLine = QByteArray(200, 'x') + QByteArray(100000, 'y');
+    QTest::newRow("long line quoted by its start")
+        << longLine << QStringList{invalidProperty(QString(200, QLatin1Char('x')) + QChar(0x2026))};
+    QTest::newRow("line of exactly 200 quoted whole")
+        << QByteArray(200, 'x') << QStringList{invalidProperty(QString(200, QLatin1Char('x')))};
+    const QByteArray pairAtTheCut = QByteArray(199, 'x') + "\xf0\x9f\x98\x80" + "z";
+    QTest::newRow("surrogate pair at the cut is not split")
+        << pairAtTheCut << QStringList{invalidProperty(QString(199, QLatin1Char('x')) + QChar(0x2026))};
 }
 
 void tst_DataFileReaders::propertiesFile()

@@ -1,6 +1,7 @@
 #include "dirfrontend_v1_0.h"
 #include "enums_v1_0.h"
 #include "spec_v1_0.h"
+#include "editionfixture.h"
 #include "testsupport.h"
 
 #include <QDirIterator>
@@ -10,112 +11,12 @@
 using namespace spec::v1_0;
 using namespace spec::v1_0::anon_value;
 using namespace testsupport;
-
-using FileMap = QMap<QString, QByteArray>;
-Q_DECLARE_METATYPE(FileMap)
+using namespace editionfixture;
 
 namespace {
 
 // Person "Ann" is "ifxg4" in base32, "Bo" is "ijxq", "Kai" is "jnqws".
 const char *const ann = "ifxg4";
-
-void writeFiles(const QString &root, const FileMap &files)
-{
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        const QString path = root + QLatin1Char('/') + it.key();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (it.key().endsWith(QLatin1Char('/'))) {
-            QDir().mkpath(path);
-            continue;
-        }
-        QFile file(path);
-        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-        file.write(it.value());
-    }
-}
-
-// Every file under `root` (hidden ones included) with its bytes.
-FileMap readTree(const QString &root)
-{
-    FileMap files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        files.insert(QDir(root).relativeFilePath(path), file.readAll());
-    }
-    return files;
-}
-
-QString describeValue(const spec::Value *value)
-{
-    const spec::ValueType *type = value->valueType();
-    if (type == &valueType_TextLine)
-        return QLatin1Char('\'') + static_cast<const value_TextLine *>(value)->text + QLatin1Char('\'');
-    if (type == &valueType_TextMultiline)
-        return QLatin1Char('[') + static_cast<const value_TextMultiline *>(value)->text.join(QLatin1Char('|')) + QLatin1Char(']');
-    if (type == &valueType_PersonSex)
-        return QStringLiteral("sex %1").arg(static_cast<const value_PersonSex *>(value)->sex);
-    if (type == &valueType_ObjectRef)
-        return QStringLiteral("#%1").arg(static_cast<const value_ObjectRef *>(value)->id);
-    const auto *content = static_cast<const value_TextAnnotated *>(value);
-    QStringList parts{QLatin1Char('[') + content->text.join(QLatin1Char('|')) + QLatin1Char(']')};
-    for (const Annotation &a : content->comments)
-        parts << QStringLiteral("@%1.%2-%3.%4 punc %5 type %6 #%7").arg(a.pbegin).arg(a.wbegin).arg(a.pend).arg(a.wend).arg(a.punc).arg(a.type).arg(a.id);
-    return parts.join(QLatin1Char(' '));
-}
-
-// One line per entry: the declaration, the fields after the key-type, the value.
-QStringList describeStore(const SyncFrontend &store)
-{
-    QStringList lines;
-    store.forEach([&](QByteArray bytes, spec::Value *value) {
-        const KeyEditor key(store.metaSpec, bytes);
-        QStringList fields{key.typeName()};
-        for (unsigned i = 1; i < key.setFieldCount(); ++i)
-            fields << key.fieldText(i, false);
-        lines << fields.join(QLatin1Char(' ')) + QStringLiteral(" = ") + describeValue(value);
-    });
-    return lines;
-}
-
-QByteArray classKey(const spec::KeyDecl *decl, const QString &name, int type = -1)
-{
-    KeyEditor key(decl);
-    if (type >= 0)
-        key.setUInt(1, quint64(type) + 1);
-    key.setString(decl->nFields - 1, name);
-    return key.bytes();
-}
-
-QByteArray objectKey(const spec::KeyDecl *decl, quint64 id, quint64 property, quint64 language)
-{
-    KeyEditor key(decl);
-    key.setUInt(1, id);
-    key.setUInt(2, property);
-    key.setUInt(3, language);
-    return key.bytes();
-}
-
-QByteArray letterKey(quint64 bookId, quint64 number)
-{
-    KeyEditor key(&keyDecl_TextLetter);
-    key.setUInt(1, bookId);
-    key.setUInt(2, number);
-    return key.bytes();
-}
-
-QByteArray letterIdKey(const spec::KeyDecl *decl, quint64 letterId, quint64 second = 0, quint64 third = 0)
-{
-    KeyEditor key(decl);
-    key.setUInt(1, letterId);
-    if (decl->nFields > 2)
-        key.setUInt(2, second);
-    if (decl->nFields > 3)
-        key.setUInt(3, third);
-    return key.bytes();
-}
 
 } // namespace
 
@@ -139,7 +40,6 @@ private slots:
     void failedWriteLeavesNoTrace();
     void letterFilesAreReplacedTogether();
     void renameWritesBeforeRemoving();
-    void renumberingIntoTheSameDirectory();
     void failedRemovalIsReported();
     void removeLetter();
     void bookOfUnknownId();
@@ -186,7 +86,7 @@ void tst_DirFrontend::load_data()
                                                   << none;
     QTest::newRow("any other sex is unset") << FileMap{{"person/ifxg4", "sex:\n\tx\n"}}
                                             << QStringList{"person-class Ann = #1", "person-object 1 sex (null) = sex 0"} << none;
-    QTest::newRow("hidden files are not objects") << FileMap{{"person/.quodex-Ab12Cd", "garbage\n"}} << QStringList{} << none;
+    QTest::newRow("hidden files are not objects") << FileMap{{"person/.ifxg4", "garbage\n"}} << QStringList{} << none;
     QTest::newRow("locations by type") << FileMap{{"location/region/ifxg4", "name [en]:\n\tAnn\n"}, {"location/place/ijxq", ""}}
                                        << QStringList{"location-class place Bo = #1", "location-class region Ann = #2",
                                                       "location-object 2 name en = 'Ann'"}
@@ -217,9 +117,8 @@ void tst_DirFrontend::load_data()
     QTest::newRow("letter without files") << FileMap{{"letter/3/4/", ""}, {"letter/5/", ""}}
                                           << QStringList{"text-book 3 = #1", "text-book 5 = #3", "text-letter 1 4 = #2", "text-content 2 = []"}
                                           << none;
-    QTest::newRow("leading zeros read as the number") << FileMap{{"letter/007/0010/", ""}}
-                                                     << QStringList{"text-book 7 = #1", "text-letter 1 10 = #2", "text-content 2 = []"}
-                                                     << none;
+    QTest::newRow("leading zeros are not the written form") << FileMap{{"letter/007/0010/", ""}} << QStringList{}
+        << "Book not named in its written form: letter/007 (written form: letter/7)";
     QTest::newRow("plain files beside books") << FileMap{{"letter/notes.txt", "x"}} << QStringList{} << none;
     QTest::newRow("book not a number") << FileMap{{"letter/one/", ""}} << QStringList{} << "invalid book: directory is not a valid number";
     QTest::newRow("book wider than 32 bits") << FileMap{{"letter/4294967297/", ""}} << QStringList{} << "invalid book: directory is not a valid number";
@@ -441,21 +340,6 @@ void tst_DirFrontend::renameWritesBeforeRemoving()
     QCOMPARE(t.dirNumbers.value(3), quint64(3));
 }
 
-void tst_DirFrontend::renumberingIntoTheSameDirectory()
-{
-    // "1" and "01" name the same book number; moving a letter between their
-    // ids writes the letter where it already is, so nothing may be removed.
-    writeFiles(root, {{"letter/01/", ""}, {"letter/1/5/content", "x\n"}});
-    DirFrontend &s = openStore();
-    // Both directories read as the one "text-book 1" key; the letter keeps the id of "1".
-    QCOMPARE(describeStore(s).filter(QStringLiteral("text-book 1")).size(), 1);
-    const quint64 emptyBookId = 1;
-    const quint64 letterBookId = 2;
-    QVERIFY(s.contains(letterKey(letterBookId, 5)));
-    s.moveValue(letterKey(letterBookId, 5), letterKey(emptyBookId, 5));
-    QCOMPARE(readTree(root).value(QStringLiteral("letter/1/5/content")), QByteArray("x\n"));
-}
-
 void tst_DirFrontend::failedRemovalIsReported()
 {
     writeFiles(root, {{QStringLiteral("intro/") + ann, ""}});
@@ -479,6 +363,8 @@ void tst_DirFrontend::removeLetter()
     writeFiles(root, {{"letter/1/1/content", "x\n"}, {"letter/1/2/content", "y\n"}, {"letter/1/2/notes", "mine"}});
     DirFrontend &s = openStore();
     s.commit(letterKey(1, 2)); // writes all eight files of the second letter
+    // What a save killed after loading leaves must not keep the directory alive.
+    writeFiles(root, {{"letter/1/1/.quodex-k1ll3d", "half"}});
     s.removePrefix(letterKey(1, 0).left(5));
     const FileMap files = readTree(root);
     QCOMPARE(files, (FileMap{{"letter/1/2/notes", "mine"}}));
@@ -527,8 +413,8 @@ void tst_DirFrontend::symbolicLinksAreNotFollowed()
 {
     const QString outside = tempDir->path() + QStringLiteral("/outside");
     writeFiles(outside, {{QLatin1String(ann), "name [en]:\n\tAnn\n"}, {"content", "secret\n"}});
-    QVERIFY(QFile::link(outside, root + QStringLiteral("/person")));
-    writeFiles(root, {{"letter/1/1/", ""}});
+    writeFiles(root, {{"letter/1/1/", ""}, {"intro/", ""}});
+    QVERIFY(QFile::link(outside + QLatin1Char('/') + ann, root + QStringLiteral("/intro/") + ann));
     QVERIFY(QFile::link(outside + QStringLiteral("/content"), root + QStringLiteral("/letter/1/1/metadata")));
 
     store.reset(new DirFrontend(QDir(root)));
@@ -536,7 +422,9 @@ void tst_DirFrontend::symbolicLinksAreNotFollowed()
     QVERIFY(QFile::remove(root + QStringLiteral("/letter/1/1/metadata")));
 
     DirFrontend &s = openStore();
-    QVERIFY2(describeStore(s).filter(QStringLiteral("person-")).isEmpty(), "nothing is read through a link");
+    QVERIFY2(describeStore(s).filter(QStringLiteral("intro-")).isEmpty(), "a linked object file is left out");
+    // A category that became a link is never written through.
+    QVERIFY(QFile::link(outside, root + QStringLiteral("/person")));
     s.typedValue<value_ObjectRef>(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")), true)->id = 9;
     QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }),
              QStringLiteral("FrontendException: Error entering category subdir"));

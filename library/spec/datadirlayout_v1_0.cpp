@@ -1,0 +1,85 @@
+#include "datadirlayout_v1_0.h"
+
+#include "base32.h"
+#include "enums_v1_0.h"
+#include "spec_v1_0.h"
+
+#include <QDir>
+
+namespace spec {
+namespace v1_0 {
+namespace layout {
+
+QString letterRootName() { return QStringLiteral("letter"); }
+QString contentFileName() { return QStringLiteral("content"); }
+QString metadataFileName() { return QStringLiteral("metadata"); }
+QString translationFileName() { return QStringLiteral("translation"); }
+
+QString annotationFileName(int type)
+{
+    return QString::fromLatin1(declType_AnnotatedType.enumValues[type].id);
+}
+
+QStringList letterFileNames()
+{
+    QStringList names{contentFileName(), metadataFileName(), translationFileName()};
+    for (quint32 type = 0; type < declType_AnnotatedType.nEnumValues; ++type)
+        names << annotationFileName(int(type));
+    return names;
+}
+
+QString numberDirName(quint64 number) { return QString::number(number); }
+
+QStringList objectDirPath(const char *category, const DeclType *typeEnum, int type)
+{
+    QStringList path{QString::fromLatin1(category)};
+    if (typeEnum)
+        path << QString::fromLatin1(enumIdAt(typeEnum, type));
+    return path;
+}
+
+QStringList letterDirPath(quint64 book, quint64 letter)
+{
+    return {letterRootName(), numberDirName(book), numberDirName(letter)};
+}
+
+EntryName classifyNumberDirName(const QString &name, quint64 *number)
+{
+    bool ok = false;
+    const quint64 value = name.toULongLong(&ok, 10);
+    // Numbers are 32 bits wide in keys; a wider one would collide with another.
+    if (!ok || value > 0xffffffffu)
+        return EntryName::Foreign;
+    *number = value;
+    return name == numberDirName(value) ? EntryName::Written : EntryName::Other;
+}
+
+QString objectFileName(const QString &name) { return toBase32(name); }
+
+EntryName classifyObjectFileName(const QString &fileName, QString *name)
+{
+    const QString decoded = fromBase32(fileName);
+    if (decoded.isEmpty())
+        return EntryName::Foreign;
+    const QString written = objectFileName(decoded);
+    if (written == fileName) {
+        *name = decoded;
+        return EntryName::Written;
+    }
+    // The decoder stops at U+0000 and replaces bytes that are not UTF-8, so
+    // such a name never encodes back to itself, in whatever case.
+    if (written != fileName.toLower())
+        return EntryName::Foreign;
+    *name = decoded;
+    return EntryName::Other;
+}
+
+QString storeFilePrefix() { return QStringLiteral(".quodex-"); }
+QString commitRecordName() { return QStringLiteral(".quodex-commit"); }
+bool isStoreFile(const QString &fileName) { return fileName.startsWith(storeFilePrefix()); }
+
+QString shownPath(const QString &root, const QString &path) { return QDir(root).relativeFilePath(path); }
+
+} // namespace layout
+} // namespace v1_0
+} // namespace spec

@@ -1,0 +1,314 @@
+// Data directories a user, another program or a crash may leave behind: twins
+// of one object, stray files, categories that cannot be read, files that
+// cannot be read whole, and the leftovers of interrupted saves. Each loads
+// with an exact error and changes nothing, or loads what it holds and saves
+// without touching what is not the store's.
+#include "base32.h"
+#include "dirfrontend_v1_0.h"
+#include "editionfixture.h"
+#include "filesync.h"
+#include "spec_v1_0.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace testsupport;
+using namespace editionfixture;
+
+namespace {
+
+const QByteArray annFile = "name [en]:\n\tAnn\n";
+const QByteArray oldAnnFile = "name [en]:\n\tAnn (old)\n";
+
+// Returns the written-form object file name of the raw bytes `name`, even
+// where those bytes are no text.
+QString objectFileOfBytes(const QByteArray &name)
+{
+    QByteArray encoded(int(base32EncodedLength(size_t(name.size()))), '\0');
+    base32Encode(encoded.data(), reinterpret_cast<const unsigned char *>(name.constData()), size_t(name.size()));
+    return QString::fromLatin1(encoded).toLower();
+}
+
+// A letter whose text gains a word at its start, so every annotation of the
+// new version points one word later than in the old one.
+const FileMap oldLetter = {{"letter/1/1/content", "a b\n"},
+                           {"letter/1/1/hist-comment", "@p1w2:\n\t[en]\n\t\tabout b\n"}};
+
+// The eight files a saved letter 1/1 has, with `content` and nothing else.
+FileMap savedLetter(const QByteArray &content)
+{
+    FileMap files;
+    for (const char *name : {"metadata", "translation", "hist-comment", "phil-comment", "person-ref", "location-ref",
+                             "paragraph-ref"})
+        files.insert(QStringLiteral("letter/1/1/") + QLatin1String(name), QByteArray());
+    files.insert(QStringLiteral("letter/1/1/content"), content);
+    return files;
+}
+
+} // namespace
+
+class tst_HostileDirectories : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void load_data();
+    void load();
+    void interruptedLetterCommit();
+    void failedSyncKeepsOldFiles_data();
+    void failedSyncKeepsOldFiles();
+    void failedSyncInSaveAllKeepsOldFiles();
+
+private:
+    QScopedPointer<QTemporaryDir> tempDir;
+    QString root;
+    QScopedPointer<DirFrontend> store;
+
+    DirFrontend &openStore(const QString &directory)
+    {
+        store.reset(new DirFrontend(QDir(directory)));
+        store->load();
+        return *store;
+    }
+    // Gives the letter of `oldLetter` its new text and moves its annotation
+    // along, in the store only.
+    void editLetter(DirFrontend &s);
+};
+
+void tst_HostileDirectories::init()
+{
+    store.reset();
+    tempDir.reset(new QTemporaryDir);
+    QVERIFY(tempDir->isValid());
+    root = tempDir->path() + QStringLiteral("/edition");
+    QVERIFY(QDir().mkpath(root));
+}
+
+void tst_HostileDirectories::cleanup() { FileSync::failSyncAfter(0); }
+
+void tst_HostileDirectories::load_data()
+{
+    QTest::addColumn<FileMap>("files");
+    QTest::addColumn<QString>("special"); // "kind:path" of an entry writeFiles cannot make
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<FileMap>("afterSave"); // the tree after load, save-all and reload
+
+    const QString none;
+    const QStringList ann = {"person-class Ann = #1", "person-object 1 name en = 'Ann'"};
+    const FileMap annSaved = {{"person/ifxg4", annFile}};
+
+    // Two names for one object, book or letter.
+    QTest::newRow("upper-case twin") << FileMap{{"person/ifxg4", annFile}, {"person/IFXG4", oldAnnFile}} << none
+                                     << "Two entries give the same object: person/IFXG4 and person/ifxg4"
+                                     << QStringList{} << FileMap{};
+    QTest::newRow("lone upper-case name") << FileMap{{"person/IFXG4", oldAnnFile}} << none
+                                          << "Object not named in its written form: person/IFXG4 (written form: person/ifxg4)"
+                                          << QStringList{} << FileMap{};
+    QTest::newRow("mixed-case name") << FileMap{{"location/place/iFxG4", oldAnnFile}} << none
+                                     << "Object not named in its written form: location/place/iFxG4 (written form: location/place/ifxg4)"
+                                     << QStringList{} << FileMap{};
+    QTest::newRow("letter with a blank") << FileMap{{"letter/1/1/content", "a\n"}, {"letter/1/1 /content", "b\n"}} << none
+                                         << "Two entries give the same letter: letter/1/1  and letter/1/1"
+                                         << QStringList{} << FileMap{};
+    QTest::newRow("book with a leading zero") << FileMap{{"letter/01/1/content", "a\n"}, {"letter/1/1/content", "b\n"}} << none
+                                              << "Two entries give the same book: letter/01 and letter/1"
+                                              << QStringList{} << FileMap{};
+    QTest::newRow("letter with a sign") << FileMap{{"letter/1/+2/", ""}} << none
+                                        << "Letter not named in its written form: letter/1/+2 (written form: letter/1/2)"
+                                        << QStringList{} << FileMap{};
+
+    // Files that are no object's: left alone, loaded past and never written.
+    const QString nonUtf8 = objectFileOfBytes("\xff\xfe");
+    const QString withNul = objectFileOfBytes(QByteArray("A\0B", 3));
+    QTest::newRow("stray files")
+        << FileMap{{"person/README", "read me"}, {"person/ifxg4.bak", oldAnnFile}, {"person/hello!", "x"},
+                   {"person/" + nonUtf8, "y"}, {"person/" + withNul, "z"}, {"person/ifxg4", annFile}}
+        << none << none << ann
+        << FileMap{{"person/README", "read me"}, {"person/ifxg4.bak", oldAnnFile}, {"person/hello!", "x"},
+                   {"person/" + nonUtf8, "y"}, {"person/" + withNul, "z"}, {"person/ifxg4", annFile}};
+
+    // Directories and files that cannot be read whole.
+    QTest::newRow("category is a file") << FileMap{{"person", "x"}} << none << "Error reading directory person"
+                                        << QStringList{} << FileMap{};
+    QTest::newRow("type is a file") << FileMap{{"hist-comment/misc", "x"}} << none
+                                    << "Error reading directory hist-comment/misc" << QStringList{} << FileMap{};
+    QTest::newRow("letters are a file") << FileMap{{"letter", "x"}} << none << "Error reading directory letter"
+                                        << QStringList{} << FileMap{};
+    QTest::newRow("category is a link") << FileMap{{"elsewhere/ifxg4", annFile}} << "link:person" << "Error reading directory person"
+                                        << QStringList{} << FileMap{};
+    QTest::newRow("FIFO as a letter file") << FileMap{{"letter/1/1/", ""}} << "fifo:letter/1/1/content"
+                                           << "Error opening letter content file" << QStringList{} << FileMap{};
+    QTest::newRow("object file over 2 GiB") << FileMap{{"person/", ""}} << "sparse:person/ifxg4"
+                                            << "Error reading person/ifxg4" << QStringList{} << FileMap{};
+    QTest::newRow("letter file over 2 GiB") << FileMap{{"letter/1/1/", ""}} << "sparse:letter/1/1/translation"
+                                            << "Error reading letter/1/1/translation" << QStringList{} << FileMap{};
+
+    // What interrupted saves leave.
+    QTest::newRow("staged file beside an object")
+        << FileMap{{"person/ifxg4", annFile}, {"person/.quodex-k1ll3d", oldAnnFile}} << none << none << ann << annSaved;
+    QTest::newRow("staged file in a letter")
+        << FileMap{{"letter/1/1/content", "a\n"}, {"letter/1/1/.quodex-k1ll3d", "b\n"}} << none << none
+        << QStringList{"text-book 1 = #1", "text-letter 1 1 = #2", "text-content 2 = [a]"}
+        << savedLetter("a\n");
+    QTest::newRow("unfinished commit record")
+        << FileMap{{"letter/1/1/content", "a\n"}, {"letter/1/1/.quodex-s1", "b\n"},
+                   {"letter/1/1/.quodex-commit", ".quodex-s1\tcontent\n"}}
+        << none << none << QStringList{"text-book 1 = #1", "text-letter 1 1 = #2", "text-content 2 = [a]"}
+        << savedLetter("a\n");
+    QTest::newRow("complete commit record")
+        << FileMap{{"letter/1/1/content", "a\n"}, {"letter/1/1/.quodex-s1", "b\n"},
+                   {"letter/1/1/.quodex-commit", ".quodex-s1\tcontent\nend\n"}}
+        << none << none << QStringList{"text-book 1 = #1", "text-letter 1 1 = #2", "text-content 2 = [b]"}
+        << savedLetter("b\n");
+    FileMap withNotes = savedLetter("a\n");
+    withNotes.insert(QStringLiteral("letter/1/1/notes"), "mine");
+    QTest::newRow("record naming a foreign file")
+        << FileMap{{"letter/1/1/content", "a\n"}, {"letter/1/1/notes", "mine"},
+                   {"letter/1/1/.quodex-commit", "notes\tcontent\nend\n"}}
+        << none << none << QStringList{"text-book 1 = #1", "text-letter 1 1 = #2", "text-content 2 = [a]"}
+        << withNotes;
+}
+
+void tst_HostileDirectories::load()
+{
+    QFETCH(FileMap, files);
+    QFETCH(QString, special);
+    QFETCH(QString, error);
+    QFETCH(QStringList, entries);
+    QFETCH(FileMap, afterSave);
+    writeFiles(root, files);
+    if (!special.isEmpty()) {
+        const QString kind = special.section(QLatin1Char(':'), 0, 0);
+        const QString path = root + QLatin1Char('/') + special.section(QLatin1Char(':'), 1);
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(root + QStringLiteral("/elsewhere"), path));
+        else if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else {
+            QFile sparse(path);
+            QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(1) << 31));
+        }
+    }
+    const FileMap before = readTree(root);
+
+    store.reset(new DirFrontend(QDir(root)));
+    const QString result = outcome([&] { store->load(); });
+    if (!error.isEmpty()) {
+        QCOMPARE(result, QStringLiteral("FrontendException: ") + error);
+        QVERIFY2(readTree(root) == before, "a failed load changes nothing");
+        return;
+    }
+    QCOMPARE(result, QStringLiteral("ok"));
+    QCOMPARE(describeStore(*store), entries);
+    store->suspendSync();
+    store->resumeSync();
+    openStore(root);
+    QCOMPARE(describeStore(*store), entries);
+    QCOMPARE(readTree(root), afterSave);
+}
+
+// Changes the one property value of the one person in `s`.
+void renamePerson(DirFrontend &s)
+{
+    s.forEachWithPrefix(KeyEditor(&keyDecl_PersonObject).bytes(), [](int, const QByteArray &, spec::Value *value) {
+        static_cast<value_TextLine *>(value)->text = QStringLiteral("Ann");
+    });
+}
+
+void tst_HostileDirectories::editLetter(DirFrontend &s)
+{
+    int letters = 0;
+    s.forEachWithPrefix(KeyEditor(&keyDecl_TextContent).bytes(), [&](int, const QByteArray &, spec::Value *value) {
+        auto *content = static_cast<value_TextAnnotated *>(value);
+        content->text = QStringList{"new a b"};
+        content->comments[0].wbegin = 3;
+        content->comments[0].wend = 3;
+        ++letters;
+    });
+    QCOMPARE(letters, 1);
+}
+
+// A crash at any moment of a letter's commit leaves a letter that loads
+// wholly old or wholly new: never the new text with the old annotations.
+void tst_HostileDirectories::interruptedLetterCommit()
+{
+    writeFiles(root, oldLetter);
+    DirFrontend &s = openStore(root);
+    editLetter(s);
+    const QStringList newLetter = describeStore(s);
+    QStringList crashes;
+    s.afterLetterRename = [&](int renamed) {
+        const QString copy = tempDir->path() + QStringLiteral("/crash-%1").arg(renamed);
+        copyTree(root, copy);
+        crashes << copy;
+    };
+    s.commit(letterKey(1, 1));
+    QCOMPARE(crashes.size(), 8);
+    const FileMap committed = readTree(root);
+
+    for (const QString &crash : crashes) {
+        const QString name = QFileInfo(crash).fileName();
+        QVERIFY2(readTree(crash) != committed, qPrintable(name + QStringLiteral(" is no crash")));
+        DirFrontend &recovered = openStore(crash);
+        QVERIFY2(describeStore(recovered) == newLetter, qPrintable(name + QStringLiteral(" did not load the new letter")));
+        QVERIFY2(readTree(crash) == committed, qPrintable(name + QStringLiteral(" was not finished on disk")));
+    }
+}
+
+void tst_HostileDirectories::failedSyncKeepsOldFiles_data()
+{
+    QTest::addColumn<int>("failingSync");
+    // A letter commit syncs its eight staged files, its record and the
+    // directory before the first rename; any of them failing keeps the old letter.
+    for (int n = 1; n <= 10; ++n)
+        QTest::newRow(qPrintable(QStringLiteral("sync %1").arg(n))) << n;
+}
+
+void tst_HostileDirectories::failedSyncKeepsOldFiles()
+{
+    QFETCH(int, failingSync);
+    writeFiles(root, oldLetter);
+    writeFiles(root, {{"person/ifxg4", oldAnnFile}});
+    DirFrontend &s = openStore(root);
+    s.suspendSync();
+    s.resumeSync();
+    const FileMap before = readTree(root);
+
+    editLetter(s);
+    FileSync::failSyncAfter(failingSync);
+    QCOMPARE(outcome([&] { s.commit(letterKey(2, 1)); }).left(40), QStringLiteral("FrontendException: Error writing letter "));
+    QVERIFY2(readTree(root) == before, "the letter's files are the old ones and nothing is left over");
+
+    FileSync::failSyncAfter(failingSync <= 2 ? failingSync : 1);
+    renamePerson(s);
+    QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }),
+             QStringLiteral("FrontendException: Error writing object file"));
+    if (failingSync == 1)
+        QVERIFY2(readTree(root) == before, "the person's file is the old one and nothing is left over");
+}
+
+void tst_HostileDirectories::failedSyncInSaveAllKeepsOldFiles()
+{
+    writeFiles(root, oldLetter);
+    writeFiles(root, {{"person/ifxg4", oldAnnFile}});
+    DirFrontend &s = openStore(root);
+    s.suspendSync();
+    s.resumeSync();
+    const FileMap before = readTree(root);
+    editLetter(s);
+    renamePerson(s);
+    s.suspendSync();
+    FileSync::failSyncAfter(1);
+    QCOMPARE(outcome([&] { s.resumeSync(); }), QStringLiteral("FrontendException: Error writing object file"));
+    QVERIFY2(readTree(root) == before, "every file is the old one and nothing is left over");
+}
+
+QTEST_MAIN(tst_HostileDirectories)
+#include "tst_hostiledirectories.moc"
