@@ -6,7 +6,10 @@
 //     against replacing each file by writing beside it and renaming, the
 //     least that replacing files whole costs;
 //   - committing one person and one letter, averaged over many commits,
-//     against writing that object's files plainly;
+//     against writing, syncing and renaming that object's files by hand with
+//     as many syncs as the commit made;
+//   - saving everything also against a plain write plus as many syncs of the
+//     file system as the save made, and what one sync costs here;
 //   - the process's peak memory while loading against the edition's bytes.
 // After saving, and again after the commits, every file must hold exactly
 // the bytes it held before: the edition is written in the store's own
@@ -21,6 +24,7 @@
 #include "base32.h"
 #include "dirfrontend_v1_0.h"
 #include "editiongenerator.h"
+#include "filesync.h"
 #include "keyeditor.h"
 #include "spec_v1_0.h"
 
@@ -30,6 +34,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -100,6 +105,46 @@ void replaceFiles(const QString &root, const std::vector<const EditionFile *> &f
             std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData());
         }
     }
+}
+
+// Syncs the directory at `path` `count` times.
+void syncDirectory(const QString &path, int count)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < count; ++i)
+        ::fsync(fd);
+    ::close(fd);
+}
+
+// Replaces `files` (all in one directory) by hand the way a durable save
+// must: each written beside its target and synced, renamed over it, then the
+// directory synced; `syncs` in all, the rest as further directory syncs.
+void replaceFilesSynced(const QString &root, const std::vector<const EditionFile *> &files, int syncs)
+{
+    QString dir;
+    for (const EditionFile *f : files) {
+        const QString target = root + QLatin1Char('/') + f->path;
+        dir = target.left(target.lastIndexOf(QLatin1Char('/')));
+        const QString staged = dir + QStringLiteral("/.staged");
+        QFile file(staged);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(f->bytes);
+            file.flush();
+            ::fsync(file.handle());
+            file.close();
+            std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData());
+        }
+    }
+    syncDirectory(dir, std::max(1, syncs - int(files.size())));
+}
+
+// Syncs the file system holding `root` `count` times.
+void syncFileSystem(const QString &root, int count)
+{
+    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < count; ++i)
+        ::syncfs(fd);
+    ::close(fd);
 }
 
 std::vector<const EditionFile *> allOf(const Edition &files)
@@ -301,17 +346,44 @@ void reportCommits(const char *what, DirFrontend &store, const std::vector<QByte
     std::vector<std::vector<const EditionFile *>> files;
     for (const QByteArray &key : keys)
         files.push_back(filesOf(store, key, byPath));
+    const quint64 syncsBefore = FileSync::syncCount();
+    store.commit(keys.front());
+    const int syncs = int(FileSync::syncCount() - syncsBefore);
     const Cost commit = bestWriteOf([&] {
         for (int i = 0; i < repetitions; ++i)
             store.commit(keys[size_t(i) % keys.size()]);
     });
-    const Cost plain = bestWriteOf([&] {
+    const Cost byHand = bestWriteOf([&] {
         for (int i = 0; i < repetitions; ++i)
-            writeFiles(copyRoot, files[size_t(i) % files.size()]);
+            replaceFilesSynced(copyRoot, files[size_t(i) % files.size()], syncs);
     });
-    const QByteArray baseline = "plain write of its " + QByteArray::number(int(files.front().size()))
-                                + (files.front().size() == 1 ? " file" : " files");
-    printRow(what, commit / repetitions, baseline.constData(), plain / repetitions, "us", 1e3);
+    const QByteArray baseline = QByteArray::number(int(files.front().size())) + " files by hand, "
+                                + QByteArray::number(syncs) + " syncs";
+    printRow(what, commit / repetitions, baseline.constData(), byHand / repetitions, "us", 1e3);
+    bench::printGoal(what, commit.wall / byHand.wall, 1.5);
+}
+
+// Prints what one sync of a small file, of a directory and of the whole file
+// system costs on this machine.
+void reportSyncCosts(const QString &root)
+{
+    const int repetitions = 200;
+    const QString path = root + QStringLiteral("/.sync-probe");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    const double fileSync = bench::nanoseconds([&] {
+        for (int i = 0; i < repetitions; ++i) {
+            file.write("a line of text\n");
+            file.flush();
+            ::fsync(file.handle());
+        }
+    });
+    file.close();
+    QFile::remove(path);
+    const double dirSync = bench::nanoseconds([&] { syncDirectory(root, repetitions); });
+    const double fsSync = bench::nanoseconds([&] { syncFileSystem(root, 20); });
+    std::printf("one sync on this machine: small file %.1f us, directory %.1f us, file system %.1f us\n\n",
+                fileSync / repetitions / 1e3, dirSync / repetitions / 1e3, fsSync / 20 / 1e3);
 }
 
 struct Options
@@ -423,11 +495,17 @@ int run(const Options &options)
     }
     const std::vector<const EditionFile *> everyFile = allOf(edition);
     writeFiles(copyRoot, everyFile);
+    const quint64 syncsBefore = FileSync::syncCount();
     const Cost save = bestWriteOf([&] {
         store->suspendSync();
         store->resumeSync();
     });
+    const int saveSyncs = int(FileSync::syncCount() - syncsBefore) / rounds;
     const Cost write = bestWriteOf([&] { writeFiles(copyRoot, everyFile); });
+    const Cost writeAndSync = bestWriteOf([&] {
+        writeFiles(copyRoot, everyFile);
+        syncFileSystem(copyRoot, saveSyncs);
+    });
     const Cost replace = bestWriteOf([&] { replaceFiles(copyRoot, everyFile); });
 
     char title[160];
@@ -436,6 +514,8 @@ int run(const Options &options)
     printHeading(title);
     printRow("load", load, "plain read (QFile::readAll)", read, "ms", 1e6);
     printRow("save all (resumeSync)", save, "plain write (QFile::write)", write, "ms", 1e6);
+    const QByteArray synced = "plain write + " + QByteArray::number(saveSyncs) + " fs syncs";
+    printRow("save all (resumeSync)", save, synced.constData(), writeAndSync, "ms", 1e6);
     printRow("save all (resumeSync)", save, "write beside, rename over", replace, "ms", 1e6);
     const bool savedIdentically = reportRoundTrip("save all", root, edition);
     std::printf("\n");
@@ -451,6 +531,7 @@ int run(const Options &options)
     if (!persons.empty() && !letters.empty()) {
         std::snprintf(title, sizeof title, "commits (%zu persons, %zu letters in turn), best of %d rounds, times in us",
                       persons.size(), letters.size(), rounds);
+        reportSyncCosts(root);
         printHeading(title);
         reportCommits("person commit", *store, persons, 2000, byPath, copyRoot);
         reportCommits("letter commit", *store, letters, 500, byPath, copyRoot);
@@ -470,7 +551,7 @@ int run(const Options &options)
 
     std::printf("goals (wall-clock times)\n");
     bench::printGoal("load against plain read", load.wall / read.wall, 2.0);
-    bench::printGoal("save all against plain write", save.wall / write.wall, 2.0);
+    bench::printGoal("save all against plain write and as many syncs", save.wall / writeAndSync.wall, 2.0);
     bench::printGoal("peak memory (VmHWM) against edition bytes", peakRatio, 4.0);
     std::printf("  save all rewrites every file byte for byte: %s\n", savedIdentically ? "yes" : "NO");
     return savedIdentically && committedIdentically ? 0 : 1;

@@ -81,10 +81,18 @@ void LetterCommit::stage(StagedFile::Durability durability)
     record += recordEnd;
     record += '\n';
     const char *writeError = _planned.empty() ? "Error writing letter content file" : _planned.front().writeError;
-    StagedFile recordFile(_dir, layout::commitRecordName());
-    recordFile.stage(record, durability, writeError, writeError);
-    recordFile.commit(writeError);
+    // Written in place, not staged: its last line tells a complete record
+    // from a torn one. Created exclusively, so that nothing is written
+    // through a link standing in its place.
+    QFile recordFile(_dir.filePath(layout::commitRecordName()));
+    QFile::remove(recordFile.fileName());
     _recordWritten = true;
+    bool written = recordFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) && recordFile.write(record) == record.size();
+    if (written && durability == StagedFile::Synced)
+        written = FileSync::syncFile(recordFile);
+    recordFile.close();
+    if (!written || recordFile.error() != QFileDevice::NoError)
+        fail(writeError);
     if (durability == StagedFile::Synced && !FileSync::syncDirectory(_dir.absolutePath()))
         fail(writeError);
 }
