@@ -156,6 +156,8 @@ void KeyEditor::clearDecl()
     _set = 0;
 }
 
+// Every check comes before the first change: the fields are read into
+// locals, and the key takes them over only once the whole paste has read.
 void KeyEditor::paste(unsigned field, const QByteArray &bytes)
 {
     if (!_spec)
@@ -171,92 +173,89 @@ void KeyEditor::paste(unsigned field, const QByteArray &bytes)
 
     // A paste at field 0 reads a whole key: nothing of the old one survives.
     const bool wholeKey = field == 0;
-    const KeyDecl *const *candidates;
-    quint32 nCandidates;
-    unsigned writeStart;
-    bool readKeyType;
-    if (wholeKey) {
-        candidates = _spec->rootKeyDecls;
-        nCandidates = _spec->nRootKeyDecls;
-        writeStart = 0;
-        readKeyType = true;
-        _bytes.clear();
-        clearDecl();
-        _set = 0;
-        if (bytes.isEmpty())
-            return;
-    } else {
-        candidates = _decl->subKeys;
-        nCandidates = _decl->nSubKeys;
-        readKeyType = field == _decl->nFields;
-        const KeyField &last = _decl->fields[_decl->nFields - 1];
-        writeStart = readKeyType ? last.offset + last.type->size : _decl->fields[field].offset;
-        if (bytes.isEmpty()) {
-            _set = qMax(_set, field);
-            return;
+    if (bytes.isEmpty()) {
+        if (wholeKey) {
+            _bytes.clear();
+            clearDecl();
+        } else {
+            _set = qMax(_set, qMin(field, heldFieldCount()));
         }
+        return;
     }
 
-    // The fields are contiguous, so the pasted bytes land as one block at
-    // writeStart; copying them once keeps a whole-key paste cheap.
-    int read = 0;
-    bool endsKey = false;
-    auto copyPasted = [&](int length) {
-        if (wholeKey) {
-            _bytes = length == bytes.size() ? bytes : bytes.left(length);
-            return;
-        }
-        if (endsKey)
-            resizeZeroed(int(writeStart) + length);
-        else
-            growTo(int(writeStart) + length);
-        std::memcpy(_bytes.data() + writeStart, bytes.constData(), size_t(length));
-    };
+    const KeyDecl *decl = wholeKey ? nullptr : _decl;
+    const KeyDecl *const *candidates = wholeKey ? _spec->rootKeyDecls : decl->subKeys;
+    quint32 nCandidates = wholeKey ? _spec->nRootKeyDecls : decl->nSubKeys;
+    bool readKeyType = wholeKey || field == decl->nFields;
+    unsigned writeStart = 0;
+    if (!wholeKey) {
+        const KeyField &last = decl->fields[decl->nFields - 1];
+        writeStart = readKeyType ? last.offset + last.type->size : decl->fields[field].offset;
+    }
 
+    unsigned set = wholeKey ? 0 : _set;
     unsigned f = field;
-    unsigned fieldCount = readKeyType ? f : _decl->nFields;
+    unsigned fieldCount = readKeyType ? f : decl->nFields;
+    bool endsKey = false;
+    int read = 0;
     const int available = bytes.size();
-    for (;;) {
+    while (read < available) {
         int width;
         if (readKeyType || f == fieldCount) {
             width = int(_spec->keyType->size);
-            if (available - read < width) {
-                copyPasted(read);
+            if (available - read < width)
                 fail("cannot paste key: corrupted data");
-            }
             const quint64 v = getInteger(bytes, unsigned(read), _spec->keyType);
-            clearDecl();
-            const KeyDecl *match = spec::keyDeclForTypeByte(candidates, nCandidates, v);
-            if (!match) {
-                copyPasted(read);
+            decl = spec::keyDeclForTypeByte(candidates, nCandidates, v);
+            if (!decl)
                 fail("cannot paste key: no such key");
-            }
-            _decl = match;
-            candidates = match->subKeys;
-            nCandidates = match->nSubKeys;
-            _set = f;
-            fieldCount = match->nFields;
+            candidates = decl->subKeys;
+            nCandidates = decl->nSubKeys;
+            set = f;
+            fieldCount = decl->nFields;
             readKeyType = false;
         } else {
-            const DeclType *type = _decl->fields[f].type;
+            const DeclType *type = decl->fields[f].type;
             if (type->size == 0) {
                 width = available - read;
                 endsKey = true;
             } else {
                 width = int(type->size);
-                if (available - read < width) {
-                    copyPasted(read);
+                if (available - read < width)
                     fail("cannot paste key: corrupted data");
-                }
             }
         }
         ++f;
         read += width;
-        if (read >= available)
-            break;
     }
-    copyPasted(read);
-    _set = qMax(_set, f);
+
+    // The fields are contiguous, so the pasted bytes land as one block at
+    // writeStart; a whole key is the given bytes themselves.
+    if (wholeKey) {
+        _bytes = bytes;
+    } else {
+        if (endsKey)
+            resizeZeroed(int(writeStart) + read);
+        else
+            growTo(int(writeStart) + read);
+        std::memcpy(_bytes.data() + writeStart, bytes.constData(), size_t(read));
+    }
+    _decl = decl;
+    _set = qMax(set, f);
+}
+
+unsigned KeyEditor::heldFieldCount() const
+{
+    if (!_decl)
+        return 0;
+    unsigned held = 0;
+    while (held < _decl->nFields) {
+        const KeyField &f = _decl->fields[held];
+        if (quint64(f.offset) + f.type->size > quint64(_bytes.size()))
+            break;
+        ++held;
+    }
+    return held;
 }
 
 QByteArray KeyEditor::cut(unsigned field, unsigned count) const

@@ -5,7 +5,8 @@
 // UTF-8 to the end of the key. A key holding only its first k fields is the
 // prefix of every complete key that starts with them.
 //
-// Invariants: `_decl` null implies `_set` == 0; `_set` <= `_decl->nFields`.
+// Invariants: `_decl` null implies `_set` == 0; `_set` <= `_decl->nFields`;
+// the bytes hold every set field (a flex-string may hold no byte).
 // A KeyEditor is a small value, copied freely; its bytes are implicitly shared.
 //
 // Byte-level field access throws `Exception`; the key operations throw
@@ -57,7 +58,9 @@ public:
     // --- Whole-key operations (throw KeyException) ---
 
     // Replaces the key from `field` on by `bytes`, read field by field. A paste
-    // at field 0 makes the key exactly the key the bytes encode.
+    // at field 0 makes the key exactly the key the bytes encode. Empty bytes
+    // past the set fields count as set only the fields the key's bytes hold.
+    // A paste that throws leaves the key as it was.
     void paste(unsigned field, const QByteArray &bytes);
     void setBytes(const QByteArray &bytes) { paste(0, bytes); }
     void assign(const QByteArray &bytes) { paste(0, bytes); }
@@ -145,6 +148,8 @@ public:
 
 private:
     const spec::KeyField *field(unsigned index) const;
+    // Returns the number of leading fields whose bytes the key holds.
+    unsigned heldFieldCount() const;
     void raiseSetCount(unsigned field);
     void checkTypedDecl(const spec::KeyDecl *decl) const;
     void checkTypedEnum(const spec::KeyDecl *decl, unsigned field, const spec::DeclType *enumType) const;

@@ -26,6 +26,10 @@ private slots:
     void pasteFromBytes();
     void pasteOverExistingKey();
     void pasteNeedsSchema();
+    void emptyPasteCountsOnlyHeldFields_data();
+    void emptyPasteCountsOnlyHeldFields();
+    void failedPasteLeavesKeyAsItWas_data();
+    void failedPasteLeavesKeyAsItWas();
 
     void cut_data();
     void cut();
@@ -72,7 +76,7 @@ void tst_KeyEditor::pasteFromBytes_data()
     QTest::newRow("letter key") << hex("0c 00 00 00 03 00 00 00 0c") << "ok" << "text-letter" << 3;
     QTest::newRow("comment key") << hex("0e 00 00 00 01 00 00 00 02 01") << "ok" << "text-comment" << 4;
     QTest::newRow("empty gives null key") << QByteArray() << "ok" << "" << 0;
-    QTest::newRow("ends inside a field") << hex("02 00 00") << "KeyException: cannot paste key: corrupted data" << "person-object" << 0;
+    QTest::newRow("ends inside a field") << hex("02 00 00") << "KeyException: cannot paste key: corrupted data" << "" << 0;
     QTest::newRow("trailing byte") << hex("02 00 00 00 07 03 02 09") << "KeyException: cannot paste key: no such key" << "" << 0;
     QTest::newRow("key-type 0") << hex("00") << "KeyException: cannot paste key: no such key" << "" << 0;
     QTest::newRow("key-type 19") << hex("13") << "KeyException: cannot paste key: no such key" << "" << 0;
@@ -129,12 +133,7 @@ void tst_KeyEditor::pasteOverExistingKey()
     QCOMPARE(hexOf(key.bytes()), QStringLiteral("02 00 00 00 07 03 02"));
     QCOMPARE(key.setFieldCount(), 4u);
 
-    // A failed paste keeps the fields it had copied.
-    key = fromHex("0c 00 00 00 03 00 00 00 0c");
-    QCOMPARE(outcome([&] { key.setBytes(hex("02 00 00")); }), QStringLiteral("KeyException: cannot paste key: corrupted data"));
-    QCOMPARE(hexOf(key.bytes()), QStringLiteral("02"));
-    QCOMPARE(key.decl(), &keyDecl_PersonObject);
-
+    key = fromHex("02 00 00 00 07 03 02");
     QCOMPARE(outcome([&] { key.paste(4, hex("01")); }), QStringLiteral("KeyException: cannot paste key: no such field"));
     KeyEditor null(&metaSpec, QByteArray());
     QCOMPARE(outcome([&] { null.paste(1, hex("01")); }),
@@ -151,6 +150,111 @@ void tst_KeyEditor::pasteNeedsSchema()
     KeyEditor nullDecl(static_cast<const spec::KeyDecl *>(nullptr));
     QVERIFY(nullDecl.isNull());
     QCOMPARE(nullDecl.size(), 0);
+}
+
+namespace {
+
+// Returns an empty text iff every read of the set fields works: the dump,
+// validity, text forms and the bytes of all set fields; otherwise the failure.
+QString readSetFields(const KeyEditor &key)
+{
+    QString failure;
+    auto check = [&](const char *what, const std::function<void()> &read) {
+        const QString result = outcome(read);
+        if (failure.isEmpty() && result != QLatin1String("ok"))
+            failure = QLatin1String(what) + QStringLiteral(": ") + result;
+    };
+    check("dump", [&] { capture([&](FILE *out) { key.dumpTo(out, QString()); }); });
+    check("isValid", [&] { key.isValid(true); });
+    check("hasNullEnum", [&] { key.hasNullEnum(); });
+    check("valueType", [&] { key.valueType(); });
+    if (!key.isNull())
+        check("cut", [&] { key.cut(0, key.setFieldCount()); });
+    for (unsigned i = 0; i < key.setFieldCount(); ++i)
+        check("fieldText", [&] { key.fieldText(i, true); });
+    return failure;
+}
+
+} // namespace
+
+// Empty bytes pasted past the set fields must not count fields the key's
+// bytes do not hold: every read of a set field would fail.
+void tst_KeyEditor::emptyPasteCountsOnlyHeldFields_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    // True when the key is first switched back to its constant fields, keeping
+    // its bytes: then the bytes hold more fields than the set count says.
+    QTest::addColumn<bool>("keepOnlyConstant");
+    QTest::addColumn<uint>("field");
+    QTest::addColumn<uint>("setCount");
+
+    QTest::newRow("one field past a prefix") << hex("02 00 00 00 07") << false << 3u << 2u;
+    QTest::newRow("past the key-type only") << hex("0c") << false << 2u << 1u;
+    QTest::newRow("at the set count") << hex("02 00 00 00 07") << false << 2u << 2u;
+    QTest::newRow("below the set count") << hex("02 00 00 00 07 03 02") << false << 1u << 4u;
+    QTest::newRow("past a class key-type") << hex("05") << false << 2u << 1u;
+    QTest::newRow("bytes hold the fields") << hex("02 00 00 00 07 03 02") << true << 3u << 3u;
+    QTest::newRow("bytes hold some of them") << hex("0e 00 00 00 01") << true << 3u << 2u;
+}
+
+void tst_KeyEditor::emptyPasteCountsOnlyHeldFields()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(bool, keepOnlyConstant);
+    QFETCH(uint, field);
+    QFETCH(uint, setCount);
+
+    KeyEditor k(&metaSpec, key);
+    if (keepOnlyConstant) {
+        k.setDecl(k.decl(), true);
+        QVERIFY2(k.setFieldCount() == 1 && k.bytes() == key, "the fixture did not keep the bytes uncounted");
+    }
+    const QByteArray before = k.bytes();
+    QCOMPARE(outcome([&] { k.paste(field, QByteArray()); }), QStringLiteral("ok"));
+    QCOMPARE(k.setFieldCount(), setCount);
+    QVERIFY2(k.bytes() == before, qPrintable("empty bytes changed the key to " + hexOf(k.bytes())));
+    const QString failure = readSetFields(k);
+    QVERIFY2(failure.isEmpty(), qPrintable("a set field cannot be read: " + failure));
+}
+
+// A paste that throws must leave the key exactly as it was, not half a key.
+void tst_KeyEditor::failedPasteLeavesKeyAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<uint>("field");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("result");
+
+    const QByteArray letter = hex("0c 00 00 00 03 00 00 00 0c");
+    const QByteArray person = hex("02 00 00 00 07 03 02");
+    const QString corrupted = QStringLiteral("KeyException: cannot paste key: corrupted data");
+    const QString noKey = QStringLiteral("KeyException: cannot paste key: no such key");
+    QTest::newRow("whole key ends inside a field") << letter << 0u << hex("02 00 00") << corrupted;
+    QTest::newRow("whole key with trailing byte") << letter << 0u << hex("02 00 00 00 07 03 02 09") << noKey;
+    QTest::newRow("whole key of type 0") << letter << 0u << hex("00") << noKey;
+    QTest::newRow("whole key over a null key") << QByteArray() << 0u << hex("13 00") << noKey;
+    QTest::newRow("field ends inside") << person << 1u << hex("00 00") << corrupted;
+    QTest::newRow("fields past the last") << person << 3u << hex("01 05") << noKey;
+    QTest::newRow("append ends inside") << hex("02 00 00 00 07") << 2u << hex("03 02 01") << noKey;
+    QTest::newRow("append into a short letter") << hex("0c 00 00 00 03") << 2u << hex("00 00") << corrupted;
+}
+
+void tst_KeyEditor::failedPasteLeavesKeyAsItWas()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(uint, field);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, result);
+
+    KeyEditor k(&metaSpec, key);
+    const KeyEditor before = k;
+    QCOMPARE(outcome([&] { k.paste(field, bytes); }), result);
+    QVERIFY2(k.bytes() == before.bytes(), qPrintable("the failed paste left the bytes " + hexOf(k.bytes())));
+    QCOMPARE(k.decl(), before.decl());
+    QCOMPARE(k.setFieldCount(), before.setFieldCount());
+    QCOMPARE(k.fixedFieldCount(), before.fixedFieldCount());
+    const QString failure = readSetFields(k);
+    QVERIFY2(failure.isEmpty(), qPrintable("a set field cannot be read: " + failure));
 }
 
 void tst_KeyEditor::cut_data()
