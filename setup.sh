@@ -2,19 +2,22 @@
 # Installs what Quodex needs, builds it and runs the tests.
 #   ./setup.sh test              build and run every test
 #   ./setup.sh test --sanitize   the same with AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./setup.sh run              build and open the sample edition in the editor
+#   ./setup.sh fuzz [seconds]    build the fuzz targets with clang, run each (default 60 s)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make qtbase5-dev libqt5svg5-dev fonts-dejavu-core)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 usage() {
-    echo "usage: $0 test [--sanitize]" >&2
+    echo "usage: $0 test [--sanitize] | run | fuzz [seconds [target...]]" >&2
     exit 2
 }
 
 install_missing_packages() {
     local missing=() pkg
-    for pkg in "${PACKAGES[@]}"; do
+    for pkg in "${PACKAGES[@]}" "$@"; do
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$pkg")
         fi
@@ -42,6 +45,20 @@ run_tests() {
         ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
 }
 
+# Starts the editor on the sample edition with settings of its own, a fresh
+# folder under the build directory, so that the user's settings stay as
+# they are.
+run_editor() {
+    local dir=$1 config sample
+    config="$PWD/$dir/run-settings"
+    sample="$PWD/examples/sample-edition"
+    rm -rf "$config"
+    mkdir -p "$config/quodex"
+    sample=${sample//\\/\\\\}
+    printf '[General]\npresetDirectory="%s"\n' "${sample//\"/\\\"}" >"$config/quodex/mainwindow.ini"
+    XDG_CONFIG_HOME="$config" exec "$dir/application/quodex"
+}
+
 [ $# -ge 1 ] || usage
 command=$1; shift
 case "$command" in
@@ -61,6 +78,20 @@ test)
         build build
         run_tests build
     fi
+    ;;
+run)
+    [ $# -eq 0 ] || usage
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "No display to show the editor on: set DISPLAY (or WAYLAND_DISPLAY) and run again." >&2
+        exit 1
+    fi
+    install_missing_packages
+    build build
+    run_editor build
+    ;;
+fuzz)
+    install_missing_packages "${FUZZ_PACKAGES[@]}"
+    exec fuzz/run.sh "$@"
     ;;
 *)
     usage

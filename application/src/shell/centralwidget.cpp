@@ -1,0 +1,301 @@
+#include "centralwidget.h"
+
+#include "baseitem.h"
+#include "committableform.h"
+#include "dataitem.h"
+#include "dirfrontend_v1_0.h"
+#include "itemcollator.h"
+#include "languages.h"
+#include "mainwindow.h"
+#include "objecttree.h"
+#include "parentitem.h"
+#include "savestateindicator.h"
+#include "usersettings.h"
+
+#include <QCollator>
+#include <QCompleter>
+#include <QDrag>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
+
+CentralWidget::CentralWidget(const QString &dir, MainWindow *window)
+    : QWidget(window), previousTabIndex(-1)
+{
+    ui.setupUi(this);
+
+    store = std::make_unique<spec::v1_0::DirFrontend>(QDir(dir));
+    context.frontend = store.get();
+    context.tabWidget = ui.tabWidget;
+    context.languageCombo = ui.comboBox;
+    context.mainWindow = window;
+    context.centralWidget = this;
+    context.treeWidget = ui.treeWidget;
+
+    collator = createItemCollator();
+    context.collator = collator.get();
+
+    placeSaveStateIndicator();
+    createCompleter();
+
+    connect(context.saveStateIndicator, SIGNAL(clicked()), this, SLOT(saveCurrentTab()));
+    connect(ui.lineEdit, SIGNAL(returnPressed()), this, SLOT(filterTreeItems()));
+    connect(ui.treeWidget, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(treeWidgetContextMenu(QPoint)));
+    connect(ui.treeWidget, SIGNAL(itemDoubleClicked(QTreeWidgetItem *, int)), this,
+            SLOT(openTreeItem(QTreeWidgetItem *)));
+    connect(ui.treeWidget, SIGNAL(currentItemChanged(QTreeWidgetItem *, QTreeWidgetItem *)), this,
+            SLOT(currentItemChanged(QTreeWidgetItem *, QTreeWidgetItem *)));
+    connect(ui.tabWidget, SIGNAL(tabCloseRequested(int)), this, SLOT(tabCloseRequested(int)));
+    connect(ui.tabWidget, SIGNAL(currentChanged(int)), this, SLOT(tabChanged(int)));
+
+    ui.tabWidget->tabBar()->installEventFilter(this);
+    ui.treeWidget->viewport()->installEventFilter(this);
+
+    restoreSplitter();
+    store->load();
+
+    fillLanguageCombo(ui.comboBox);
+    ui.comboBox->setCurrentIndex(UserSettings().presetLanguage());
+
+    buildTree();
+}
+
+CentralWidget::~CentralWidget()
+{
+    UserSettings().setValue(UserSettings::treeTabSplitterKey, ui.splitter->saveState());
+    for (int index = ui.tabWidget->count() - 1; index >= 0; --index)
+        delete ui.tabWidget->widget(index);
+    for (int index = ui.comboBox->count() - 1; index >= 0; --index)
+        ui.comboBox->removeItem(index);
+    for (int index = ui.treeWidget->topLevelItemCount() - 1; index >= 0; --index)
+        delete ui.treeWidget->topLevelItem(index);
+    store.reset();
+    delete context.saveStateIndicator;
+}
+
+void CentralWidget::placeSaveStateIndicator()
+{
+    context.saveStateIndicator = new SaveStateIndicator(this);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(context.saveStateIndicator);
+    ui.formLayout->addRow(row);
+}
+
+void CentralWidget::createCompleter()
+{
+    context.completer = new QCompleter(this);
+    context.completer->setModel(new QStandardItemModel(context.completer));
+    context.completer->setMaxVisibleItems(15);
+    context.completer->setWrapAround(false);
+    context.completer->setModelSorting(QCompleter::CaseSensitivelySortedModel);
+}
+
+void CentralWidget::restoreSplitter()
+{
+    const QByteArray state = UserSettings().value(UserSettings::treeTabSplitterKey).toByteArray();
+    splitterUnset = !ui.splitter->restoreState(state);
+    if (splitterUnset)
+        ui.splitter->setSizes({5, 10});
+}
+
+void CentralWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Sizes given before the splitter has its width are not kept in their
+    // ratio; once the first layout is done, the tree pane gets its third.
+    if (splitterUnset) {
+        splitterUnset = false;
+        QTimer::singleShot(0, ui.splitter, [splitter = ui.splitter] {
+            const int width = splitter->width();
+            splitter->setSizes({width * 5 / 15, width * 10 / 15});
+        });
+    }
+}
+
+void CentralWidget::buildTree()
+{
+    buildObjectTree(&context);
+}
+
+void CentralWidget::filterTreeItems()
+{
+    const QString text = ui.lineEdit->text();
+    const QList<QTreeWidgetItem *> found = ui.treeWidget->findItems(text, Qt::MatchContains | Qt::MatchRecursive, 0);
+    const QSet<QTreeWidgetItem *> shown(found.begin(), found.end());
+    for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {
+        if (dynamic_cast<DataItem *>(*it))
+            (*it)->setHidden(!text.isEmpty() && !shown.contains(*it));
+    }
+}
+
+void CentralWidget::treeWidgetContextMenu(QPoint point)
+{
+    if (auto *item = dynamic_cast<BaseItem *>(ui.treeWidget->itemAt(point)))
+        item->contextMenu(ui.treeWidget->viewport()->mapToGlobal(point));
+}
+
+bool CentralWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (watched == ui.tabWidget->tabBar() && press->button() == Qt::RightButton) {
+            showTabMenu(press->pos());
+            return false;
+        }
+        if (watched == ui.treeWidget->viewport() && press->button() == Qt::LeftButton) {
+            QTreeWidgetItem *item = ui.treeWidget->itemAt(press->pos());
+            if (dynamic_cast<DataItem *>(item)) {
+                startDrag(item);
+                return false;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CentralWidget::startDrag(QTreeWidgetItem *item)
+{
+    auto *drag = new QDrag(this);
+    auto *mime = new QMimeData;
+    mime->setText(item->text(0));
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+}
+
+void CentralWidget::showTabMenu(const QPoint &position)
+{
+    QTabBar *bar = ui.tabWidget->tabBar();
+    const int index = bar->tabAt(position);
+    QMenu menu;
+    QAction *closeOthers = menu.addAction(QStringLiteral("Close other tabs"));
+    closeOthers->setEnabled(ui.tabWidget->count() > 1);
+    if (menu.exec(bar->mapToGlobal(position)) != closeOthers)
+        return;
+    for (int tab = ui.tabWidget->count() - 1; tab >= 0 && ui.tabWidget->count() > 1; --tab) {
+        if (tab != index)
+            closeTab(tab);
+    }
+}
+
+void CentralWidget::searchItems()
+{
+    // The search window joins the central widget with the forms.
+}
+
+void CentralWidget::dumpTree()
+{
+    for (int index = 0; index < ui.treeWidget->topLevelItemCount(); ++index) {
+        if (auto *root = dynamic_cast<ParentItem *>(ui.treeWidget->topLevelItem(index)))
+            root->dump();
+    }
+}
+
+void CentralWidget::dumpFrontend()
+{
+    store->dump();
+}
+
+// --- Tabs and forms ---
+
+void CentralWidget::openTreeItem(QTreeWidgetItem *item)
+{
+    openDataItem(item, ui.comboBox->currentIndex());
+}
+
+void CentralWidget::openDataItem(QTreeWidgetItem *item, int language)
+{
+    auto *data = dynamic_cast<DataItem *>(item);
+    if (!data)
+        return;
+    if (CommittableForm *form = openForms.value(FormKey{data->id, language}))
+        showForm(form);
+    // Creating the form of an object comes with the forms themselves.
+}
+
+void CentralWidget::showForm(CommittableForm *form)
+{
+    ui.tabWidget->setCurrentWidget(dynamic_cast<QWidget *>(form));
+}
+
+void CentralWidget::currentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *)
+{
+    auto *data = dynamic_cast<DataItem *>(current);
+    if (!data)
+        return;
+    if (CommittableForm *form = openForms.value(FormKey{data->id, ui.comboBox->currentIndex()}))
+        showForm(form);
+}
+
+void CentralWidget::tabChanged(int index)
+{
+    if (auto *form = dynamic_cast<CommittableForm *>(ui.tabWidget->widget(previousTabIndex)))
+        form->commitChanges();
+    previousTabIndex = index;
+}
+
+void CentralWidget::saveCurrentTab()
+{
+    if (auto *form = dynamic_cast<CommittableForm *>(ui.tabWidget->currentWidget()))
+        form->commitChanges();
+}
+
+void CentralWidget::closeTab(int index)
+{
+    QWidget *page = ui.tabWidget->widget(index);
+    if (auto *form = dynamic_cast<CommittableForm *>(page)) {
+        form->commitChanges();
+        openForms.remove(form->formKey());
+    }
+    delete page;
+}
+
+void CentralWidget::tabCloseRequested(int index)
+{
+    closeTab(index);
+}
+
+void CentralWidget::closeAllTabs()
+{
+    while (ui.tabWidget->count() > 0)
+        closeTab(0);
+}
+
+bool CentralWidget::commitAllTabs()
+{
+    bool saved = true;
+    for (int index = 0; index < ui.tabWidget->count(); ++index) {
+        if (auto *form = dynamic_cast<CommittableForm *>(ui.tabWidget->widget(index))) {
+            form->commitChanges();
+            saved = saved && !form->isUnsaved();
+        }
+    }
+    return saved;
+}
+
+void CentralWidget::closeDataItemForms(DataItem *item)
+{
+    for (int language : {0, 1}) {
+        CommittableForm *form = openForms.take(FormKey{item->id, language});
+        if (form) {
+            form->commitChanges();
+            delete dynamic_cast<QWidget *>(form);
+        }
+    }
+}
+
+void CentralWidget::relabelDataItemForms(DataItem *item, QString name)
+{
+    for (int language : {0, 1}) {
+        if (CommittableForm *form = openForms.value(FormKey{item->id, language})) {
+            const int index = ui.tabWidget->indexOf(dynamic_cast<QWidget *>(form));
+            ui.tabWidget->setTabText(index, name + QStringLiteral(" - ") + languageIdentifier(language));
+        }
+    }
+}

@@ -1,0 +1,50 @@
+// EditorContext: the record every tree item, form, editor and search window
+// of an open data directory shares. The central widget owns one, fills it
+// once while it opens the directory and owns everything it points to except
+// the main window; every holder of its address lives shorter than it.
+//
+// Only forward declarations here: the shell and the tree include this
+// header, never each other's through it.
+#pragma once
+
+class BibliographyRootItem;
+class CentralWidget;
+class HistRootItem;
+class IntroRootItem;
+class LocationRootItem;
+class MainWindow;
+class PersonRootItem;
+class PhilRootItem;
+class QCollator;
+class QComboBox;
+class QCompleter;
+class QTabWidget;
+class QTreeWidget;
+class SaveStateIndicator;
+class TextRootItem;
+
+namespace spec {
+namespace v1_0 {
+class DirFrontend;
+} // namespace v1_0
+} // namespace spec
+
+struct EditorContext
+{
+    spec::v1_0::DirFrontend *frontend = nullptr;   // used through SyncFrontend
+    QTabWidget *tabWidget = nullptr;                // parent of every form
+    QComboBox *languageCombo = nullptr;             // index = language forms open in
+    MainWindow *mainWindow = nullptr;               // its status bar takes the tree's messages
+    CentralWidget *centralWidget = nullptr;
+    QTreeWidget *treeWidget = nullptr;
+    PersonRootItem *personRoot = nullptr;
+    LocationRootItem *locationRoot = nullptr;
+    BibliographyRootItem *bibliographyRoot = nullptr;
+    TextRootItem *textRoot = nullptr;
+    PhilRootItem *philRoot = nullptr;
+    HistRootItem *histRoot = nullptr;
+    IntroRootItem *introRoot = nullptr;
+    SaveStateIndicator *saveStateIndicator = nullptr;
+    QCompleter *completer = nullptr;                // over a QStandardItemModel of object names
+    QCollator *collator = nullptr;                  // orders tree items by label
+};

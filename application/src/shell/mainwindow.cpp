@@ -1,0 +1,169 @@
+#include "mainwindow.h"
+
+#include "aboutwindow.h"
+#include "centralwidget.h"
+#include "converter.h"
+#include "directorychooser.h"
+#include "exceptionguard.h"
+#include "inifile.h"
+#include "settingsdialog.h"
+#include "usersettings.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+
+namespace {
+
+const int statusMilliseconds = 2000;
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), centralWidget(nullptr)
+{
+    ui.setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/images/logo_icon.svg")));
+    setWindowTitle(QStringLiteral("Quodex - Varimund"));
+
+    connect(ui.action_Open, SIGNAL(triggered(bool)), this, SLOT(handleOpen()));
+    connect(ui.action_Close, SIGNAL(triggered(bool)), this, SLOT(handleClose()));
+    connect(ui.action_Exit, SIGNAL(triggered(bool)), this, SLOT(handleExit()));
+    connect(ui.actionConverter, SIGNAL(triggered(bool)), this, SLOT(handleConverter()));
+    connect(ui.actionSearch, SIGNAL(triggered(bool)), this, SLOT(handleSearch()));
+    connect(ui.action_Settings, SIGNAL(triggered(bool)), this, SLOT(handleSettings()));
+    connect(ui.actionDump_Tree_to_Console, SIGNAL(triggered(bool)), this, SLOT(handleDumpTreeToConsole()));
+    connect(ui.actionDump_Backend_to_Console, SIGNAL(triggered(bool)), this, SLOT(handleDumpFrontendToConsole()));
+    connect(ui.actionAbout, SIGNAL(triggered(bool)), this, SLOT(handleAbout()));
+
+    openPresetDirectory();
+}
+
+MainWindow::~MainWindow()
+{
+    closeDirectory(Unsaved::Drop);
+}
+
+void MainWindow::showStatus(const QString &text, int milliseconds)
+{
+    ui.statusbar->showMessage(text, milliseconds);
+}
+
+void MainWindow::openPresetDirectory()
+{
+    const QString dir = UserSettings().presetDirectory();
+    if (dir.isEmpty())
+        return;
+    runReportingExceptions(
+        [&] {
+            if (!IniFile(dir).isValid()) {
+                showStatus(QStringLiteral("Preset directory not valid (maybe wrong project), this can be changed in Settings"),
+                           statusMilliseconds);
+                return;
+            }
+            openDirectory(dir);
+            showStatus(QStringLiteral("Preset directory opened, this can be changed in Settings"), statusMilliseconds);
+        },
+        [this](const QString &message) {
+            showStatus(QStringLiteral("Error opening preset directory: ") + message, statusMilliseconds);
+        });
+}
+
+void MainWindow::openDirectory(const QString &dir)
+{
+    centralWidget = new CentralWidget(dir, this);
+    setCentralWidget(centralWidget);
+}
+
+void MainWindow::handleOpen()
+{
+    const QString dir = DirectoryChooser::getExistingDirectory(this, QStringLiteral("Open folder"), QString());
+    if (dir.isEmpty())
+        return;
+    runReportingExceptions(
+        [&] {
+            if (!IniFile(dir).isValid()) {
+                showStatus(QStringLiteral("Directory not valid (maybe wrong project), this can be changed in Settings"),
+                           statusMilliseconds);
+                return;
+            }
+            if (closeDirectory(Unsaved::Ask))
+                openDirectory(dir);
+        },
+        [this](const QString &message) {
+            showStatus(QStringLiteral("Error opening folder: ") + message, statusMilliseconds);
+        });
+}
+
+bool MainWindow::closeDirectory(Unsaved unsaved)
+{
+    if (!centralWidget)
+        return true;
+    if (!centralWidget->commitAllTabs() && unsaved == Unsaved::Ask && !confirmDiscard())
+        return false;
+    centralWidget->closeAllTabs();
+    delete centralWidget;
+    centralWidget = nullptr;
+    return true;
+}
+
+bool MainWindow::confirmDiscard()
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quodex - Warning"),
+                    QStringLiteral("Some changes could not be saved to their files.\n"
+                                   "Discard them and close the directory?"),
+                    QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Discard;
+}
+
+void MainWindow::handleClose()
+{
+    closeDirectory(Unsaved::Ask);
+}
+
+void MainWindow::handleExit()
+{
+    if (closeDirectory(Unsaved::Ask))
+        close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (closeDirectory(Unsaved::Ask))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::handleDumpTreeToConsole()
+{
+    if (centralWidget)
+        centralWidget->dumpTree();
+}
+
+void MainWindow::handleDumpFrontendToConsole()
+{
+    if (centralWidget)
+        centralWidget->dumpFrontend();
+}
+
+void MainWindow::handleConverter()
+{
+    (new Converter(this))->show();
+}
+
+void MainWindow::handleSearch()
+{
+    if (centralWidget)
+        centralWidget->searchItems();
+}
+
+void MainWindow::handleSettings()
+{
+    SettingsDialog(this).exec();
+}
+
+void MainWindow::handleAbout()
+{
+    showAboutWindow(this);
+}

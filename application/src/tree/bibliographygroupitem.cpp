@@ -1,0 +1,30 @@
+#include "bibliographygroupitem.h"
+
+#include "enumlabels.h"
+#include "bibliographyitem.h"
+#include "storewalk.h"
+
+BibliographyGroupItem::BibliographyGroupItem(EditorContext *context, QTreeWidgetItem *parent, spec::v1_0::BibliographyType type)
+    : BaseItem(context, parent), ParentItem(context, parent), groupType(type)
+{
+    setText(0, enumTreeLabel(&spec::v1_0::declType_BibliographyType, groupType));
+    const QString typeLabel = groupTypeLabel(this);
+    fillFromStore(this, typedPrefix(&spec::v1_0::keyDecl_BibliographyClass, groupType), QStringLiteral("Error"),
+                  QStringLiteral("Error loading Bibliography: "), [this, &typeLabel](const QByteArray &key, quint64 id) {
+                      new BibliographyItem(this->context, this, key, id, typeLabel, true);
+                  });
+}
+
+void BibliographyGroupItem::contextMenu(const QPoint &)
+{
+    // Adding objects comes with the tree's editing menus.
+}
+
+void BibliographyGroupItem::createChild()
+{
+}
+
+QString groupTypeLabel(const BibliographyGroupItem *group)
+{
+    return enumLabel(&spec::v1_0::declType_BibliographyType, group->groupType);
+}

@@ -1,0 +1,27 @@
+// BibliographyGroupItem: the group of the bibliography entries of one type, labelled with the
+// type's tree label and holding its objects ordered by name.
+#pragma once
+
+#include "baseitem.h"
+#include "enums_v1_0.h"
+#include "parentitem.h"
+
+#include <QString>
+
+class BibliographyGroupItem : public BaseItem, public ParentItem
+{
+public:
+    // Throws SpecException "no such value for enum" for a `type` beyond the
+    // last; otherwise fills itself from the store, reporting a failure in a
+    // message box.
+    BibliographyGroupItem(EditorContext *context, QTreeWidgetItem *parent, spec::v1_0::BibliographyType type);
+
+    void contextMenu(const QPoint &globalPos) override;
+    void createChild() override;
+
+    spec::v1_0::BibliographyType groupType;
+};
+
+// Returns the singular label of the group's type; throws SpecException "no
+// such value for enum" for a type beyond the last.
+QString groupTypeLabel(const BibliographyGroupItem *group);

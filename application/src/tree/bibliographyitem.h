@@ -1,0 +1,17 @@
+// BibliographyItem: A bibliography entry (source or literature) in the object tree, under the group of its type.
+// `typeLabel` is the singular label of that type (for example "Sources").
+#pragma once
+
+#include "objectitem.h"
+
+#include <QString>
+
+class BibliographyItem : public ObjectItem
+{
+public:
+    // Throws KeyException when `key` is not its class key (see ObjectItem).
+    BibliographyItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id,
+          const QString &typeLabel, bool bulk);
+
+    QString typeLabel;
+};

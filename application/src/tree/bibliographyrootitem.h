@@ -1,0 +1,16 @@
+// BibliographyRootItem: the root "Bibliography", holding one group per type in the
+// order of the type's values, also for types without objects.
+#pragma once
+
+#include "baseitem.h"
+#include "parentitem.h"
+
+class BibliographyRootItem : public BaseItem, public ParentItem
+{
+public:
+    BibliographyRootItem(EditorContext *context, QTreeWidgetItem *parent);
+
+    // The groups carry the menus: the root has none.
+    void contextMenu(const QPoint &globalPos) override;
+    void createChild() override;
+};

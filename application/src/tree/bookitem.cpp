@@ -1,0 +1,62 @@
+#include "bookitem.h"
+
+#include "iconcache.h"
+#include "keyeditor.h"
+#include "letteritem.h"
+#include "storewalk.h"
+
+namespace {
+
+const spec::KeyDecl *const bookDecl = &spec::v1_0::keyDecl_TextBook;
+const spec::KeyDecl *const letterDecl = &spec::v1_0::keyDecl_TextLetter;
+const unsigned bookNumberField = 1;
+const unsigned letterBookIdField = 1;
+
+} // namespace
+
+BookItem::BookItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id)
+    : BaseItem(context, parent), ParentItem(context, parent), key(key), id(id)
+{
+    const quint32 number = quint32(KeyEditor(&spec::v1_0::metaSpec, key).typedGetUInt(bookDecl, bookNumberField));
+    setText(0, QStringLiteral("Liber %1").arg(romanNumeral(qint32(number))));
+    setData(0, Qt::UserRole, QVariant::fromValue<uint>(number));
+
+    KeyEditor letters(&spec::v1_0::metaSpec, QByteArray());
+    letters.setDecl(letterDecl, false);
+    letters.typedSetUInt(letterDecl, letterBookIdField, id);
+    fillFromStore(this, letters.bytes(), QStringLiteral("Warning"), QStringLiteral("Error loading Book Items: "),
+                  [this](const QByteArray &letterKey, quint64 letterId) {
+                      new LetterItem(this->context, this, letterKey, letterId);
+                  });
+    setIcon(0, IconCache::icon(QStringLiteral(":/images/book_icon.svg")));
+}
+
+bool BookItem::operator<(const QTreeWidgetItem &other) const
+{
+    return data(0, Qt::UserRole).toUInt() < other.data(0, Qt::UserRole).toUInt();
+}
+
+void BookItem::contextMenu(const QPoint &)
+{
+    // Adding letters comes with the tree's editing menus.
+}
+
+void BookItem::createChild()
+{
+}
+
+QString BookItem::romanNumeral(qint32 number)
+{
+    static const char *const hundreds[] = {"", "C", "CC", "CCC", "CD", "D", "DC", "DCC", "DCCC", "CM"};
+    static const char *const tens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
+    static const char *const units[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
+    QString numeral;
+    if (number <= 0)
+        return numeral;
+    for (; number > 999; number -= 1000)
+        numeral += QLatin1Char('M');
+    numeral += QLatin1String(hundreds[number / 100]);
+    numeral += QLatin1String(tens[number / 10 % 10]);
+    numeral += QLatin1String(units[number % 10]);
+    return numeral;
+}

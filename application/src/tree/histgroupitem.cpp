@@ -1,0 +1,30 @@
+#include "histgroupitem.h"
+
+#include "enumlabels.h"
+#include "histitem.h"
+#include "storewalk.h"
+
+HistGroupItem::HistGroupItem(EditorContext *context, QTreeWidgetItem *parent, spec::v1_0::HistCommentType type)
+    : BaseItem(context, parent), ParentItem(context, parent), groupType(type)
+{
+    setText(0, enumTreeLabel(&spec::v1_0::declType_HistCommentType, groupType));
+    const QString typeLabel = groupTypeLabel(this);
+    fillFromStore(this, typedPrefix(&spec::v1_0::keyDecl_HistCommentClass, groupType), QStringLiteral("Warning"),
+                  QStringLiteral("Error loading Historical Comments: "), [this, &typeLabel](const QByteArray &key, quint64 id) {
+                      new HistItem(this->context, this, key, id, typeLabel, true);
+                  });
+}
+
+void HistGroupItem::contextMenu(const QPoint &)
+{
+    // Adding objects comes with the tree's editing menus.
+}
+
+void HistGroupItem::createChild()
+{
+}
+
+QString groupTypeLabel(const HistGroupItem *group)
+{
+    return enumLabel(&spec::v1_0::declType_HistCommentType, group->groupType);
+}

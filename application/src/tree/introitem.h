@@ -1,0 +1,11 @@
+// IntroItem: An introduction section in the object tree.
+#pragma once
+
+#include "objectitem.h"
+
+class IntroItem : public ObjectItem
+{
+public:
+    // Throws KeyException when `key` is not its class key (see ObjectItem).
+    IntroItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id, bool bulk);
+};

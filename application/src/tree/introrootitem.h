@@ -1,0 +1,16 @@
+// IntroRootItem: the root "Intro", holding every introduction section of the store,
+// ordered by name.
+#pragma once
+
+#include "baseitem.h"
+#include "parentitem.h"
+
+class IntroRootItem : public BaseItem, public ParentItem
+{
+public:
+    // Fills itself from the store; a failure is reported in a message box.
+    IntroRootItem(EditorContext *context, QTreeWidgetItem *parent);
+
+    void contextMenu(const QPoint &globalPos) override;
+    void createChild() override;
+};

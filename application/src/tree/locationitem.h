@@ -1,0 +1,17 @@
+// LocationItem: A location (place or region) in the object tree, under the group of its type.
+// `typeLabel` is the singular label of that type (for example "Place").
+#pragma once
+
+#include "objectitem.h"
+
+#include <QString>
+
+class LocationItem : public ObjectItem
+{
+public:
+    // Throws KeyException when `key` is not its class key (see ObjectItem).
+    LocationItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id,
+          const QString &typeLabel, bool bulk);
+
+    QString typeLabel;
+};

@@ -1,0 +1,31 @@
+#include "objectitem.h"
+
+#include "editorcontext.h"
+#include "iconcache.h"
+#include "keyeditor.h"
+#include "spec_v1_0.h"
+
+#include <QCompleter>
+#include <QStandardItemModel>
+
+ObjectItem::ObjectItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id,
+                       const spec::KeyDecl *objectDecl, const spec::KeyDecl *classDecl, const QString &iconPath,
+                       bool bulk)
+    : BaseItem(context, parent), DataItem(context, parent, key, id)
+{
+    this->objectDecl = objectDecl;
+    const QString name = KeyEditor(&spec::v1_0::metaSpec, key).typedGetString(classDecl);
+    const QIcon icon = IconCache::icon(iconPath);
+    setText(0, name);
+    setIcon(0, icon);
+    completerItem = new QStandardItem(icon, name);
+    auto *model = static_cast<QStandardItemModel *>(context->completer->model());
+    model->insertRow(0, completerItem);
+    if (!bulk)
+        model->sort(0, Qt::AscendingOrder);
+}
+
+void ObjectItem::contextMenu(const QPoint &)
+{
+    // Renaming and deleting objects come with the tree's editing menus.
+}

@@ -1,0 +1,27 @@
+// ObjectItem: what the six object items (persons, locations, bibliography,
+// philological and historical comments, introduction sections) share: the
+// object's name from its class key as label, the category's icon, and one
+// row in the name completer's model.
+//
+// The key is checked before anything is shown or entered: an item refused
+// by its constructor leaves neither a child nor a completer row behind.
+#pragma once
+
+#include "baseitem.h"
+#include "dataitem.h"
+
+class QStandardItem;
+
+class ObjectItem : public BaseItem, public DataItem
+{
+public:
+    // Throws KeyException "field does not belong to current key" when `key`
+    // is not of `classDecl`. While `bulk` the completer row goes in front
+    // and the model is not sorted; otherwise the model is sorted at once.
+    ObjectItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id,
+               const spec::KeyDecl *objectDecl, const spec::KeyDecl *classDecl, const QString &iconPath, bool bulk);
+
+    void contextMenu(const QPoint &globalPos) override;
+
+    QStandardItem *completerItem = nullptr;
+};

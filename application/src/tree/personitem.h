@@ -1,0 +1,11 @@
+// PersonItem: A person in the object tree.
+#pragma once
+
+#include "objectitem.h"
+
+class PersonItem : public ObjectItem
+{
+public:
+    // Throws KeyException when `key` is not its class key (see ObjectItem).
+    PersonItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id, bool bulk);
+};

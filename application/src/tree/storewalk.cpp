@@ -1,0 +1,42 @@
+#include "storewalk.h"
+
+#include "baseitem.h"
+#include "dirfrontend_v1_0.h"
+#include "editorcontext.h"
+#include "exceptionguard.h"
+
+#include <QMessageBox>
+
+QByteArray declPrefix(const spec::KeyDecl *decl)
+{
+    KeyEditor prefix(&spec::v1_0::metaSpec, QByteArray());
+    prefix.setDecl(decl, false);
+    return prefix.bytes();
+}
+
+namespace {
+
+void showWalkFailure(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+bool fillFromStore(BaseItem *builder, const QByteArray &prefix, const QString &errorTitle, const QString &errorText,
+                   const std::function<void(const QByteArray &key, quint64 id)> &create)
+{
+    const SyncFrontend *store = builder->context->frontend;
+    return runReportingExceptions(
+        [&] {
+            store->forEachWithPrefix(prefix, [&](int, const QByteArray &key, spec::Value *value) {
+                auto *reference = dynamic_cast<spec::v1_0::anon_value::value_ObjectRef *>(value);
+                if (!reference)
+                    throw FrontendException(QStringLiteral("invalid value type requested"));
+                create(key, quint64(reference->id));
+            });
+            builder->sortChildren(0, Qt::AscendingOrder);
+        },
+        [&](const QString &message) { showWalkFailure(errorTitle, errorText + message); });
+}

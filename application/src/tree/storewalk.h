@@ -1,0 +1,38 @@
+// How the roots, groups and books fill themselves: one walk over the keys of
+// the store that start with a prefix, each holding an object reference, in
+// key order, then one sort of the builder's children. A walk that fails
+// ends in a modal warning box and leaves what it built so far, unsorted.
+#pragma once
+
+#include "enums_v1_0.h"
+#include "keyeditor.h"
+#include "spec_v1_0.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class BaseItem;
+
+// Returns the prefix that selects every key of `decl` (its key-type byte).
+QByteArray declPrefix(const spec::KeyDecl *decl);
+
+// Returns the prefix of the keys of `decl` whose type field (field 1) holds `type`.
+template <typename E>
+QByteArray typedPrefix(const spec::KeyDecl *decl, E type)
+{
+    KeyEditor prefix(&spec::v1_0::metaSpec, QByteArray());
+    prefix.setDecl(decl, false);
+    prefix.typedSetEnum(decl, 1, type);
+    return prefix.bytes();
+}
+
+// Hands the key and object id of every key starting with `prefix` to
+// `create`, which makes a child of `builder`, then sorts `builder`'s children
+// once. Any Exception on the way (a value that is no object reference, a
+// key an item refuses) ends the walk: a warning box titled `errorTitle`
+// shows `errorText` and the message, and the children stay as they are.
+// Returns true iff the walk completed.
+bool fillFromStore(BaseItem *builder, const QByteArray &prefix, const QString &errorTitle, const QString &errorText,
+                   const std::function<void(const QByteArray &key, quint64 id)> &create);

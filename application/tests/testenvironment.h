@@ -1,0 +1,51 @@
+// What the application's tests share: per-user settings redirected into a
+// temporary folder, a private copy of the sample edition for each test, and
+// capturing what a dump writes to the standard output and the message log.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <functional>
+
+// Redirects the per-user settings into a fresh temporary folder for its
+// lifetime, so that no test reads or writes the user's own settings.
+class SettingsSandbox
+{
+public:
+    SettingsSandbox();
+    ~SettingsSandbox();
+
+    // Writes one setting, as the settings dialog would.
+    void set(const QString &key, const QVariant &value);
+    QVariant get(const QString &key) const;
+    bool contains(const QString &key) const;
+
+private:
+    QTemporaryDir dir;
+};
+
+// A copy of the sample edition in a temporary folder.
+class SampleEdition
+{
+public:
+    SampleEdition();
+
+    bool isValid() const { return copied; }
+    QString path() const { return dir.path() + QStringLiteral("/edition"); }
+    // Returns the absolute path of a file of the edition.
+    QString file(const QString &relative) const { return path() + QLatin1Char('/') + relative; }
+    // Replaces the bytes of `relative`; returns true iff written.
+    bool write(const QString &relative, const QByteArray &bytes) const;
+
+private:
+    QTemporaryDir dir;
+    bool copied = false;
+};
+
+// Returns what `action` writes to the standard output, with every message of
+// the message log written into the same stream as "<type>|<function>|<text>".
+QByteArray captureConsole(const std::function<void()> &action);

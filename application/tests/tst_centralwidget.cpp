@@ -1,0 +1,412 @@
+// The central widget on a copy of the sample edition: its form, the tree it
+// builds, the filter, the splitter, the tabs and their menu, the drag
+// source, the debug dumps, and a constructor that fails.
+#include "base32.h"
+#include "bibliographyrootitem.h"
+#include "histrootitem.h"
+#include "introrootitem.h"
+#include "locationrootitem.h"
+#include "personrootitem.h"
+#include "philrootitem.h"
+#include "textrootitem.h"
+#include "centralwidget.h"
+#include "dataitem.h"
+#include "exception.h"
+#include "fakeform.h"
+#include "itemcollator.h"
+#include "mainwindow.h"
+#include "modaldriver.h"
+#include "savestateindicator.h"
+#include "testenvironment.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QDrag>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The names of the objects in one folder of the edition, in the order the
+// tree shows them.
+QStringList namesIn(const QString &folder)
+{
+    QStringList names;
+    for (const QString &file : QDir(folder).entryList(QDir::Files))
+        names << fromBase32(file);
+    const auto collator = createItemCollator();
+    std::sort(names.begin(), names.end(),
+              [&](const QString &a, const QString &b) { return collator->compare(a, b) < 0; });
+    return names;
+}
+
+QStringList childLabels(const QTreeWidgetItem *item)
+{
+    QStringList labels;
+    for (int index = 0; index < item->childCount(); ++index)
+        labels << item->child(index)->text(0);
+    return labels;
+}
+
+QStringList visibleDataItems(QTreeWidget *tree)
+{
+    QStringList labels;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (dynamic_cast<DataItem *>(*it) && !(*it)->isHidden())
+            labels << (*it)->text(0);
+    }
+    return labels;
+}
+
+} // namespace
+
+class TestCentralWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void form();
+    void sampleTree();
+    void completerHoldsEveryObjectSorted();
+    void presetLanguage_data();
+    void presetLanguage();
+    void filterAppliesOnReturn();
+    void splitterStartsAtAThirdAndIsKept();
+    void constructorFailureLeavesNothing_data();
+    void constructorFailureLeavesNothing();
+    void clicksBesideItemsAndOnRootsDoNothing();
+    void tabsCommitWhenLeft();
+    void closeOtherTabs_data();
+    void closeOtherTabs();
+    void dragCarriesTheLabel();
+    void debugDumps();
+
+private:
+    std::unique_ptr<CentralWidget> open();
+
+    std::unique_ptr<SettingsSandbox> settings;
+    std::unique_ptr<SampleEdition> sample;
+};
+
+void TestCentralWidget::init()
+{
+    settings = std::make_unique<SettingsSandbox>();
+    sample = std::make_unique<SampleEdition>();
+    QVERIFY(sample->isValid());
+}
+
+void TestCentralWidget::cleanup()
+{
+    sample.reset();
+    settings.reset();
+}
+
+std::unique_ptr<CentralWidget> TestCentralWidget::open()
+{
+    return std::make_unique<CentralWidget>(sample->path(), nullptr);
+}
+
+void TestCentralWidget::form()
+{
+    auto widget = open();
+    EditorContext *context = widget->editorContext();
+    QCOMPARE(widget->objectName(), QStringLiteral("CentralWidget"));
+    QCOMPARE(context->centralWidget, widget.get());
+    QCOMPARE(context->languageCombo->objectName(), QStringLiteral("comboBox"));
+    QCOMPARE(context->languageCombo->toolTip(), QStringLiteral("Select language to open and edit objects in"));
+    QCOMPARE(context->languageCombo->minimumWidth(), 150);
+    auto *filter = widget->findChild<QLineEdit *>("lineEdit");
+    QCOMPARE(filter->toolTip(), QStringLiteral("Filter Objects, set empty to show all"));
+    QCOMPARE(context->treeWidget->headerItem()->text(0), QStringLiteral("Objects"));
+    QCOMPARE(context->treeWidget->columnCount(), 1);
+    QCOMPARE(context->treeWidget->contextMenuPolicy(), Qt::CustomContextMenu);
+    QVERIFY(!context->treeWidget->isSortingEnabled());
+    QVERIFY(context->tabWidget->tabsClosable() && context->tabWidget->isMovable());
+    QCOMPARE(context->tabWidget->currentIndex(), -1);
+    SaveStateIndicator *indicator = context->saveStateIndicator;
+    QCOMPARE(indicator->objectName(), QStringLiteral("saveStateIndicator"));
+    QCOMPARE(indicator->toolTip(), QStringLiteral("Indicates if there are unsaved Changes on current tab"));
+    QVERIFY(indicator->isSaved());
+    const qint64 savedIcon = indicator->icon().cacheKey();
+    indicator->setUnsaved();
+    QVERIFY2(!indicator->isSaved() && indicator->icon().cacheKey() != savedIcon, "unsaved shows the saved icon");
+    indicator->setSaved();
+    QVERIFY(indicator->isSaved());
+    QCOMPARE(context->completer->maxVisibleItems(), 15);
+    QVERIFY(!context->completer->wrapAround());
+    QCOMPARE(context->completer->modelSorting(), QCompleter::CaseSensitivelySortedModel);
+}
+
+void TestCentralWidget::sampleTree()
+{
+    ModalDriver driver;
+    auto widget = open();
+    EditorContext *context = widget->editorContext();
+    QTreeWidget *tree = context->treeWidget;
+    QCOMPARE(childLabels(tree->invisibleRootItem()),
+             QStringList({"Persons", "Locations", "Bibliography", "Philological Comments", "Historical Comments",
+                          "Texts", "Intro"}));
+    QCOMPARE(tree->topLevelItem(0), context->personRoot);
+    QCOMPARE(tree->topLevelItem(6), context->introRoot);
+    QCOMPARE(childLabels(context->personRoot), namesIn(sample->file("person")));
+    QCOMPARE(childLabels(context->locationRoot->child(0)), namesIn(sample->file("location/place")));
+    QCOMPARE(childLabels(context->locationRoot->child(1)), namesIn(sample->file("location/region")));
+    QCOMPARE(childLabels(context->bibliographyRoot->child(0)), namesIn(sample->file("bibliography/sources")));
+    QCOMPARE(childLabels(context->bibliographyRoot->child(1)), namesIn(sample->file("bibliography/literature")));
+    QCOMPARE(childLabels(context->philRoot), namesIn(sample->file("phil-comment")));
+    QCOMPARE(childLabels(context->histRoot->child(0)), namesIn(sample->file("hist-comment/event")));
+    QCOMPARE(childLabels(context->histRoot->child(2)), namesIn(sample->file("hist-comment/social-group")));
+    QCOMPARE(childLabels(context->histRoot->child(3)), namesIn(sample->file("hist-comment/religious-group")));
+    QCOMPARE(childLabels(context->introRoot), namesIn(sample->file("intro")));
+    QCOMPARE(childLabels(context->textRoot), QStringList({"Liber I", "Liber II"}));
+    for (int book = 0; book < 2; ++book)
+        QCOMPARE(childLabels(context->textRoot->child(book)), QStringList({"Epistula 1", "Epistula 2", "Epistula 3"}));
+    QVERIFY2(driver.messageBoxes.isEmpty() && driver.unexpected.isEmpty(), "the sample edition showed a message box");
+}
+
+void TestCentralWidget::completerHoldsEveryObjectSorted()
+{
+    auto widget = open();
+    EditorContext *context = widget->editorContext();
+    auto *model = static_cast<QStandardItemModel *>(context->completer->model());
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << model->item(row)->text();
+    QStringList objects;
+    for (QTreeWidgetItemIterator it(context->treeWidget); *it; ++it) {
+        if (dynamic_cast<DataItem *>(*it) && (*it)->childCount() == 0 && !(*it)->text(0).startsWith("Epistula "))
+            objects << (*it)->text(0);
+    }
+    std::sort(objects.begin(), objects.end());
+    QCOMPARE(rows, objects);
+}
+
+void TestCentralWidget::presetLanguage_data()
+{
+    QTest::addColumn<QVariant>("preset");
+    QTest::addColumn<int>("index");
+    QTest::newRow("none") << QVariant() << 0;
+    QTest::newRow("de") << QVariant(1) << 1;
+    QTest::newRow("7") << QVariant(7) << 0;
+}
+
+void TestCentralWidget::presetLanguage()
+{
+    QFETCH(QVariant, preset);
+    QFETCH(int, index);
+    if (preset.isValid())
+        settings->set("presetLanguage", preset);
+    auto widget = open();
+    QComboBox *combo = widget->editorContext()->languageCombo;
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->currentIndex(), index);
+    QCOMPARE(combo->itemData(1), QVariant(1));
+}
+
+void TestCentralWidget::filterAppliesOnReturn()
+{
+    auto widget = open();
+    QTreeWidget *tree = widget->editorContext()->treeWidget;
+    auto *filter = widget->findChild<QLineEdit *>("lineEdit");
+    const QStringList all = visibleDataItems(tree);
+
+    QTest::keyClicks(filter, QStringLiteral("hLBACH"));
+    QCOMPARE(visibleDataItems(tree), all);
+    QTest::keyClick(filter, Qt::Key_Return);
+    QCOMPARE(visibleDataItems(tree),
+             QStringList({QString::fromUtf8("Amalie von Rühlbach"), QString::fromUtf8("Friedrich von Rühlbach"),
+                          QString::fromUtf8("Nachlass Rühlbach")}));
+
+    filter->setText(QStringLiteral("Epistula 2"));
+    QTest::keyClick(filter, Qt::Key_Return);
+    QCOMPARE(visibleDataItems(tree), QStringList({"Epistula 2", "Epistula 2"}));
+
+    filter->setText(QStringLiteral("matches nothing"));
+    QTest::keyClick(filter, Qt::Key_Return);
+    QCOMPARE(visibleDataItems(tree), QStringList());
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (!dynamic_cast<DataItem *>(*it))
+            QVERIFY2(!(*it)->isHidden(), qPrintable((*it)->text(0) + " was hidden"));
+    }
+
+    filter->clear();
+    QTest::keyClick(filter, Qt::Key_Return);
+    QCOMPARE(visibleDataItems(tree), all);
+}
+
+void TestCentralWidget::splitterStartsAtAThirdAndIsKept()
+{
+    QList<int> kept;
+    {
+        auto widget = open();
+        widget->resize(900, 500);
+        widget->show();
+        QTest::qWait(50);
+        auto *splitter = widget->findChild<QSplitter *>("splitter");
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes[0] + sizes[1];
+        QVERIFY2(qAbs(sizes[0] * 3 - total) < total / 10,
+                 qPrintable(QStringLiteral("tree pane %1 of %2").arg(sizes[0]).arg(total)));
+        splitter->setSizes({total / 2, total - total / 2});
+        kept = splitter->sizes();
+    }
+    QVERIFY2(settings->contains("treeTabSplitter"), "the splitter state was not stored");
+    auto widget = open();
+    widget->resize(900, 500);
+    widget->show();
+    QTest::qWait(50);
+    QCOMPARE(widget->findChild<QSplitter *>("splitter")->sizes(), kept);
+}
+
+void TestCentralWidget::constructorFailureLeavesNothing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bad person file") << "person/kvxgezllmfxg45dfoiqee33umu" << QString();
+    QTest::newRow("missing directory") << QString() << "No such frontend directory";
+}
+
+void TestCentralWidget::constructorFailureLeavesNothing()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    QString dir = sample->path();
+    if (file.isEmpty())
+        dir += QStringLiteral("/missing");
+    else
+        QVERIFY(sample->write(file, "no rule fits this line\n"));
+    QWidget parent;
+    QString failure = QStringLiteral("no exception");
+    try {
+        CentralWidget widget(dir, nullptr);
+    } catch (const Exception &e) {
+        failure = e.message;
+    }
+    QVERIFY2(failure != QStringLiteral("no exception"), "a damaged directory opened");
+    if (!message.isEmpty())
+        QCOMPARE(failure, message);
+    QVERIFY2(!settings->contains("treeTabSplitter"), "a failed open stored the splitter");
+}
+
+void TestCentralWidget::clicksBesideItemsAndOnRootsDoNothing()
+{
+    auto widget = open();
+    widget->resize(600, 600);
+    widget->show();
+    QTreeWidget *tree = widget->editorContext()->treeWidget;
+    ModalDriver driver;
+    widget->treeWidgetContextMenu(QPoint(5, tree->viewport()->height() - 5));
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    QTest::qWait(30);
+    QVERIFY2(driver.unexpected.isEmpty() && driver.menuEntries.isEmpty(), "a menu or window appeared");
+    QCOMPARE(widget->editorContext()->tabWidget->count(), 0);
+}
+
+void TestCentralWidget::tabsCommitWhenLeft()
+{
+    auto widget = open();
+    QTabWidget *tabs = widget->editorContext()->tabWidget;
+    auto first = std::make_shared<FakeFormLog>();
+    auto second = std::make_shared<FakeFormLog>();
+    tabs->addTab(new FakeForm(FormKey{1, 0}, true, first), QStringLiteral("one"));
+    tabs->addTab(new FakeForm(FormKey{2, 0}, true, second), QStringLiteral("two"));
+    tabs->setCurrentIndex(1);
+    QCOMPARE(first->writes, 1);
+    widget->editorContext()->saveStateIndicator->click();
+    QCOMPARE(second->writes, 1);
+    emit tabs->tabCloseRequested(0);
+    QCOMPARE(first->deleted, 1);
+    widget->closeAllTabs();
+    QCOMPARE(second->deleted, 1);
+    QCOMPARE(tabs->count(), 0);
+}
+
+void TestCentralWidget::closeOtherTabs_data()
+{
+    QTest::addColumn<int>("tabCount");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("third of five") << 5 << 2 << QStringList({"3"}) << "Close other tabs:1";
+    QTest::newRow("one tab") << 1 << 0 << QStringList({"1"}) << "Close other tabs:0";
+}
+
+void TestCentralWidget::closeOtherTabs()
+{
+    QFETCH(int, tabCount);
+    QFETCH(int, clicked);
+    QFETCH(QStringList, left);
+    QFETCH(QString, entry);
+    auto widget = open();
+    widget->resize(800, 500);
+    widget->show();
+    QTabWidget *tabs = widget->editorContext()->tabWidget;
+    auto log = std::make_shared<FakeFormLog>();
+    for (int tab = 1; tab <= tabCount; ++tab)
+        tabs->addTab(new FakeForm(FormKey{quint64(tab), 0}, true, log), QString::number(tab));
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(QStringLiteral("Close other tabs")));
+    QTabBar *bar = tabs->tabBar();
+    QTest::mousePress(bar, Qt::RightButton, {}, bar->tabRect(clicked).center());
+    QCOMPARE(driver.menuEntries, QStringList({entry}));
+    QStringList titles;
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        titles << tabs->tabText(tab);
+    QCOMPARE(titles, left);
+    QCOMPARE(log->deleted, tabCount - 1);
+}
+
+void TestCentralWidget::dragCarriesTheLabel()
+{
+    auto widget = open();
+    widget->resize(600, 600);
+    widget->show();
+    QTreeWidget *tree = widget->editorContext()->treeWidget;
+    tree->expandAll();
+    QTreeWidgetItem *person = widget->editorContext()->personRoot->child(0);
+    const QPoint at = tree->visualItemRect(person).center();
+    // The offscreen platform ends a drag at once; Qt deletes the drag object
+    // later, so it can still be read right after the press.
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+    QDrag *drag = widget->findChild<QDrag *>();
+    QVERIFY2(drag, "a press on an object started no drag");
+    const QString dragged = drag->mimeData()->text();
+    QCOMPARE(drag->supportedActions(), Qt::MoveAction);
+    QCOMPARE(dragged, person->text(0));
+    QCOMPARE(tree->currentItem(), person);
+}
+
+void TestCentralWidget::debugDumps()
+{
+    settings->set("presetDirectory", sample->path());
+    MainWindow window;
+    QVERIFY(window.openCentralWidget());
+    const QByteArray tree = captureConsole([&] {
+        window.findChild<QAction *>("actionDump_Tree_to_Console")->trigger();
+    });
+    QVERIFY2(tree.startsWith("info|void BaseItem::dump()|\"Persons\"\nkey:00000000  "), tree.left(200).constData());
+    QVERIFY2(tree.contains("info|void BaseItem::dump()|\"Liber II\"\ninfo|void BaseItem::dump()|\"Epistula 1\"\nkey:"),
+             "a book's letters are not dumped with their keys");
+    QVERIFY2(!tree.contains("\"Amalie"), "an object item dumped its label");
+    const QByteArray store = captureConsole([&] {
+        window.findChild<QAction *>("actionDump_Backend_to_Console")->trigger();
+    });
+    QVERIFY2(store.contains("Amalie von R"), "the store dump misses a person");
+}
+
+QUODEX_WIDGET_TEST_MAIN(TestCentralWidget)
+#include "tst_centralwidget.moc"

@@ -1,0 +1,389 @@
+// The main window: its form, start-up with and without a preset directory,
+// opening and closing directories, and the close path that commits forms
+// and asks before it drops edits that could not be saved.
+#include "centralwidget.h"
+#include "directorychooser.h"
+#include "fakeform.h"
+#include "mainwindow.h"
+#include "modaldriver.h"
+#include "testenvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString presetOpened = QStringLiteral("Preset directory opened, this can be changed in Settings");
+const QString presetInvalid = QStringLiteral("Preset directory not valid (maybe wrong project), this can be changed in Settings");
+
+QAction *action(MainWindow &window, const char *name)
+{
+    return window.findChild<QAction *>(QString::fromLatin1(name));
+}
+
+// Answers the directory chooser with `dir` while it lives.
+struct ChooserAnswer
+{
+    explicit ChooserAnswer(const QString &dir)
+    {
+        DirectoryChooser::setOverride([dir](QWidget *, const QString &, const QString &) { return dir; });
+    }
+    ~ChooserAnswer() { DirectoryChooser::setOverride({}); }
+};
+
+// Puts a fake form into the open directory's tabs.
+std::shared_ptr<FakeFormLog> addForm(MainWindow &window, bool saves)
+{
+    auto log = std::make_shared<FakeFormLog>();
+    QTabWidget *tabs = window.openCentralWidget()->editorContext()->tabWidget;
+    tabs->addTab(new FakeForm(FormKey{quint64(tabs->count() + 1), 0}, saves, log), QStringLiteral("form"));
+    return log;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formHasMenusAndActions();
+    void startWithoutPreset();
+    void startWithPreset_data();
+    void startWithPreset();
+    void openInvalidKeepsOpenDirectory();
+    void openCancelledChangesNothing();
+    void openValidReplacesDirectory();
+    void openFailingDirectoryLeavesNoneOpen();
+    void commandsWithoutDirectoryDoNothing();
+    void toolWindowsOpenOneMoreEachTime();
+    void settingsRunModally();
+    void closingCommitsForms_data();
+    void closingCommitsForms();
+    void destructorCommitsForms();
+
+private:
+    std::unique_ptr<SettingsSandbox> settings;
+    std::unique_ptr<SampleEdition> sample;
+};
+
+void TestMainWindow::init()
+{
+    settings = std::make_unique<SettingsSandbox>();
+    sample = std::make_unique<SampleEdition>();
+    QVERIFY2(sample->isValid(), "the sample edition could not be copied");
+}
+
+void TestMainWindow::cleanup()
+{
+    sample.reset();
+    settings.reset();
+}
+
+void TestMainWindow::formHasMenusAndActions()
+{
+    MainWindow window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quodex - Varimund"));
+    QCOMPARE(window.size(), QSize(800, 600));
+    QVERIFY2(!window.statusBar()->isSizeGripEnabled(), "the status bar has a size grip");
+    QStringList menus;
+    for (QAction *menu : window.menuBar()->actions())
+        menus << menu->menu()->objectName() + '=' + menu->text();
+    QCOMPARE(menus, QStringList({"menu_File=&File", "menu_Tools=&Tools", "menu_Help=&Help"}));
+
+    QStringList withShortcut;
+    auto entries = [&withShortcut](QMenu *menu) {
+        QStringList list;
+        for (QAction *entry : menu->actions()) {
+            if (entry->isSeparator())
+                list << QStringLiteral("-");
+            else
+                list << (entry->menu() ? entry->menu()->objectName() : entry->objectName()) + '=' + entry->text();
+            if (!entry->shortcut().isEmpty())
+                withShortcut << entry->text();
+        }
+        return list;
+    };
+    QCOMPARE(entries(window.findChild<QMenu *>("menu_File")),
+             QStringList({"-", "action_Open=&Open...", "action_Close=&Close", "-", "action_Exit=E&xit"}));
+    QCOMPARE(entries(window.findChild<QMenu *>("menu_Tools")),
+             QStringList({"actionConverter=&Converter", "actionSearch=Search...", "action_Settings=&Settings", "-",
+                          "menuDebug=&Debug"}));
+    QCOMPARE(entries(window.findChild<QMenu *>("menuDebug")),
+             QStringList({"actionDump_Tree_to_Console=Dump &Tree to Console",
+                          "actionDump_Backend_to_Console=Dump &Frontend to Console"}));
+    QCOMPARE(entries(window.findChild<QMenu *>("menu_Help")), QStringList({"actionAbout=&About Quodex"}));
+    QVERIFY2(withShortcut.isEmpty(), qPrintable("actions with a shortcut: " + withShortcut.join(", ")));
+}
+
+void TestMainWindow::startWithoutPreset()
+{
+    MainWindow window;
+    QVERIFY2(!window.openCentralWidget(), "a directory opened without a preset");
+    QCOMPARE(window.statusBar()->currentMessage(), QString());
+}
+
+void TestMainWindow::startWithPreset_data()
+{
+    QTest::addColumn<QString>("preset");   // relative to the sample copy's folder
+    QTest::addColumn<QString>("markerFile");
+    QTest::addColumn<QByteArray>("marker");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("valid") << "edition" << QString() << QByteArray() << true << presetOpened;
+    QTest::newRow("no marker") << "edition" << "quodex.ini" << QByteArray("deleted") << false << presetInvalid;
+    QTest::newRow("other project") << "edition" << "quodex.ini" << QByteArray("[general]\nversion = 1\nproject = other")
+                                   << false << presetInvalid;
+    QTest::newRow("other version") << "edition" << "quodex.ini" << QByteArray("[general]\nversion = 2\nproject = varimund")
+                                   << false << presetInvalid;
+    QTest::newRow("missing directory") << "nowhere" << QString() << QByteArray() << false << presetInvalid;
+    QTest::newRow("bad object file") << "edition" << "person/ifwwc3djmuqhm33oebjmhpdinrrgcy3i"
+                                     << QByteArray("this line fits no rule\n") << false
+                                     << "Error opening preset directory: ";
+}
+
+void TestMainWindow::startWithPreset()
+{
+    QFETCH(QString, preset);
+    QFETCH(QString, markerFile);
+    QFETCH(QByteArray, marker);
+    QFETCH(bool, opens);
+    QFETCH(QString, status);
+    if (marker == "deleted")
+        QVERIFY(QFile::remove(sample->file(markerFile)));
+    else if (!markerFile.isEmpty())
+        QVERIFY(sample->write(markerFile, marker));
+    settings->set("presetDirectory", QFileInfo(sample->path()).path() + '/' + preset);
+    MainWindow window;
+    QVERIFY2(bool(window.openCentralWidget()) == opens, "the preset directory's state is wrong");
+    QVERIFY2(window.statusBar()->currentMessage().startsWith(status),
+             qPrintable("status bar shows: " + window.statusBar()->currentMessage()));
+    if (status.endsWith(": "))
+        QVERIFY2(window.statusBar()->currentMessage().size() > status.size(), "the error message is missing");
+    else
+        QCOMPARE(window.statusBar()->currentMessage(), status);
+}
+
+void TestMainWindow::openInvalidKeepsOpenDirectory()
+{
+    settings->set("presetDirectory", sample->path());
+    MainWindow window;
+    CentralWidget *open = window.openCentralWidget();
+    QVERIFY(open);
+    auto log = addForm(window, true);
+    QTemporaryDir invalid;
+    ChooserAnswer answer(invalid.path());
+    action(window, "action_Open")->trigger();
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("Directory not valid (maybe wrong project), this can be changed in Settings"));
+    QCOMPARE(window.openCentralWidget(), open);
+    QCOMPARE(open->editorContext()->tabWidget->count(), 1);
+    QCOMPARE(log->commits, 0);
+}
+
+void TestMainWindow::openCancelledChangesNothing()
+{
+    settings->set("presetDirectory", sample->path());
+    MainWindow window;
+    CentralWidget *open = window.openCentralWidget();
+    ChooserAnswer answer{QString()};
+    action(window, "action_Open")->trigger();
+    QCOMPARE(window.openCentralWidget(), open);
+}
+
+void TestMainWindow::openValidReplacesDirectory()
+{
+    MainWindow window;
+    SampleEdition other;
+    {
+        ChooserAnswer answer(sample->path());
+        action(window, "action_Open")->trigger();
+    }
+    QVERIFY2(window.openCentralWidget(), "a valid directory did not open");
+    QCOMPARE(window.statusBar()->currentMessage(), QString());
+    auto log = addForm(window, true);
+    {
+        ChooserAnswer answer(other.path());
+        action(window, "action_Open")->trigger();
+    }
+    QCOMPARE(log->writes, 1);
+    QCOMPARE(log->deleted, 1);
+    QVERIFY(window.openCentralWidget());
+    QCOMPARE(window.QMainWindow::centralWidget(), window.openCentralWidget());
+    QVERIFY2(!settings->contains("presetDirectory"), "Open folder stored the directory in the settings");
+}
+
+void TestMainWindow::openFailingDirectoryLeavesNoneOpen()
+{
+    settings->set("presetDirectory", sample->path());
+    MainWindow window;
+    QVERIFY(window.openCentralWidget());
+    auto log = addForm(window, true);
+    SampleEdition damaged;
+    QVERIFY(damaged.write("person/kvxgezllmfxg45dfoiqee33umu", "no rule fits this line\n"));
+    ChooserAnswer answer(damaged.path());
+    action(window, "action_Open")->trigger();
+    const QString status = window.statusBar()->currentMessage();
+    QVERIFY2(status.startsWith("Error opening folder: ") && status.size() > 22, qPrintable(status));
+    QVERIFY2(!window.openCentralWidget(), "a directory is still open after a failed open");
+    QCOMPARE(log->writes, 1);
+}
+
+void TestMainWindow::commandsWithoutDirectoryDoNothing()
+{
+    MainWindow window;
+    ModalDriver driver;
+    const QByteArray printed = captureConsole([&] {
+        for (const char *name : {"action_Close", "actionSearch", "actionDump_Tree_to_Console", "actionDump_Backend_to_Console"})
+            action(window, name)->trigger();
+    });
+    QCOMPARE(printed, QByteArray());
+    QVERIFY(!window.openCentralWidget());
+    QVERIFY(driver.unexpected.isEmpty());
+    window.show();
+    action(window, "action_Exit")->trigger();
+    QVERIFY2(!window.isVisible(), "Exit did not close the window");
+}
+
+void TestMainWindow::toolWindowsOpenOneMoreEachTime()
+{
+    MainWindow window;
+    for (int round = 1; round <= 2; ++round) {
+        action(window, "actionConverter")->trigger();
+        action(window, "actionAbout")->trigger();
+        int converters = 0;
+        int abouts = 0;
+        for (QWidget *child : window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            converters += child->windowTitle() == QStringLiteral("Quodex - Converter") && child->isVisible();
+            abouts += child->windowTitle() == QStringLiteral("About Quodex") && child->isVisible();
+        }
+        QCOMPARE(converters, round);
+        QCOMPARE(abouts, round);
+    }
+    QWidget *about = nullptr;
+    for (QWidget *child : window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->windowTitle() == QStringLiteral("About Quodex"))
+            about = child;
+    }
+    QVERIFY(about);
+    // 600 wide as asked, unless the browser's minimum width of 700 needs more.
+    QCOMPARE(about->height(), 300);
+    QVERIFY(about->width() >= 600);
+    QCOMPARE(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint), Qt::WindowFlags());
+    auto *browser = about->findChild<QTextBrowser *>();
+    QVERIFY(browser && browser->openExternalLinks());
+    const QString html = browser->toHtml();
+    for (const QString &text : {QStringLiteral("Version 0.9.9"), QStringLiteral("Compiled with Qt " QT_VERSION_STR),
+                                QStringLiteral("Customized for Varimund-project"), QStringLiteral("qrc:/images/logo.png")})
+        QVERIFY2(html.contains(text), qPrintable("the About window misses " + text));
+    about->findChild<QPushButton *>()->click();
+    QVERIFY2(!about->isVisible() && about->parent() == &window, "Close does not just hide the About window");
+}
+
+void TestMainWindow::settingsRunModally()
+{
+    MainWindow window;
+    ModalDriver driver;
+    QString title;
+    driver.expect([&title](QWidget *dialog) {
+        title = dialog->windowTitle();
+        dialog->findChild<QPushButton *>("cancelButton")->click();
+    });
+    action(window, "action_Settings")->trigger();
+    QCOMPARE(title, QStringLiteral("Quodex - Settings"));
+    QVERIFY(driver.unexpected.isEmpty());
+}
+
+void TestMainWindow::closingCommitsForms_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("saves");
+    QTest::addColumn<int>("answer");   // 0: no question expected
+    QTest::addColumn<bool>("staysOpen");
+
+    for (const char *way : {"close", "exit", "window", "open"}) {
+        QTest::addRow("%s, saved", way) << way << true << 0 << false;
+        QTest::addRow("%s, unsaved, cancel", way) << way << false << int(QMessageBox::Cancel) << true;
+        QTest::addRow("%s, unsaved, discard", way) << way << false << int(QMessageBox::Discard) << false;
+    }
+}
+
+void TestMainWindow::closingCommitsForms()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, saves);
+    QFETCH(int, answer);
+    QFETCH(bool, staysOpen);
+    settings->set("presetDirectory", sample->path());
+    MainWindow window;
+    window.show();
+    CentralWidget *open = window.openCentralWidget();
+    QVERIFY(open);
+    auto log = addForm(window, saves);
+    SampleEdition other;
+    ChooserAnswer chooser(other.path());
+    ModalDriver driver;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    if (answer)
+        driver.expect([&](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                defaultButton = box->standardButton(box->defaultButton());
+            ModalDriver::press(QMessageBox::StandardButton(answer))(modal);
+        });
+    if (way == "close")
+        action(window, "action_Close")->trigger();
+    else if (way == "exit")
+        action(window, "action_Exit")->trigger();
+    else if (way == "window")
+        window.close();
+    else
+        action(window, "action_Open")->trigger();
+
+    QVERIFY2(log->commits >= 1, "the form was not committed");
+    QVERIFY2(driver.unexpected.isEmpty(), "an unexpected window appeared");
+    QVERIFY2(driver.allAnswered(), "no question was asked about the unsaved form");
+    if (answer) {
+        QCOMPARE(driver.messageBoxes.size(), 1);
+        QVERIFY2(driver.messageBoxes[0].startsWith("Quodex - Warning|"), qPrintable(driver.messageBoxes[0]));
+        QCOMPARE(defaultButton, QMessageBox::Cancel);
+    }
+    if (staysOpen) {
+        QCOMPARE(window.openCentralWidget(), open);
+        QCOMPARE(open->editorContext()->tabWidget->count(), 1);
+        QCOMPARE(log->deleted, 0);
+        QVERIFY2(window.isVisible(), "the window closed although the user kept the directory");
+    } else {
+        QCOMPARE(log->deleted, 1);
+        QVERIFY2(way == "open" ? window.openCentralWidget() != open : !window.openCentralWidget(),
+                 "the directory is still open");
+    }
+}
+
+void TestMainWindow::destructorCommitsForms()
+{
+    settings->set("presetDirectory", sample->path());
+    auto window = std::make_unique<MainWindow>();
+    auto log = addForm(*window, true);
+    // As after QCoreApplication::quit: no close event, only the destructor.
+    window.reset();
+    QCOMPARE(log->writes, 1);
+    QCOMPARE(log->deleted, 1);
+    QVERIFY2(settings->contains("treeTabSplitter"), "closing the directory did not store the splitter");
+}
+
+QUODEX_WIDGET_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

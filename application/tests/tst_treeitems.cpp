@@ -1,0 +1,343 @@
+// The tree items and the building of the tree on a store the test fills:
+// labels, order, icons, completer rows, failures in message boxes, dumps.
+#include "bookitem.h"
+#include "dataitem.h"
+#include "exception.h"
+#include "histgroupitem.h"
+#include "histitem.h"
+#include "histrootitem.h"
+#include "letteritem.h"
+#include "locationgroupitem.h"
+#include "locationitem.h"
+#include "locationrootitem.h"
+#include "modaldriver.h"
+#include "objecttree.h"
+#include "bibliographyrootitem.h"
+#include "personitem.h"
+#include "personrootitem.h"
+#include "testenvironment.h"
+#include "textrootitem.h"
+#include "treefixture.h"
+
+#include <QTest>
+
+using namespace spec::v1_0;
+
+namespace {
+
+// Builds the seven roots in the central widget's order.
+void buildRoots(EditorContext &context)
+{
+    buildObjectTree(&context);
+}
+
+// The hex dump lines of `bytes` as the tree dump writes a key, written out
+// independently of the program's formatter.
+QByteArray keyLines(const QByteArray &bytes)
+{
+    QByteArray out;
+    for (int line = 0; line < bytes.size(); line += 16) {
+        const QByteArray chunk = bytes.mid(line, 16);
+        QByteArray hexPart;
+        for (int i = 0; i < 16; ++i) {
+            if (i == 8)
+                hexPart += ' ';
+            hexPart += i < chunk.size() ? QByteArray::number(quint8(chunk[i]), 16).rightJustified(2, '0') + ' ' : "   ";
+        }
+        QByteArray chars;
+        for (char c : chunk)
+            chars += (quint8(c) >= 0x21 && quint8(c) <= 0x7e) ? c : '.';
+        out += "key:" + QByteArray::number(line, 16).rightJustified(8, '0') + "  " + hexPart + " |" + chars + "|\n";
+    }
+    return out;
+}
+
+QByteArray labelLine(const char *label)
+{
+    return QByteArray("info|void BaseItem::dump()|\"") + label + "\"\n";
+}
+
+} // namespace
+
+class TestTreeItems : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyStoreGivesRootsAndGroups();
+    void bookLabels_data();
+    void bookLabels();
+    void booksAndLettersOrderByNumber();
+    void objectsOrderByCollator();
+    void typedItemsSitInTheirGroup();
+    void iconsAreSharedPerCategory();
+    void completerRowsDuringAndAfterBuild();
+    void itemRefusesKeyOfAnotherKind();
+    void groupTypeLabelBeyondLastValue();
+    void failedRootWalkIsReportedAndKeepsTheRest();
+    void failedLetterWalkIsReportedPerBook();
+    void hexDumpLayout_data();
+    void hexDumpLayout();
+    void treeDumpExactOutput();
+};
+
+void TestTreeItems::emptyStoreGivesRootsAndGroups()
+{
+    TreeFixture fixture;
+    ModalDriver driver;
+    buildRoots(fixture.context);
+    QCOMPARE(TreeFixture::childLabels(fixture.tree.invisibleRootItem()),
+             QStringList({"Persons", "Locations", "Bibliography", "Philological Comments", "Historical Comments",
+                          "Texts", "Intro"}));
+    QCOMPARE(TreeFixture::childLabels(fixture.context.locationRoot), QStringList({"Place", "Region"}));
+    QCOMPARE(TreeFixture::childLabels(fixture.context.bibliographyRoot), QStringList({"Sources", "Literature"}));
+    QCOMPARE(TreeFixture::childLabels(fixture.context.histRoot),
+             QStringList({"Events", "Ethnic Groups", "Social Groups", "Religious Groups", "Functional Groups",
+                          "Professional Groups", "Miscellaneous"}));
+    for (int group = 0; group < fixture.context.histRoot->childCount(); ++group)
+        QCOMPARE(fixture.context.histRoot->child(group)->childCount(), 0);
+    QVERIFY2(driver.messageBoxes.isEmpty() && driver.unexpected.isEmpty(), "an empty store showed a message box");
+}
+
+void TestTreeItems::bookLabels_data()
+{
+    QTest::addColumn<quint32>("number");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("1") << 1u << "Liber I";
+    QTest::newRow("4") << 4u << "Liber IV";
+    QTest::newRow("9") << 9u << "Liber IX";
+    QTest::newRow("14") << 14u << "Liber XIV";
+    QTest::newRow("40") << 40u << "Liber XL";
+    QTest::newRow("90") << 90u << "Liber XC";
+    QTest::newRow("400") << 400u << "Liber CD";
+    QTest::newRow("1994") << 1994u << "Liber MCMXCIV";
+    QTest::newRow("4000") << 4000u << "Liber MMMM";
+    QTest::newRow("0") << 0u << "Liber ";
+    QTest::newRow("above the signed range") << 0x80000000u << "Liber ";
+}
+
+void TestTreeItems::bookLabels()
+{
+    QFETCH(quint32, number);
+    QFETCH(QString, label);
+    TreeFixture fixture;
+    const quint64 id = fixture.addBook(number);
+    auto *book = new BookItem(&fixture.context, fixture.tree.invisibleRootItem(), TreeFixture::bookKey(number), id);
+    QCOMPARE(book->text(0), label);
+    QCOMPARE(book->data(0, Qt::UserRole), QVariant::fromValue<uint>(number));
+    QVERIFY2(!book->icon(0).isNull(), "the book has no icon");
+}
+
+void TestTreeItems::booksAndLettersOrderByNumber()
+{
+    TreeFixture fixture;
+    for (quint32 number : {10u, 2u, 9u}) {
+        const quint64 book = fixture.addBook(number);
+        for (quint32 letter : {10u, 2u, 1u})
+            fixture.addLetter(book, letter);
+    }
+    auto *texts = new TextRootItem(&fixture.context, fixture.tree.invisibleRootItem());
+    QCOMPARE(TreeFixture::childLabels(texts), QStringList({"Liber II", "Liber IX", "Liber X"}));
+    for (int book = 0; book < texts->childCount(); ++book)
+        QCOMPARE(TreeFixture::childLabels(texts->child(book)), QStringList({"Epistula 1", "Epistula 2", "Epistula 10"}));
+    auto *letter = dynamic_cast<LetterItem *>(texts->child(0)->child(0));
+    QVERIFY2(letter && letter->objectDecl == &keyDecl_TextLetter, "a letter is no data item of text-letter");
+    QCOMPARE(letter->data(0, Qt::UserRole), QVariant::fromValue<uint>(1));
+}
+
+void TestTreeItems::objectsOrderByCollator()
+{
+    TreeFixture fixture;
+    for (const char *name : {"Person 10", "person 2", "Émile", "anna", "Zoe"})
+        fixture.addPerson(QString::fromUtf8(name));
+    auto *persons = new PersonRootItem(&fixture.context, fixture.tree.invisibleRootItem());
+    QCOMPARE(TreeFixture::childLabels(persons),
+             QStringList({"anna", QString::fromUtf8("Émile"), "person 2", "Person 10", "Zoe"}));
+}
+
+void TestTreeItems::typedItemsSitInTheirGroup()
+{
+    TreeFixture fixture;
+    fixture.addLocation(LocationType_region, QStringLiteral("Hochland"));
+    fixture.addHistComment(HistCommentType_event, QStringLiteral("Flood"));
+    buildRoots(fixture.context);
+    QTreeWidgetItem *region = fixture.context.locationRoot->child(1);
+    QCOMPARE(region->text(0), QStringLiteral("Region"));
+    QCOMPARE(region->childCount(), 1);
+    auto *location = dynamic_cast<LocationItem *>(region->child(0));
+    QVERIFY(location);
+    QCOMPARE(location->text(0), QStringLiteral("Hochland"));
+    QCOMPARE(location->typeLabel, QStringLiteral("Region"));
+    QCOMPARE(location->objectDecl, &keyDecl_LocationObject);
+    QTreeWidgetItem *events = fixture.context.histRoot->child(0);
+    QCOMPARE(events->text(0), QStringLiteral("Events"));
+    auto *hist = dynamic_cast<HistItem *>(events->child(0));
+    QVERIFY(hist);
+    QCOMPARE(hist->typeLabel, QStringLiteral("Event"));
+    QCOMPARE(fixture.context.locationRoot->child(0)->childCount(), 0);
+}
+
+void TestTreeItems::iconsAreSharedPerCategory()
+{
+    TreeFixture fixture;
+    fixture.addPerson(QStringLiteral("A"));
+    fixture.addPerson(QStringLiteral("B"));
+    fixture.addLocation(LocationType_place, QStringLiteral("C"));
+    buildRoots(fixture.context);
+    const QTreeWidgetItem *persons = fixture.context.personRoot;
+    const QIcon first = persons->child(0)->icon(0);
+    QVERIFY2(!first.pixmap(16, 16).isNull(), "the person icon does not render: resources or SVG engine missing");
+    QCOMPARE(persons->child(1)->icon(0).cacheKey(), first.cacheKey());
+    QCOMPARE(fixture.completerModel()->item(0)->icon().cacheKey(),
+             fixture.completerModel()->item(0)->icon().cacheKey());
+    const QIcon place = fixture.context.locationRoot->child(0)->child(0)->icon(0);
+    QVERIFY2(place.cacheKey() != first.cacheKey(), "two categories share one icon");
+    QVERIFY2(persons->icon(0).isNull(), "a root has an icon");
+}
+
+void TestTreeItems::completerRowsDuringAndAfterBuild()
+{
+    TreeFixture fixture;
+    QTreeWidgetItem *parent = fixture.tree.invisibleRootItem();
+    for (const char *name : {"b", "a", "c"}) {
+        const QByteArray key = fixture.addPerson(QString::fromLatin1(name));
+        new PersonItem(&fixture.context, parent, key, 1, true);
+        QCOMPARE(fixture.completerModel()->item(0)->text(), QString::fromLatin1(name));
+    }
+    const QByteArray key = fixture.addPerson(QStringLiteral("0"));
+    new PersonItem(&fixture.context, parent, key, 2, false);
+    QStringList rows;
+    for (int row = 0; row < fixture.completerModel()->rowCount(); ++row)
+        rows << fixture.completerModel()->item(row)->text();
+    QCOMPARE(rows, QStringList({"0", "a", "b", "c"}));
+    QCOMPARE(TreeFixture::childLabels(parent), QStringList({"b", "a", "c", "0"}));
+}
+
+void TestTreeItems::itemRefusesKeyOfAnotherKind()
+{
+    TreeFixture fixture;
+    buildRoots(fixture.context);
+    QTreeWidgetItem *place = fixture.context.locationRoot->child(0);
+    const int rows = fixture.completerModel()->rowCount();
+    QString failure;
+    try {
+        new LocationItem(&fixture.context, place, TreeFixture::personKey(QStringLiteral("A")), 1,
+                         QStringLiteral("Place"), false);
+    } catch (const KeyException &e) {
+        failure = e.message;
+    }
+    QCOMPARE(failure, QStringLiteral("field does not belong to current key"));
+    QCOMPARE(place->childCount(), 0);
+    QCOMPARE(fixture.completerModel()->rowCount(), rows);
+}
+
+void TestTreeItems::groupTypeLabelBeyondLastValue()
+{
+    TreeFixture fixture;
+    auto *group = new HistGroupItem(&fixture.context, fixture.tree.invisibleRootItem(), HistCommentType_misc);
+    QCOMPARE(groupTypeLabel(group), QStringLiteral("Miscellaneous"));
+    group->groupType = HistCommentType(7);
+    QString failure;
+    try {
+        groupTypeLabel(group);
+    } catch (const SpecException &e) {
+        failure = e.message;
+    }
+    QCOMPARE(failure, QStringLiteral("no such value for enum"));
+
+    const int roots = fixture.tree.topLevelItemCount();
+    failure.clear();
+    try {
+        new HistGroupItem(&fixture.context, fixture.tree.invisibleRootItem(), HistCommentType(7));
+    } catch (const SpecException &e) {
+        failure = e.message;
+    }
+    QCOMPARE(failure, QStringLiteral("no such value for enum"));
+    QCOMPARE(fixture.tree.topLevelItemCount(), roots);
+}
+
+void TestTreeItems::failedRootWalkIsReportedAndKeepsTheRest()
+{
+    TreeFixture fixture;
+    // Key order "B 10", "B 9", "C", "D"; the collator would put "B 9" first.
+    fixture.addPerson(QStringLiteral("B 9"));
+    fixture.addPerson(QStringLiteral("B 10"));
+    fixture.addText(TreeFixture::personKey(QStringLiteral("C")));
+    fixture.addPerson(QStringLiteral("D"));
+    fixture.addLocation(LocationType_place, QStringLiteral("Q 10"));
+    fixture.addLocation(LocationType_place, QStringLiteral("Q 9"));
+    ModalDriver driver;
+    driver.expect(ModalDriver::press(QMessageBox::Ok));
+    buildRoots(fixture.context);
+    QCOMPARE(driver.messageBoxes, QStringList({"Error|Error loading persons: invalid value type requested"}));
+    QCOMPARE(TreeFixture::childLabels(fixture.context.personRoot), QStringList({"B 10", "B 9"}));
+    QCOMPARE(TreeFixture::childLabels(fixture.context.locationRoot->child(0)), QStringList({"Q 9", "Q 10"}));
+    QCOMPARE(fixture.tree.topLevelItemCount(), 7);
+}
+
+void TestTreeItems::failedLetterWalkIsReportedPerBook()
+{
+    TreeFixture fixture;
+    const quint64 broken = fixture.addBook(1);
+    fixture.addLetter(broken, 1);
+    fixture.addText(TreeFixture::letterKey(broken, 2));
+    fixture.addLetter(broken, 3);
+    const quint64 whole = fixture.addBook(2);
+    fixture.addLetter(whole, 1);
+    fixture.addLetter(whole, 2);
+    ModalDriver driver;
+    driver.expect(ModalDriver::press(QMessageBox::Ok));
+    auto *texts = new TextRootItem(&fixture.context, fixture.tree.invisibleRootItem());
+    QCOMPARE(driver.messageBoxes, QStringList({"Warning|Error loading Book Items: invalid value type requested"}));
+    QCOMPARE(TreeFixture::childLabels(texts), QStringList({"Liber I", "Liber II"}));
+    QCOMPARE(TreeFixture::childLabels(texts->child(0)), QStringList({"Epistula 1"}));
+    QVERIFY2(!texts->child(0)->icon(0).isNull(), "a book whose letters failed has no icon");
+    QCOMPARE(TreeFixture::childLabels(texts->child(1)), QStringList({"Epistula 1", "Epistula 2"}));
+}
+
+void TestTreeItems::hexDumpLayout_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("dump");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("3 bytes") << QByteArray("\x01" "A ", 3)
+                             << QByteArray("key:00000000  01 41 20                                          |.A.|\n");
+    QTest::newRow("16 bytes") << QByteArray("0123456789abcdef")
+                              << QByteArray("key:00000000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  |0123456789abcdef|\n");
+    QTest::newRow("17 bytes") << QByteArray("0123456789abcdef\xc3", 17)
+                              << QByteArray("key:00000000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  |0123456789abcdef|\n"
+                                            "key:00000010  c3                                                |.|\n");
+}
+
+void TestTreeItems::hexDumpLayout()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, dump);
+    DataItem item(nullptr, nullptr, key, 0);
+    QCOMPARE(captureConsole([&] { item.dump(); }), dump);
+}
+
+void TestTreeItems::treeDumpExactOutput()
+{
+    TreeFixture fixture;
+    const QByteArray person = fixture.addPerson(QStringLiteral("Anna"));
+    const quint64 book = fixture.addBook(2);
+    const QByteArray first = fixture.addLetter(book, 1);
+    const QByteArray second = fixture.addLetter(book, 7);
+    buildRoots(fixture.context);
+    const QByteArray dump = captureConsole([&] {
+        for (int index = 0; index < fixture.tree.topLevelItemCount(); ++index)
+            dynamic_cast<ParentItem *>(fixture.tree.topLevelItem(index))->dump();
+    });
+    const QByteArray expected = labelLine("Persons") + keyLines(person) + labelLine("Locations") + labelLine("Place")
+        + labelLine("Region") + labelLine("Bibliography") + labelLine("Sources") + labelLine("Literature")
+        + labelLine("Philological Comments") + labelLine("Historical Comments") + labelLine("Events")
+        + labelLine("Ethnic Groups") + labelLine("Social Groups") + labelLine("Religious Groups")
+        + labelLine("Functional Groups") + labelLine("Professional Groups") + labelLine("Miscellaneous")
+        + labelLine("Texts") + labelLine("Liber II") + labelLine("Epistula 1") + keyLines(first)
+        + labelLine("Epistula 7") + keyLines(second) + labelLine("Intro");
+    QCOMPARE(QString::fromUtf8(dump), QString::fromUtf8(expected));
+}
+
+QUODEX_WIDGET_TEST_MAIN(TestTreeItems)
+#include "tst_treeitems.moc"

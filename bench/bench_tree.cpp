@@ -1,0 +1,107 @@
+// Times building the object tree of a whole edition against loading it, in
+// the same run: the seeded synthetic edition (20,000 objects and 5,000
+// letters by default) is loaded into a directory store, and the seven roots
+// of the tree, with their groups, items and the completer's model, are built
+// on it as the central widget builds them. Goal: the tree takes under a
+// quarter of the load, so that opening an edition (load and tree) stays
+// within 1.25x of the load alone.
+//
+// Usage: bench_tree [--objects N] [--letters N]
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "benchreport.h"
+
+#include "dirfrontend_v1_0.h"
+#include "editiongenerator.h"
+#include "editorcontext.h"
+#include "itemcollator.h"
+#include "objecttree.h"
+
+#include <QApplication>
+#include <QCompleter>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const int rounds = 3;
+
+// Builds the tree as the central widget does; returns the number of items.
+int buildTree(spec::v1_0::DirFrontend *store)
+{
+    QTreeWidget tree;
+    auto collator = createItemCollator();
+    auto *completer = new QCompleter(&tree);
+    completer->setModel(new QStandardItemModel(completer));
+    completer->setModelSorting(QCompleter::CaseSensitivelySortedModel);
+    EditorContext context;
+    context.frontend = store;
+    context.treeWidget = &tree;
+    context.completer = completer;
+    context.collator = collator.get();
+    buildObjectTree(&context);
+    int items = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        ++items;
+    bench::sink = quintptr(items);
+    return items;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    EditionGenerator::Shape shape;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--objects") == 0)
+            shape.objects = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--letters") == 0)
+            shape.letters = std::atoi(argv[i + 1]);
+    }
+    QTemporaryDir temporary;
+    QString error;
+    EditionGenerator generator(shape);
+    if (!temporary.isValid() || !generator.write(QDir(temporary.path()), &error)) {
+        std::fprintf(stderr, "cannot generate the edition: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("edition: %d objects, %d letters (%d files, %.1f MB)\n", shape.objects, shape.letters,
+                generator.fileCount(), generator.byteCount() / 1e6);
+
+    // Each round loads into a fresh store; destroying the previous one is
+    // not timed.
+    std::unique_ptr<spec::v1_0::DirFrontend> store;
+    double load = 0;
+    for (int round = 0; round < rounds; ++round) {
+        store.reset();
+        const double time = bench::nanoseconds([&] {
+            store = std::make_unique<spec::v1_0::DirFrontend>(QDir(temporary.path()));
+            store->load();
+        });
+        load = round == 0 ? time : std::min(load, time);
+    }
+    int items = 0;
+    const double tree = bench::bestOf(rounds, [&] { items = buildTree(store.get()); });
+
+    std::printf("best of %d rounds, wall-clock ms\n", rounds);
+    std::printf("  load the edition           %9.1f  (baseline)\n", load / 1e6);
+    std::printf("  build the tree (%6d items) %8.1f  %6.2fx of the load\n", items, tree / 1e6, tree / load);
+    std::printf("  open = load + tree         %9.1f  %6.2fx of the load\n", (load + tree) / 1e6, (load + tree) / load);
+    const auto goal = [](const char *what, double ratio, double limit) {
+        std::printf("  goal: %-30s %6.2fx  (< %.2fx)  %s\n", what, ratio, limit, ratio < limit ? "met" : "MISSED");
+    };
+    goal("tree build / load", tree / load, 0.25);
+    goal("(load + tree) / load", (load + tree) / load, 1.25);
+    return 0;
+}
