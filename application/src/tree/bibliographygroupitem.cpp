@@ -3,6 +3,7 @@
 #include "enumlabels.h"
 #include "bibliographyitem.h"
 #include "storewalk.h"
+#include "treeediting.h"
 
 BibliographyGroupItem::BibliographyGroupItem(EditorContext *context, QTreeWidgetItem *parent, spec::v1_0::BibliographyType type)
     : BaseItem(context, parent), ParentItem(context, parent), groupType(type)
@@ -15,13 +16,21 @@ BibliographyGroupItem::BibliographyGroupItem(EditorContext *context, QTreeWidget
                   });
 }
 
-void BibliographyGroupItem::contextMenu(const QPoint &)
+void BibliographyGroupItem::contextMenu(const QPoint &globalPos)
 {
-    // Adding objects comes with the tree's editing menus.
+    if (treeediting::execMenu(globalPos, {QStringLiteral("Add ") + groupTypeLabel(this)}) == 0)
+        createChild();
 }
 
 void BibliographyGroupItem::createChild()
 {
+    // Its constructor refused a type outside the enumeration.
+    const QString typeLabel = groupTypeLabel(this);
+    treeediting::addObject(this, QStringLiteral("Add ") + typeLabel, typeLabel,
+                           typedPrefix(&spec::v1_0::keyDecl_BibliographyClass, groupType), &spec::v1_0::keyDecl_BibliographyClass,
+                           [this, &typeLabel](const QByteArray &key, quint64 id) {
+                               new BibliographyItem(context, this, key, id, typeLabel, false);
+                           });
 }
 
 QString groupTypeLabel(const BibliographyGroupItem *group)

@@ -9,3 +9,8 @@ BibliographyItem::BibliographyItem(EditorContext *context, QTreeWidgetItem *pare
       typeLabel(typeLabel)
 {
 }
+
+QString BibliographyItem::objectWord() const
+{
+    return typeLabel;
+}

@@ -1,9 +1,16 @@
 #include "bookitem.h"
 
+#include "dirfrontend_v1_0.h"
+#include "editorcontext.h"
 #include "iconcache.h"
 #include "keyeditor.h"
 #include "letteritem.h"
+#include "letterinitdialog.h"
 #include "storewalk.h"
+#include "treeactions.h"
+#include "treeediting.h"
+
+#include <memory>
 
 namespace {
 
@@ -36,13 +43,31 @@ bool BookItem::operator<(const QTreeWidgetItem &other) const
     return data(0, Qt::UserRole).toUInt() < other.data(0, Qt::UserRole).toUInt();
 }
 
-void BookItem::contextMenu(const QPoint &)
+void BookItem::contextMenu(const QPoint &globalPos)
 {
-    // Adding letters comes with the tree's editing menus.
+    if (treeediting::execMenu(globalPos, {QStringLiteral("Add Letter")}) == 0)
+        createChild();
 }
 
 void BookItem::createChild()
 {
+    const std::unique_ptr<LetterInitDialog> dialog(new LetterInitDialog(nullptr));
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const quint64 number = dialog->number;
+    const QStringList lines = dialog->lines;
+    treeediting::runReporting(context, QStringLiteral("Error creating: "), [&] {
+        const QByteArray letterKey = treeactions::letterKey(id, quint32(number));
+        if (context->frontend->contains(letterKey)) {
+            treeediting::showMessage(context, QStringLiteral("Letter already exists"));
+            return;
+        }
+        const quint64 letterId = treeactions::addLetter(*context->frontend, letterKey, lines);
+        if (letterId == 0)
+            return;
+        new LetterItem(context, this, letterKey, letterId);
+        sortChildren(0, Qt::AscendingOrder);
+    });
 }
 
 QString BookItem::romanNumeral(qint32 number)

@@ -3,6 +3,7 @@
 #include "enumlabels.h"
 #include "histitem.h"
 #include "storewalk.h"
+#include "treeediting.h"
 
 HistGroupItem::HistGroupItem(EditorContext *context, QTreeWidgetItem *parent, spec::v1_0::HistCommentType type)
     : BaseItem(context, parent), ParentItem(context, parent), groupType(type)
@@ -15,13 +16,21 @@ HistGroupItem::HistGroupItem(EditorContext *context, QTreeWidgetItem *parent, sp
                   });
 }
 
-void HistGroupItem::contextMenu(const QPoint &)
+void HistGroupItem::contextMenu(const QPoint &globalPos)
 {
-    // Adding objects comes with the tree's editing menus.
+    if (treeediting::execMenu(globalPos, {QStringLiteral("Add ") + groupTypeLabel(this)}) == 0)
+        createChild();
 }
 
 void HistGroupItem::createChild()
 {
+    // Its constructor refused a type outside the enumeration.
+    const QString typeLabel = groupTypeLabel(this);
+    treeediting::addObject(this, QStringLiteral("Add ") + typeLabel, typeLabel,
+                           typedPrefix(&spec::v1_0::keyDecl_HistCommentClass, groupType), &spec::v1_0::keyDecl_HistCommentClass,
+                           [this, &typeLabel](const QByteArray &key, quint64 id) {
+                               new HistItem(context, this, key, id, typeLabel, false);
+                           });
 }
 
 QString groupTypeLabel(const HistGroupItem *group)

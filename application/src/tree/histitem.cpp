@@ -9,3 +9,8 @@ HistItem::HistItem(EditorContext *context, QTreeWidgetItem *parent, const QByteA
       typeLabel(typeLabel)
 {
 }
+
+QString HistItem::objectWord() const
+{
+    return typeLabel;
+}

@@ -13,5 +13,7 @@ public:
     HistItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id,
           const QString &typeLabel, bool bulk);
 
+    QString objectWord() const override;
+
     QString typeLabel;
 };

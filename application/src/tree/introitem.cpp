@@ -7,3 +7,8 @@ IntroItem::IntroItem(EditorContext *context, QTreeWidgetItem *parent, const QByt
                  QStringLiteral(":/images/intro_icon.svg"), bulk)
 {
 }
+
+QString IntroItem::objectWord() const
+{
+    return QStringLiteral("Section");
+}

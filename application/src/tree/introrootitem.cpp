@@ -2,6 +2,7 @@
 
 #include "introitem.h"
 #include "storewalk.h"
+#include "treeediting.h"
 
 IntroRootItem::IntroRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)
@@ -13,11 +14,15 @@ IntroRootItem::IntroRootItem(EditorContext *context, QTreeWidgetItem *parent)
                   });
 }
 
-void IntroRootItem::contextMenu(const QPoint &)
+void IntroRootItem::contextMenu(const QPoint &globalPos)
 {
-    // Adding objects comes with the tree's editing menus.
+    if (treeediting::execMenu(globalPos, {QStringLiteral("Add Section")}) == 0)
+        createChild();
 }
 
 void IntroRootItem::createChild()
 {
+    treeediting::addObject(this, QStringLiteral("Add Section"), QStringLiteral("Section"),
+                           declPrefix(&spec::v1_0::keyDecl_IntroClass), &spec::v1_0::keyDecl_IntroClass,
+                           [this](const QByteArray &key, quint64 id) { new IntroItem(context, this, key, id, false); });
 }

@@ -1,8 +1,12 @@
 #include "letteritem.h"
 
+#include "centralwidget.h"
+#include "dirfrontend_v1_0.h"
+#include "editorcontext.h"
 #include "iconcache.h"
 #include "keyeditor.h"
 #include "spec_v1_0.h"
+#include "treeediting.h"
 
 namespace {
 
@@ -26,9 +30,19 @@ bool LetterItem::operator<(const QTreeWidgetItem &other) const
     return data(0, Qt::UserRole).toUInt() < other.data(0, Qt::UserRole).toUInt();
 }
 
-void LetterItem::contextMenu(const QPoint &)
+void LetterItem::contextMenu(const QPoint &globalPos)
 {
-    // Deleting letters comes with the tree's editing menus.
+    if (treeediting::execMenu(globalPos, {QStringLiteral("Delete Letter")}) != 0)
+        return;
+    if (!treeediting::confirm(QStringLiteral("Delete Letter"), QStringLiteral("Do you really want to delete this Letter?")))
+        return;
+    treeediting::runReporting(context, QStringLiteral("Error deleting: "), [this] {
+        // The forms go first, committed: their unsaved edits reach the files
+        // that the removal then deletes with the rest of the letter.
+        context->centralWidget->closeDataItemForms(this);
+        context->frontend->removePrefix(key);
+        delete this;
+    });
 }
 
 void LetterItem::createChild()

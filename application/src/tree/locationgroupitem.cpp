@@ -3,6 +3,7 @@
 #include "enumlabels.h"
 #include "locationitem.h"
 #include "storewalk.h"
+#include "treeediting.h"
 
 LocationGroupItem::LocationGroupItem(EditorContext *context, QTreeWidgetItem *parent, spec::v1_0::LocationType type)
     : BaseItem(context, parent), ParentItem(context, parent), groupType(type)
@@ -15,13 +16,21 @@ LocationGroupItem::LocationGroupItem(EditorContext *context, QTreeWidgetItem *pa
                   });
 }
 
-void LocationGroupItem::contextMenu(const QPoint &)
+void LocationGroupItem::contextMenu(const QPoint &globalPos)
 {
-    // Adding objects comes with the tree's editing menus.
+    if (treeediting::execMenu(globalPos, {QStringLiteral("Add ") + groupTypeLabel(this)}) == 0)
+        createChild();
 }
 
 void LocationGroupItem::createChild()
 {
+    // Its constructor refused a type outside the enumeration.
+    const QString typeLabel = groupTypeLabel(this);
+    treeediting::addObject(this, QStringLiteral("Add ") + typeLabel, typeLabel,
+                           typedPrefix(&spec::v1_0::keyDecl_LocationClass, groupType), &spec::v1_0::keyDecl_LocationClass,
+                           [this, &typeLabel](const QByteArray &key, quint64 id) {
+                               new LocationItem(context, this, key, id, typeLabel, false);
+                           });
 }
 
 QString groupTypeLabel(const LocationGroupItem *group)

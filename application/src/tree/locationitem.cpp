@@ -9,3 +9,8 @@ LocationItem::LocationItem(EditorContext *context, QTreeWidgetItem *parent, cons
       typeLabel(typeLabel)
 {
 }
+
+QString LocationItem::objectWord() const
+{
+    return typeLabel;
+}

@@ -4,6 +4,7 @@
 #include "iconcache.h"
 #include "keyeditor.h"
 #include "spec_v1_0.h"
+#include "treeediting.h"
 
 #include <QCompleter>
 #include <QStandardItemModel>
@@ -11,7 +12,7 @@
 ObjectItem::ObjectItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id,
                        const spec::KeyDecl *objectDecl, const spec::KeyDecl *classDecl, const QString &iconPath,
                        bool bulk)
-    : BaseItem(context, parent), DataItem(context, parent, key, id)
+    : BaseItem(context, parent), DataItem(context, parent, key, id), classDecl(classDecl)
 {
     this->objectDecl = objectDecl;
     const QString name = KeyEditor(&spec::v1_0::metaSpec, key).typedGetString(classDecl);
@@ -25,7 +26,7 @@ ObjectItem::ObjectItem(EditorContext *context, QTreeWidgetItem *parent, const QB
         model->sort(0, Qt::AscendingOrder);
 }
 
-void ObjectItem::contextMenu(const QPoint &)
+void ObjectItem::contextMenu(const QPoint &globalPos)
 {
-    // Renaming and deleting objects come with the tree's editing menus.
+    treeediting::objectMenu(this, globalPos, objectWord());
 }

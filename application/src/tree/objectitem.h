@@ -11,6 +11,7 @@
 #include "dataitem.h"
 
 class QStandardItem;
+class QString;
 
 class ObjectItem : public BaseItem, public DataItem
 {
@@ -21,7 +22,11 @@ public:
     ObjectItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id,
                const spec::KeyDecl *objectDecl, const spec::KeyDecl *classDecl, const QString &iconPath, bool bulk);
 
+    // Offers renaming and deleting the object.
     void contextMenu(const QPoint &globalPos) override;
+    // The word that names the object's kind in its menu and questions.
+    virtual QString objectWord() const = 0;
 
+    const spec::KeyDecl *const classDecl;
     QStandardItem *completerItem = nullptr;
 };

@@ -7,3 +7,8 @@ PersonItem::PersonItem(EditorContext *context, QTreeWidgetItem *parent, const QB
                  QStringLiteral(":/images/person_icon.svg"), bulk)
 {
 }
+
+QString PersonItem::objectWord() const
+{
+    return QStringLiteral("Person");
+}

@@ -8,4 +8,6 @@ class PersonItem : public ObjectItem
 public:
     // Throws KeyException when `key` is not its class key (see ObjectItem).
     PersonItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id, bool bulk);
+
+    QString objectWord() const override;
 };

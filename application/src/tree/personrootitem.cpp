@@ -2,6 +2,7 @@
 
 #include "personitem.h"
 #include "storewalk.h"
+#include "treeediting.h"
 
 PersonRootItem::PersonRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)
@@ -13,11 +14,15 @@ PersonRootItem::PersonRootItem(EditorContext *context, QTreeWidgetItem *parent)
                   });
 }
 
-void PersonRootItem::contextMenu(const QPoint &)
+void PersonRootItem::contextMenu(const QPoint &globalPos)
 {
-    // Adding objects comes with the tree's editing menus.
+    if (treeediting::execMenu(globalPos, {QStringLiteral("Add Person")}) == 0)
+        createChild();
 }
 
 void PersonRootItem::createChild()
 {
+    treeediting::addObject(this, QStringLiteral("Add Person"), QStringLiteral("Person"),
+                           declPrefix(&spec::v1_0::keyDecl_PersonClass), &spec::v1_0::keyDecl_PersonClass,
+                           [this](const QByteArray &key, quint64 id) { new PersonItem(context, this, key, id, false); });
 }

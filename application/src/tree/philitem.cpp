@@ -7,3 +7,8 @@ PhilItem::PhilItem(EditorContext *context, QTreeWidgetItem *parent, const QByteA
                  QStringLiteral(":/images/phil_icon.svg"), bulk)
 {
 }
+
+QString PhilItem::objectWord() const
+{
+    return QStringLiteral("Philological Comment");
+}

@@ -2,6 +2,7 @@
 
 #include "philitem.h"
 #include "storewalk.h"
+#include "treeediting.h"
 
 PhilRootItem::PhilRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)
@@ -13,11 +14,15 @@ PhilRootItem::PhilRootItem(EditorContext *context, QTreeWidgetItem *parent)
                   });
 }
 
-void PhilRootItem::contextMenu(const QPoint &)
+void PhilRootItem::contextMenu(const QPoint &globalPos)
 {
-    // Adding objects comes with the tree's editing menus.
+    if (treeediting::execMenu(globalPos, {QStringLiteral("Add Philological Comment")}) == 0)
+        createChild();
 }
 
 void PhilRootItem::createChild()
 {
+    treeediting::addObject(this, QStringLiteral("Add Philological Comment"), QStringLiteral("Philological Comment"),
+                           declPrefix(&spec::v1_0::keyDecl_PhilCommentClass), &spec::v1_0::keyDecl_PhilCommentClass,
+                           [this](const QByteArray &key, quint64 id) { new PhilItem(context, this, key, id, false); });
 }

@@ -1,7 +1,13 @@
 #include "textrootitem.h"
 
 #include "bookitem.h"
+#include "dirfrontend_v1_0.h"
+#include "editorcontext.h"
 #include "storewalk.h"
+#include "treeactions.h"
+#include "treeediting.h"
+
+#include <QInputDialog>
 
 TextRootItem::TextRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)
@@ -13,11 +19,30 @@ TextRootItem::TextRootItem(EditorContext *context, QTreeWidgetItem *parent)
                   });
 }
 
-void TextRootItem::contextMenu(const QPoint &)
+void TextRootItem::contextMenu(const QPoint &globalPos)
 {
-    // Adding books comes with the tree's editing menus.
+    if (treeediting::execMenu(globalPos, {QStringLiteral("Add Book")}) == 0)
+        createChild();
 }
 
 void TextRootItem::createChild()
 {
+    bool accepted = false;
+    const int number = QInputDialog::getInt(treeWidget(), QStringLiteral("Add Book"), QStringLiteral("Number:"), 1, 1,
+                                            2147483647, 1, &accepted);
+    if (!accepted)
+        return;
+    treeediting::runReporting(context, QStringLiteral("Error creating: "), [&] {
+        const QByteArray key = treeactions::bookKey(quint32(number));
+        if (context->frontend->contains(key)) {
+            treeediting::showMessage(context, QStringLiteral("Book Number \"%1\" already exists").arg(number));
+            return;
+        }
+        // A book is only recorded: its directory comes with its first letter.
+        const quint64 id = treeactions::addReference(*context->frontend, key);
+        if (id == 0)
+            return;
+        new BookItem(context, this, key, id);
+        sortChildren(0, Qt::AscendingOrder);
+    });
 }

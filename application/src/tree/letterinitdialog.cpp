@@ -1,0 +1,40 @@
+#include "letterinitdialog.h"
+
+#include "treeactions.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+LetterInitDialog::LetterInitDialog(QWidget *parent)
+    : QDialog(parent)
+    , contentEdit(new QTextEdit(this))
+    , numberEdit(new QLineEdit(this))
+{
+    setWindowTitle(QStringLiteral("Quodex - Create Letter"));
+    auto *layout = new QVBoxLayout(this);
+    auto *fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Number:"), numberEdit);
+    fields->addRow(QStringLiteral("Content:"), contentEdit);
+    layout->addLayout(fields);
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, SIGNAL(clicked()), this, SLOT(onAccept()));
+    connect(cancel, SIGNAL(clicked()), this, SLOT(reject()));
+}
+
+LetterInitDialog::~LetterInitDialog() = default;
+
+void LetterInitDialog::onAccept()
+{
+    lines = contentEdit->toPlainText().split(QLatin1Char('\n'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    number = treeactions::letterNumberFromText(numberEdit->text());
+    accept();
+}

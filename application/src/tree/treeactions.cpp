@@ -1,0 +1,88 @@
+#include "treeactions.h"
+
+#include "frontend.h"
+#include "keyeditor.h"
+#include "spec_v1_0.h"
+#include "values_v1_0.h"
+
+namespace treeactions {
+
+namespace {
+
+using namespace spec::v1_0;
+
+const unsigned numberField = 1;
+const unsigned letterBookIdField = 1;
+const unsigned letterNumberField = 2;
+const unsigned contentLetterIdField = 1;
+
+KeyEditor emptyKey(const spec::KeyDecl *decl)
+{
+    KeyEditor key(&metaSpec, QByteArray());
+    key.setDecl(decl, false);
+    return key;
+}
+
+} // namespace
+
+QByteArray classKey(const QByteArray &prefix, const spec::KeyDecl *classDecl, const QString &name)
+{
+    KeyEditor key(&metaSpec, prefix);
+    key.typedSetString(classDecl, name);
+    return key.bytes();
+}
+
+QByteArray renamedClassKey(const QByteArray &key, const spec::KeyDecl *classDecl, const QString &name)
+{
+    KeyEditor renamed(&metaSpec, key);
+    renamed.typedSetString(classDecl, name);
+    return renamed.bytes();
+}
+
+QByteArray bookKey(quint32 number)
+{
+    KeyEditor key = emptyKey(&keyDecl_TextBook);
+    key.typedSetUInt(&keyDecl_TextBook, numberField, number);
+    return key.bytes();
+}
+
+QByteArray letterKey(quint64 bookId, quint32 number)
+{
+    KeyEditor key = emptyKey(&keyDecl_TextLetter);
+    key.typedSetUInt(&keyDecl_TextLetter, letterNumberField, number);
+    key.typedSetUInt(&keyDecl_TextLetter, letterBookIdField, bookId);
+    return key.bytes();
+}
+
+quint64 addReference(SyncFrontend &store, const QByteArray &key)
+{
+    const quint64 id = store.acquireId(&declType_ObjectId);
+    if (id == 0)
+        return 0;
+    store.typedValue<anon_value::value_ObjectRef>(key, true)->id = quint32(id);
+    store.commit(key);
+    return id;
+}
+
+quint64 addLetter(SyncFrontend &store, const QByteArray &key, const QStringList &lines)
+{
+    const quint64 id = store.acquireId(&declType_ObjectId);
+    if (id == 0)
+        return 0;
+    store.typedValue<anon_value::value_ObjectRef>(key, true)->id = quint32(id);
+    KeyEditor content = emptyKey(&keyDecl_TextContent);
+    content.typedSetUInt(&keyDecl_TextContent, contentLetterIdField, id);
+    auto *text = store.typedValue<anon_value::value_TextAnnotated>(content.bytes(), true);
+    if (text->text != lines)
+        text->text = lines;
+    store.commit(key);
+    return id;
+}
+
+quint32 letterNumberFromText(const QString &text)
+{
+    const int number = text.toInt(nullptr, 10);
+    return number > 0 ? quint32(number) : 1;
+}
+
+} // namespace treeactions

@@ -1,0 +1,56 @@
+// What every context menu of the tree shares: the menu frame (a parentless
+// QMenu run at the click's screen position and deleted afterwards), the
+// questions it asks, and where its outcome is reported: the main window's
+// status bar, for 4000 ms. The operations themselves are the store actions
+// of treeactions.h; the items only choose the texts.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct EditorContext;
+class BaseItem;
+class ObjectItem;
+class QPoint;
+class QTreeWidget;
+
+namespace spec {
+struct KeyDecl;
+} // namespace spec
+
+namespace treeediting {
+
+// Shows a menu of `entries` at `globalPos`. Returns the index of the chosen
+// entry, -1 when the menu was dismissed.
+int execMenu(const QPoint &globalPos, const QStringList &entries);
+
+// Shows `message` in the main window's status bar for 4000 ms.
+void showMessage(EditorContext *context, const QString &message);
+
+// Runs `action`; an Exception it raises is shown as `failurePrefix` and its
+// message. Returns true iff it raised none.
+bool runReporting(EditorContext *context, const QString &failurePrefix, const std::function<void()> &action);
+
+// Asks for a name in a dialog over `tree`. Returns its simplified form, an
+// empty text when the user cancelled or typed only blanks.
+QString askName(QTreeWidget *tree, const QString &title, const QString &initial);
+
+// Asks `text` with Ok and Cancel, Cancel the default. Returns true iff Ok.
+bool confirm(const QString &title, const QString &text);
+
+// The add entry of a category root or group: asks for the name, refuses one
+// in use with "<noticeWord> "<name>" already exists", stores and commits the
+// object under the class key that `prefix` and the name give, and lets
+// `makeItem` create its item under `parent`, which is then sorted.
+void addObject(BaseItem *parent, const QString &title, const QString &noticeWord, const QByteArray &prefix,
+               const spec::KeyDecl *classDecl,
+               const std::function<void(const QByteArray &key, quint64 id)> &makeItem);
+
+// The rename and delete entries of an object item, with `word` naming its
+// kind ("Person", or the type label of a typed object).
+void objectMenu(ObjectItem *item, const QPoint &globalPos, const QString &word);
+
+} // namespace treeediting

@@ -1,0 +1,463 @@
+// Adding, renaming and deleting objects, books and letters through the
+// tree's context menus of a real main window on a copy of the sample
+// edition: the menus' texts, the questions, what reaches the store, the
+// files and the tree, and every refusal and failure in the status bar.
+#include "base32.h"
+#include "bibliographyrootitem.h"
+#include "bookitem.h"
+#include "centralwidget.h"
+#include "dataitem.h"
+#include "dirfrontend_v1_0.h"
+#include "editorcontext.h"
+#include "histrootitem.h"
+#include "introrootitem.h"
+#include "letterinitdialog.h"
+#include "locationrootitem.h"
+#include "mainwindow.h"
+#include "modaldriver.h"
+#include "objectitem.h"
+#include "personrootitem.h"
+#include "philrootitem.h"
+#include "testenvironment.h"
+#include "textrootitem.h"
+#include "treeactions.h"
+
+#include <QAbstractButton>
+#include <QCompleter>
+#include <QPushButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+// An answer that types `text` into a name dialog and accepts it.
+ModalDriver::Answer typeName(const QString &text)
+{
+    return [text](QWidget *modal) {
+        auto *dialog = qobject_cast<QInputDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        dialog->setTextValue(text);
+        dialog->accept();
+    };
+}
+
+ModalDriver::Answer cancelDialog()
+{
+    return [](QWidget *modal) { modal->close(); };
+}
+
+ModalDriver::Answer fillLetter(const QString &number, const QString &content)
+{
+    return [number, content](QWidget *modal) {
+        auto *dialog = qobject_cast<LetterInitDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        dialog->numberEdit->setText(number);
+        dialog->contentEdit->setPlainText(content);
+        dialog->onAccept();
+    };
+}
+
+QStringList childLabels(const QTreeWidgetItem *item)
+{
+    QStringList labels;
+    for (int index = 0; index < item->childCount(); ++index)
+        labels << item->child(index)->text(0);
+    return labels;
+}
+
+QTreeWidgetItem *childLabelled(QTreeWidgetItem *parent, const QString &label)
+{
+    for (int index = 0; index < parent->childCount(); ++index) {
+        if (parent->child(index)->text(0) == label)
+            return parent->child(index);
+    }
+    return nullptr;
+}
+
+// Returns true iff the children of `parent` stand in the items' own order.
+bool childrenSorted(QTreeWidgetItem *parent)
+{
+    for (int index = 1; index < parent->childCount(); ++index) {
+        if (*parent->child(index) < *parent->child(index - 1))
+            return false;
+    }
+    return true;
+}
+
+QStringList completerNames(EditorContext *context)
+{
+    QStringList names;
+    const QAbstractItemModel *model = context->completer->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, 0).data().toString();
+    return names;
+}
+
+} // namespace
+
+class TestTreeEditing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void letterNumberFromText_data();
+    void letterNumberFromText();
+    void addObject_data();
+    void addObject();
+    void addRefusals();
+    void renameObject();
+    void renameFailures_data();
+    void renameFailures();
+    void deleteObject();
+    void failedDeletionKeepsTheItem();
+    void addBook();
+    void addAndDeleteLetter();
+
+private:
+    QString status() const { return window->statusBar()->currentMessage(); }
+    QTreeWidgetItem *root(const QString &label) const;
+    QTreeWidgetItem *objectItem(const QString &rootLabel, const QString &name) const;
+
+    std::unique_ptr<SettingsSandbox> settings;
+    std::unique_ptr<SampleEdition> sample;
+    std::unique_ptr<ModalDriver> driver;
+    std::unique_ptr<MainWindow> window;
+    EditorContext *context = nullptr;
+};
+
+void TestTreeEditing::init()
+{
+    settings = std::make_unique<SettingsSandbox>();
+    sample = std::make_unique<SampleEdition>();
+    QVERIFY(sample->isValid());
+    settings->set(QStringLiteral("presetDirectory"), sample->path());
+    driver = std::make_unique<ModalDriver>();
+    window = std::make_unique<MainWindow>();
+    QVERIFY2(window->openCentralWidget(), "the sample edition did not open");
+    context = window->openCentralWidget()->editorContext();
+    window->statusBar()->clearMessage();
+}
+
+void TestTreeEditing::cleanup()
+{
+    QVERIFY2(driver->unexpected.isEmpty(), qPrintable(driver->unexpected.join(QLatin1Char(','))));
+    QVERIFY2(driver->allAnswered(), "a question the test expected was never asked");
+    window.reset();
+    driver.reset();
+    sample.reset();
+    settings.reset();
+}
+
+QTreeWidgetItem *TestTreeEditing::root(const QString &label) const
+{
+    return childLabelled(context->treeWidget->invisibleRootItem(), label);
+}
+
+QTreeWidgetItem *TestTreeEditing::objectItem(const QString &rootLabel, const QString &name) const
+{
+    QTreeWidgetItem *parent = root(rootLabel);
+    if (QTreeWidgetItem *item = childLabelled(parent, name))
+        return item;
+    for (int group = 0; group < parent->childCount(); ++group) {
+        if (QTreeWidgetItem *item = childLabelled(parent->child(group), name))
+            return item;
+    }
+    return nullptr;
+}
+
+void TestTreeEditing::letterNumberFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("number");
+    QTest::newRow("7") << "7" << 7u;
+    QTest::newRow("blanks around") << " 12 " << 12u;
+    QTest::newRow("empty") << "" << 1u;
+    QTest::newRow("zero") << "0" << 1u;
+    QTest::newRow("not a number") << "abc" << 1u;
+    QTest::newRow("beyond 32 bits signed") << "3000000000" << 1u;
+    QTest::newRow("negative") << "-3" << 1u;
+    QTest::newRow("largest") << "2147483647" << 2147483647u;
+}
+
+void TestTreeEditing::letterNumberFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(quint32, number);
+    QCOMPARE(treeactions::letterNumberFromText(text), number);
+}
+
+void TestTreeEditing::addObject_data()
+{
+    QTest::addColumn<QString>("rootLabel");
+    QTest::addColumn<QString>("groupLabel"); // empty: the root's own menu
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("person") << "Persons" << "" << "Add Person" << "person";
+    QTest::newRow("place") << "Locations" << "Place" << "Add Place" << "location/place";
+    QTest::newRow("literature") << "Bibliography" << "Literature" << "Add Literature" << "bibliography/literature";
+    QTest::newRow("philological comment") << "Philological Comments" << "" << "Add Philological Comment" << "phil-comment";
+    QTest::newRow("miscellaneous") << "Historical Comments" << "Miscellaneous" << "Add Miscellaneous" << "hist-comment/misc";
+    QTest::newRow("section") << "Intro" << "" << "Add Section" << "intro";
+}
+
+void TestTreeEditing::addObject()
+{
+    QFETCH(QString, rootLabel);
+    QFETCH(QString, groupLabel);
+    QFETCH(QString, entry);
+    QFETCH(QString, folder);
+    QTreeWidgetItem *parent = groupLabel.isEmpty() ? root(rootLabel) : childLabelled(root(rootLabel), groupLabel);
+    QVERIFY2(parent, qPrintable(QStringLiteral("no item ") + rootLabel + QLatin1Char('/') + groupLabel));
+    const int before = parent->childCount();
+
+    driver->expect(ModalDriver::choose(entry));
+    driver->expect(typeName(QStringLiteral("  Aaron   Zeta ")));
+    dynamic_cast<BaseItem *>(parent)->contextMenu(QPoint());
+
+    QCOMPARE(driver->menuEntries, QStringList{entry + QStringLiteral(":1")});
+    QCOMPARE(parent->childCount(), before + 1);
+    QTreeWidgetItem *added = childLabelled(parent, QStringLiteral("Aaron Zeta"));
+    QVERIFY2(added, "the simplified name is not in the tree");
+    QVERIFY2(childrenSorted(parent), qPrintable(childLabels(parent).join(QLatin1Char(','))));
+    QVERIFY2(QFileInfo(sample->file(folder + QLatin1Char('/') + toBase32(QStringLiteral("Aaron Zeta")))).isFile(),
+             "the new object's file was not written");
+    QVERIFY(completerNames(context).contains(QStringLiteral("Aaron Zeta")));
+    QVERIFY2(status().isEmpty(), qPrintable(status()));
+}
+
+void TestTreeEditing::addRefusals()
+{
+    QTreeWidgetItem *persons = root(QStringLiteral("Persons"));
+    const QStringList before = childLabels(persons);
+    const int entries = context->frontend->count();
+    auto *item = dynamic_cast<BaseItem *>(persons);
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Person")));
+    driver->expect(cancelDialog());
+    item->contextMenu(QPoint());
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Person")));
+    driver->expect(typeName(QStringLiteral("   ")));
+    item->contextMenu(QPoint());
+    driver->expect(ModalDriver::choose(QString())); // dismissed
+    item->contextMenu(QPoint());
+    QCOMPARE(status(), QString());
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Person")));
+    driver->expect(typeName(before.first()));
+    item->contextMenu(QPoint());
+    QCOMPARE(status(), QStringLiteral("Person \"") + before.first() + QStringLiteral("\" already exists"));
+    QCOMPARE(childLabels(persons), before);
+    QCOMPARE(context->frontend->count(), entries);
+}
+
+void TestTreeEditing::renameObject()
+{
+    QTreeWidgetItem *persons = root(QStringLiteral("Persons"));
+    auto *item = dynamic_cast<ObjectItem *>(persons->child(0));
+    const QString oldName = item->text(0);
+    const QString oldFile = sample->file(QStringLiteral("person/") + toBase32(oldName));
+    const QByteArray oldBytes = [&] { QFile f(oldFile); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Rename Person")));
+    driver->expect([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QInputDialog *>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Rename Person"));
+        QCOMPARE(dialog->textValue(), oldName);
+        dialog->setTextValue(QStringLiteral(" Zacharias  Zuletzt "));
+        dialog->accept();
+    });
+    item->contextMenu(QPoint());
+
+    QCOMPARE(driver->menuEntries, (QStringList{"Rename Person:1", "Delete Person:1"}));
+    QCOMPARE(item->text(0), QStringLiteral("Zacharias Zuletzt"));
+    QVERIFY2(childrenSorted(persons), qPrintable(childLabels(persons).join(QLatin1Char(','))));
+    QVERIFY2(!QFileInfo::exists(oldFile), "the old file stays");
+    QFile renamed(sample->file(QStringLiteral("person/") + toBase32(QStringLiteral("Zacharias Zuletzt"))));
+    QVERIFY(renamed.open(QIODevice::ReadOnly));
+    QCOMPARE(renamed.readAll(), oldBytes);
+    QVERIFY(context->frontend->contains(item->key));
+    QVERIFY(completerNames(context).contains(QStringLiteral("Zacharias Zuletzt")));
+    QVERIFY(!completerNames(context).contains(oldName));
+}
+
+void TestTreeEditing::renameFailures_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unchanged name") << "" << "Error renaming: cannot move value: key already exists";
+    QTest::newRow("name of another person") << "*" << "Error renaming: cannot move value: key already exists";
+    // Over 159 UTF-8 bytes, the base32 file name is over 255 bytes.
+    QTest::newRow("file name too long") << QString(170, QLatin1Char('n')) << "Error renaming: Error writing object file";
+}
+
+void TestTreeEditing::renameFailures()
+{
+    QFETCH(QString, newName);
+    QFETCH(QString, message);
+    QTreeWidgetItem *persons = root(QStringLiteral("Persons"));
+    auto *item = dynamic_cast<ObjectItem *>(persons->child(0));
+    const QString oldName = item->text(0);
+    const QByteArray oldKey = item->key;
+    if (newName.isEmpty())
+        newName = oldName;
+    else if (newName == QLatin1String("*"))
+        newName = persons->child(1)->text(0);
+    const QStringList labels = childLabels(persons);
+    const QStringList names = completerNames(context);
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Rename Person")));
+    driver->expect(typeName(newName));
+    item->contextMenu(QPoint());
+
+    QCOMPARE(status(), message);
+    QCOMPARE(item->text(0), oldName);
+    QCOMPARE(item->key, oldKey);
+    QVERIFY2(context->frontend->contains(oldKey), "the store lost the old key");
+    QCOMPARE(childLabels(persons), labels);
+    QCOMPARE(completerNames(context), names);
+    QVERIFY(QFileInfo::exists(sample->file(QStringLiteral("person/") + toBase32(oldName))));
+}
+
+void TestTreeEditing::deleteObject()
+{
+    QTreeWidgetItem *places = childLabelled(root(QStringLiteral("Locations")), QStringLiteral("Place"));
+    auto *item = dynamic_cast<ObjectItem *>(places->child(0));
+    const QString name = item->text(0);
+    const QByteArray key = item->key;
+    const QString file = sample->file(QStringLiteral("location/place/") + toBase32(name));
+    const QString word = dynamic_cast<ObjectItem *>(item)->objectWord();
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Delete ") + word));
+    driver->expect([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        QCOMPARE(static_cast<QAbstractButton *>(box->defaultButton()), box->button(QMessageBox::Cancel));
+        box->button(QMessageBox::Cancel)->click();
+    });
+    item->contextMenu(QPoint());
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(places->child(0), item);
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Delete ") + word));
+    driver->expect(ModalDriver::press(QMessageBox::Ok));
+    item->contextMenu(QPoint());
+    QCOMPARE(driver->messageBoxes.last(),
+             QStringLiteral("Delete ") + word + QStringLiteral("|Do you really want to delete this ") + word + QLatin1Char('?'));
+    QVERIFY2(!QFileInfo::exists(file), "the file stays");
+    QVERIFY(!context->frontend->contains(key));
+    QVERIFY(!childLabels(places).contains(name));
+    QVERIFY(!completerNames(context).contains(name));
+    QVERIFY2(status().isEmpty(), qPrintable(status()));
+}
+
+void TestTreeEditing::failedDeletionKeepsTheItem()
+{
+    QTreeWidgetItem *intro = root(QStringLiteral("Intro"));
+    auto *item = dynamic_cast<ObjectItem *>(intro->child(0));
+    const QString name = item->text(0);
+    const QString file = sample->file(QStringLiteral("intro/") + toBase32(name));
+    // A directory where the file was cannot be removed as a file.
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Delete Section")));
+    driver->expect(ModalDriver::press(QMessageBox::Ok));
+    item->contextMenu(QPoint());
+    QCOMPARE(status(), QStringLiteral("Error deleting: Error removing object file"));
+    QCOMPARE(intro->child(0), static_cast<QTreeWidgetItem *>(item));
+    QVERIFY(context->frontend->contains(item->key));
+    QVERIFY(completerNames(context).contains(name));
+}
+
+void TestTreeEditing::addBook()
+{
+    QTreeWidgetItem *texts = root(QStringLiteral("Texts"));
+    auto *item = dynamic_cast<BaseItem *>(texts);
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Book")));
+    driver->expect([](QWidget *modal) {
+        auto *dialog = qobject_cast<QInputDialog *>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->intValue(), 1);
+        QCOMPARE(dialog->intMinimum(), 1);
+        QCOMPARE(dialog->intMaximum(), 2147483647);
+        dialog->setIntValue(1);
+        dialog->accept();
+    });
+    item->contextMenu(QPoint());
+    QCOMPARE(status(), QStringLiteral("Book Number \"1\" already exists"));
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Book")));
+    driver->expect([](QWidget *modal) {
+        auto *dialog = qobject_cast<QInputDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->setIntValue(12);
+        dialog->accept();
+    });
+    item->contextMenu(QPoint());
+    QCOMPARE(childLabels(texts), (QStringList{"Liber I", "Liber II", "Liber XII"}));
+    QVERIFY2(!QFileInfo::exists(sample->file(QStringLiteral("letter/12"))), "a book without letters is written");
+}
+
+void TestTreeEditing::addAndDeleteLetter()
+{
+    QTreeWidgetItem *book = childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber II"));
+    auto *bookItem = dynamic_cast<BookItem *>(book);
+    const QString bookDir = sample->file(QStringLiteral("letter/2/"));
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
+    driver->expect(fillLetter(QStringLiteral("1"), QStringLiteral("x")));
+    bookItem->contextMenu(QPoint());
+    QCOMPARE(status(), QStringLiteral("Letter already exists"));
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
+    driver->expect(fillLetter(QStringLiteral(" 2 0 "), QStringLiteral("Prima linea\n\nTertia")));
+    bookItem->contextMenu(QPoint());
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
+    driver->expect(fillLetter(QStringLiteral("-3"), QString()));
+    bookItem->contextMenu(QPoint());
+    QCOMPARE(status(), QStringLiteral("Letter already exists"));
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
+    driver->expect(fillLetter(QStringLiteral("20"), QStringLiteral("Prima linea\n\nTertia")));
+    bookItem->contextMenu(QPoint());
+
+    QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 2", "Epistula 3", "Epistula 20"}));
+    QStringList files = QDir(bookDir + QStringLiteral("20")).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    QCOMPARE(files, (QStringList{"content", "hist-comment", "location-ref", "metadata", "paragraph-ref",
+                                 "person-ref", "phil-comment", "translation"}));
+    QFile content(bookDir + QStringLiteral("20/content"));
+    QVERIFY(content.open(QIODevice::ReadOnly));
+    QCOMPARE(content.readAll(), QByteArray("Prima linea\n\nTertia\n"));
+
+    window->statusBar()->clearMessage();
+    auto *letter = dynamic_cast<BaseItem *>(childLabelled(book, QStringLiteral("Epistula 20")));
+    driver->expect(ModalDriver::choose(QStringLiteral("Delete Letter")));
+    driver->expect(ModalDriver::press(QMessageBox::Ok));
+    letter->contextMenu(QPoint());
+    QCOMPARE(driver->messageBoxes.last(), QStringLiteral("Delete Letter|Do you really want to delete this Letter?"));
+    QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 2", "Epistula 3"}));
+    QVERIFY2(!QFileInfo::exists(bookDir + QStringLiteral("20")), "the letter's directory stays");
+    QVERIFY2(status().isEmpty(), qPrintable(status()));
+}
+
+QUODEX_WIDGET_TEST_MAIN(TestTreeEditing)
+#include "tst_treeediting.moc"
