@@ -11,6 +11,7 @@
 #include "benchreport.h"
 
 #include "dirfrontend_v1_0.h"
+#include "benchedition.h"
 #include "editiongenerator.h"
 #include "editorcontext.h"
 #include "itemcollator.h"
@@ -58,26 +59,13 @@ int buildTree(spec::v1_0::DirFrontend *store)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreenPlatform();
     QApplication app(argc, argv);
 
-    EditionGenerator::Shape shape;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--objects") == 0)
-            shape.objects = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--letters") == 0)
-            shape.letters = std::atoi(argv[i + 1]);
-    }
+    const EditionGenerator::Shape shape = bench::shapeFromArguments(argc, argv);
     QTemporaryDir temporary;
-    QString error;
-    EditionGenerator generator(shape);
-    if (!temporary.isValid() || !generator.write(QDir(temporary.path()), &error)) {
-        std::fprintf(stderr, "cannot generate the edition: %s\n", qPrintable(error));
+    if (!temporary.isValid() || !bench::writeEdition(shape, temporary.path()))
         return 1;
-    }
-    std::printf("edition: %d objects, %d letters (%d files, %.1f MB)\n", shape.objects, shape.letters,
-                generator.fileCount(), generator.byteCount() / 1e6);
 
     // Each round loads into a fresh store; destroying the previous one is
     // not timed.

@@ -4,12 +4,17 @@
 #include "committableform.h"
 #include "dataitem.h"
 #include "dirfrontend_v1_0.h"
+#include "editform.h"
+#include "exceptionguard.h"
+#include "formerrors.h"
 #include "itemcollator.h"
 #include "languages.h"
 #include "mainwindow.h"
 #include "objecttree.h"
 #include "parentitem.h"
 #include "savestateindicator.h"
+#include "spec_v1_0.h"
+#include "searchform.h"
 #include "usersettings.h"
 
 #include <QCollator>
@@ -26,7 +31,7 @@
 #include <QTreeWidgetItemIterator>
 
 CentralWidget::CentralWidget(const QString &dir, MainWindow *window)
-    : QWidget(window), previousTabIndex(-1)
+    : QWidget(window)
 {
     ui.setupUi(this);
 
@@ -180,13 +185,13 @@ void CentralWidget::showTabMenu(const QPoint &position)
         return;
     for (int tab = ui.tabWidget->count() - 1; tab >= 0 && ui.tabWidget->count() > 1; --tab) {
         if (tab != index)
-            closeTab(tab);
+            closeTab(tab, Unsaved::KeepOpen);
     }
 }
 
 void CentralWidget::searchItems()
 {
-    // The search window joins the central widget with the forms.
+    (new SearchForm(&context, this))->show();
 }
 
 void CentralWidget::dumpTree()
@@ -206,17 +211,41 @@ void CentralWidget::dumpFrontend()
 
 void CentralWidget::openTreeItem(QTreeWidgetItem *item)
 {
-    openDataItem(item, ui.comboBox->currentIndex());
+    openDataItem(item, curspec::LanguageId(ui.comboBox->currentIndex()));
 }
 
-void CentralWidget::openDataItem(QTreeWidgetItem *item, int language)
+namespace {
+
+// A letter's title leads with its book: "Liber II, Epistula 7 - de".
+QString tabTitle(QTreeWidgetItem *item, curspec::LanguageId language)
+{
+    QString title;
+    if (dynamic_cast<DataItem *>(item)->objectDecl == &spec::v1_0::keyDecl_TextLetter && item->parent())
+        title = item->parent()->text(0) + QStringLiteral(", ");
+    return title + item->text(0) + QStringLiteral(" - ") + languageIdentifier(language);
+}
+
+} // namespace
+
+void CentralWidget::openDataItem(QTreeWidgetItem *item, curspec::LanguageId language)
 {
     auto *data = dynamic_cast<DataItem *>(item);
     if (!data)
         return;
-    if (CommittableForm *form = openForms.value(FormKey{data->id, language}))
+    if (CommittableForm *form = openForms.value(FormKey{data->id, int(language)})) {
         showForm(form);
-    // Creating the form of an object comes with the forms themselves.
+        return;
+    }
+    runReportingExceptions(
+        [&] {
+            auto *form = new EditForm(&context, data, language);
+            ui.tabWidget->addTab(form, item->icon(0), tabTitle(item, language));
+            openForms.insert(form->formKey(), form);
+            showForm(form);
+        },
+        [this](const QString &message) {
+            reportFormError(&context, QStringLiteral("Error opening form: "), message);
+        });
 }
 
 void CentralWidget::showForm(CommittableForm *form)
@@ -235,9 +264,9 @@ void CentralWidget::currentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem
 
 void CentralWidget::tabChanged(int index)
 {
-    if (auto *form = dynamic_cast<CommittableForm *>(ui.tabWidget->widget(previousTabIndex)))
+    if (auto *form = dynamic_cast<CommittableForm *>(previousPage.data()))
         form->commitChanges();
-    previousTabIndex = index;
+    previousPage = ui.tabWidget->widget(index);
 }
 
 void CentralWidget::saveCurrentTab()
@@ -246,25 +275,40 @@ void CentralWidget::saveCurrentTab()
         form->commitChanges();
 }
 
-void CentralWidget::closeTab(int index)
+void CentralWidget::closeTab(int index, Unsaved unsaved)
 {
     QWidget *page = ui.tabWidget->widget(index);
     if (auto *form = dynamic_cast<CommittableForm *>(page)) {
         form->commitChanges();
-        openForms.remove(form->formKey());
+        // Its edits live only in memory now: closing the form would leave
+        // nothing to save them from at the next attempt.
+        if (form->isUnsaved() && unsaved == Unsaved::KeepOpen)
+            return;
     }
+    deletePage(page);
+}
+
+void CentralWidget::deletePage(QWidget *page)
+{
+    if (auto *form = dynamic_cast<CommittableForm *>(page))
+        openForms.remove(form->formKey());
+    // Out of the tabs first, so that the change of the current tab it causes
+    // meets whole pages only; the page it leaves needs no second commit.
+    if (previousPage == page)
+        previousPage = nullptr;
+    ui.tabWidget->removeTab(ui.tabWidget->indexOf(page));
     delete page;
 }
 
 void CentralWidget::tabCloseRequested(int index)
 {
-    closeTab(index);
+    closeTab(index, Unsaved::KeepOpen);
 }
 
 void CentralWidget::closeAllTabs()
 {
     while (ui.tabWidget->count() > 0)
-        closeTab(0);
+        closeTab(0, Unsaved::Close);
 }
 
 bool CentralWidget::commitAllTabs()
@@ -282,10 +326,9 @@ bool CentralWidget::commitAllTabs()
 void CentralWidget::closeDataItemForms(DataItem *item)
 {
     for (int language : {0, 1}) {
-        CommittableForm *form = openForms.take(FormKey{item->id, language});
-        if (form) {
+        if (CommittableForm *form = openForms.value(FormKey{item->id, language})) {
             form->commitChanges();
-            delete dynamic_cast<QWidget *>(form);
+            deletePage(dynamic_cast<QWidget *>(form));
         }
     }
 }

@@ -11,10 +11,12 @@
 #pragma once
 
 #include "editorcontext.h"
+#include "enums_v1_0.h"
 #include "formkey.h"
 #include "ui_centralwidget.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -33,9 +35,13 @@ public:
     CentralWidget(const QString &dir, MainWindow *window);
     ~CentralWidget() override;
 
-    // Switches to the form of `item` in `language`; roots, groups and books
-    // have no form.
-    void openDataItem(QTreeWidgetItem *item, int language);
+    // Switches to the form of `item` in `language`, opening it in a new tab
+    // when none is open; roots, groups and books have no form. A form that
+    // cannot be built is reported in the status bar and not opened.
+    void openDataItem(QTreeWidgetItem *item, curspec::LanguageId language);
+    // The same for a language given as its index (0 "en", 1 "de"), as the
+    // language selectors and result rows hold it.
+    void openDataItem(QTreeWidgetItem *item, int language) { openDataItem(item, curspec::LanguageId(language)); }
     // Commits every open form. Returns true iff none holds unsaved edits afterwards.
     bool commitAllTabs();
     void dumpTree();
@@ -71,14 +77,22 @@ private:
     void buildTree();
     void showTabMenu(const QPoint &position);
     void startDrag(QTreeWidgetItem *item);
-    // Commits the form of page `index` (when it is one), forgets it and deletes the page.
-    void closeTab(int index);
+    // What closing a tab does with a form still unsaved after its commit.
+    enum class Unsaved { KeepOpen, Close };
+    // Commits the form of page `index` (when it is one), forgets it and
+    // deletes the page, unless the form stays unsaved and `unsaved` says
+    // KeepOpen.
+    void closeTab(int index, Unsaved unsaved);
+    // Forgets the page and deletes it; a form on it is not committed.
+    void deletePage(QWidget *page);
     void showForm(CommittableForm *form);
 
     Ui_CentralWidget ui;
     EditorContext context;
     QMap<FormKey, CommittableForm *> openForms;
-    int previousTabIndex;
+    // The page that was current before the last change of tab: a page, not
+    // an index, since closing and moving tabs shift the indexes.
+    QPointer<QWidget> previousPage;
     std::unique_ptr<spec::v1_0::DirFrontend> store;
     std::unique_ptr<QCollator> collator;
     bool splitterUnset = false;

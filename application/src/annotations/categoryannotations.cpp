@@ -1,0 +1,107 @@
+#include "categoryannotations.h"
+
+#include "values_v1_0.h"
+
+#include <algorithm>
+
+using spec::v1_0::anon_value::Annotation;
+
+namespace {
+
+AnnotationRange rangeOf(const Annotation &record)
+{
+    return AnnotationRange{int(record.pbegin), int(record.wbegin), int(record.pend), int(record.wend)};
+}
+
+void setRange(Annotation &record, const AnnotationRange &range)
+{
+    record.pbegin = quint32(range.pbegin);
+    record.wbegin = quint32(range.wbegin);
+    record.pend = quint32(range.pend);
+    record.wend = quint32(range.wend);
+}
+
+} // namespace
+
+CategoryAnnotations::CategoryAnnotations(Content *content, int category)
+    : content(content), categoryNumber(category)
+{
+    for (const Annotation &record : content->comments) {
+        if (record.type == category)
+            list.append(CommentItem{rangeOf(record), record.punc, record.id});
+    }
+    sort();
+}
+
+int CategoryAnnotations::add(const AnnotationRange &range, quint32 id)
+{
+    Annotation record;
+    setRange(record, range);
+    record.type = quint8(categoryNumber);
+    record.id = id;
+    content->comments.append(record);
+    list.append(CommentItem{range, 0, id});
+    sort();
+    return find(id, range);
+}
+
+int CategoryAnnotations::changeRange(int index, const AnnotationRange &range, int *recordsChanged)
+{
+    *recordsChanged = 0;
+    if (!isValidIndex(index))
+        return -1;
+    const quint32 id = list.at(index).id;
+    for (Annotation &record : content->comments) {
+        if (record.id == id) {
+            setRange(record, range);
+            ++*recordsChanged;
+        }
+    }
+    list[index].range = range;
+    sort();
+    return find(id, range);
+}
+
+int CategoryAnnotations::setPunc(int index, quint8 punc)
+{
+    if (!isValidIndex(index))
+        return 0;
+    int changed = 0;
+    CommentItem &item = list[index];
+    for (Annotation &record : content->comments) {
+        if (record.id == item.id) {
+            record.punc = punc;
+            ++changed;
+        }
+    }
+    item.punc = punc;
+    return changed;
+}
+
+bool CategoryAnnotations::remove(int index)
+{
+    if (!isValidIndex(index))
+        return false;
+    const quint32 id = list.at(index).id;
+    const auto record = std::find_if(content->comments.begin(), content->comments.end(),
+                                     [id](const Annotation &r) { return r.id == id; });
+    if (record == content->comments.end())
+        return false;
+    content->comments.erase(record);
+    list.remove(index);
+    return true;
+}
+
+void CategoryAnnotations::sort()
+{
+    std::stable_sort(list.begin(), list.end());
+}
+
+int CategoryAnnotations::find(quint32 id, const AnnotationRange &range) const
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).id == id && list.at(i).range == range)
+            return i;
+    }
+    return -1;
+}

@@ -1,0 +1,272 @@
+#include "categoryedit.h"
+
+#include "annotationlink.h"
+#include "annotationpainter.h"
+#include "commenttexts.h"
+#include "contentedit.h"
+#include "dirfrontend_v1_0.h"
+#include "editorcontext.h"
+#include "exceptionguard.h"
+#include "formerrors.h"
+#include "lineedit.h"
+#include "mainwindow.h"
+#include "puncoption.h"
+#include "spec_v1_0.h"
+#include "textedit.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const int noSelectionMilliseconds = 2000;
+
+} // namespace
+
+CategoryEdit::CategoryEdit(EditorContext *context, EditForm *editForm, ContentEdit *contentEdit,
+                           CategoryAnnotations::Content *content, int category, const QByteArray &key)
+    : context(context), key(key), items(content, category), contentEdit(contentEdit)
+{
+    commentFormat.setForeground(QBrush(Qt::red, Qt::SolidPattern));
+    commentFormat.setFontWeight(QFont::Normal);
+    commentFormat.setFontItalic(true);
+    currentFormat.setForeground(QBrush(Qt::red, Qt::SolidPattern));
+    currentFormat.setFontWeight(QFont::Bold);
+
+    auto *layout = new QVBoxLayout(this);
+    slider = new QSlider(Qt::Horizontal, this);
+    slider->setMinimum(0);
+    slider->setMaximum(items.count() - 1);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(1);
+    slider->setVisible(items.count() >= 2);
+    connect(slider, SIGNAL(valueChanged(int)), this, SLOT(valueChanged(int)));
+    layout->addWidget(slider);
+
+    auto *row = new QHBoxLayout;
+    puncBox = new QCheckBox(QStringLiteral("Include Punctuation"), this);
+    puncBox->setTristate(true);
+    puncBox->setStyleSheet(QStringLiteral(
+        "QCheckBox::indicator {width: 14px; height: 14px;} "
+        "QCheckBox::indicator:indeterminate {image: url(:/images/checkbox_indeterminate.png);}"));
+    connect(puncBox, SIGNAL(stateChanged(int)), this, SLOT(puncOptionChanged(int)));
+    row->addWidget(puncBox);
+    label = new QLabel(this);
+    row->addWidget(label);
+    row->addStretch();
+    deleteButton = new QPushButton(QStringLiteral("delete"), this);
+    connect(deleteButton, SIGNAL(clicked(bool)), this, SLOT(deleteComment()));
+    row->addWidget(deleteButton);
+    layout->addLayout(row);
+    puncBox->setVisible(items.count() >= 2);
+    deleteButton->setVisible(items.count() >= 2);
+
+    if (commentValueType(category) == &spec::v1_0::valueType_TextLine) {
+        lineEditor = new LineEdit(context, editForm, this);
+        connect(lineEditor, SIGNAL(textEdited(QString)), this, SLOT(annotChanged()));
+        editor = lineEditor;
+        layout->addWidget(lineEditor);
+        layout->addStretch();
+    } else {
+        textEditor = new TextEdit(context, editForm, this);
+        connect(textEditor, SIGNAL(textChanged()), this, SLOT(annotChanged()));
+        editor = textEditor;
+        layout->addWidget(textEditor, 1);
+    }
+    editor->setEnabled(false);
+    connect(contentEdit, SIGNAL(anchorClicked(QUrl)), this, SLOT(anchorClicked(QUrl)));
+}
+
+int CategoryEdit::current() const
+{
+    const int value = slider->value();
+    return items.isValidIndex(value) ? value : -1;
+}
+
+void CategoryEdit::resetSlider()
+{
+    moveTo(0);
+}
+
+void CategoryEdit::valueChanged(int value)
+{
+    runReportingExceptions([this, value] { show(value); }, [this](const QString &message) { report(message); });
+}
+
+void CategoryEdit::show(int index)
+{
+    const CategoryFormats formats{&contentEdit->plainFormat(), &commentFormat, &currentFormat};
+    const bool valid = items.isValidIndex(index);
+    paintCategory(contentEdit->document(), contentEdit->textIndex(), items.items(), items.category(), formats,
+                  valid ? index : -1);
+    const bool several = items.count() >= 2;
+    slider->setVisible(several);
+    puncBox->setVisible(several);
+    deleteButton->setVisible(several);
+    editor->setEnabled(valid);
+    if (!valid)
+        return;
+    const CommentItem &item = items.at(index);
+    const QString text = commentText(context->frontend, commentKey(key, item.id));
+    const QSignalBlocker editorBlocker(editor);
+    const QSignalBlocker boxBlocker(puncBox);
+    puncBox->setCheckState(Qt::CheckState(checkStateOfPunc(item.punc)));
+    setEditorText(text);
+}
+
+void CategoryEdit::moveTo(int index)
+{
+    {
+        const QSignalBlocker blocker(slider);
+        // The minimum first: a slider left at -1 to -1 by an empty category
+        // comes back to 0.
+        slider->setMinimum(0);
+        slider->setMaximum(items.count() - 1);
+        slider->setValue(index);
+    }
+    show(slider->value());
+}
+
+void CategoryEdit::anchorClicked(const QUrl &link)
+{
+    int category = 0;
+    int index = 0;
+    if (parseAnnotationLink(link, &category, &index) && category == items.category())
+        slider->setValue(index);
+}
+
+void CategoryEdit::annotChanged()
+{
+    const int index = current();
+    if (index < 0)
+        return;
+    const quint32 id = items.at(index).id;
+    runReportingExceptions(
+        [this, id] {
+            if (storeCommentLines(context->frontend, commentKey(key, id), editorLines()))
+                emit edited();
+        },
+        [this](const QString &message) { report(message); });
+}
+
+void CategoryEdit::puncOptionChanged(int state)
+{
+    if (items.setPunc(current(), puncOfCheckState(state)) > 0)
+        emit edited();
+}
+
+void CategoryEdit::deleteComment()
+{
+    const int index = current();
+    // The comment texts stay in the store; emptying the editor must not
+    // write over the deleted annotation's text.
+    if (!items.remove(index))
+        return;
+    {
+        const QSignalBlocker blocker(editor);
+        setEditorText(QString());
+    }
+    // As the slider clamps before stepping back, deleting the last
+    // annotation shows the one two places before it.
+    const int clamped = std::min(index, items.count() - 1);
+    runReportingExceptions([this, clamped] { moveTo(std::max(clamped - 1, 0)); },
+                           [this](const QString &message) { report(message); });
+    emit edited();
+}
+
+void CategoryEdit::contextMenu(const QPoint &pos)
+{
+    const MenuChoice choice = runMenu(pos);
+    if (choice == MenuChoice::None)
+        return;
+    const QTextCursor cursor = contentEdit->textCursor();
+    if (!cursor.hasSelection()) {
+        if (context->mainWindow)
+            context->mainWindow->showStatus(QStringLiteral("Select some text to markup first"),
+                                            noSelectionMilliseconds);
+        return;
+    }
+    AnnotationRange range;
+    if (!rangeOfSelection(contentEdit->textIndex(), cursor.selectionStart(), cursor.selectionEnd(), &range))
+        return;
+    runReportingExceptions(
+        [this, choice, range] {
+            if (choice == MenuChoice::Add)
+                addAnnotation(range);
+            else
+                changeAnnotation(range);
+        },
+        [this](const QString &message) { report(message); });
+}
+
+CategoryEdit::MenuChoice CategoryEdit::runMenu(const QPoint &pos)
+{
+    // The request comes in viewport coordinates; the standard menu looks for
+    // a link under the point in document coordinates.
+    const QPoint documentPos(pos.x() + contentEdit->horizontalScrollBar()->value(),
+                             pos.y() + contentEdit->verticalScrollBar()->value());
+    QMenu *menu = contentEdit->createStandardContextMenu(documentPos);
+    menu->addSeparator();
+    QAction *add = menu->addAction(QStringLiteral("Add Annotation"));
+    QAction *change = menu->addAction(QStringLiteral("Change Annotation"));
+    QAction *chosen = menu->exec(contentEdit->viewport()->mapToGlobal(pos));
+    delete menu;
+    if (chosen && chosen == add)
+        return MenuChoice::Add;
+    if (chosen && chosen == change)
+        return MenuChoice::Change;
+    return MenuChoice::None;
+}
+
+void CategoryEdit::addAnnotation(const AnnotationRange &range)
+{
+    SyncFrontend *store = context->frontend;
+    const quint64 id = store->acquireId(&spec::v1_0::declType_ObjectId);
+    if (id == 0)
+        return;
+    // Fails on a key of another kind before anything changes.
+    commentKey(key, quint32(id));
+    moveTo(items.add(range, quint32(id)));
+    emit edited();
+}
+
+void CategoryEdit::changeAnnotation(const AnnotationRange &range)
+{
+    int recordsChanged = 0;
+    const int index = items.changeRange(current(), range, &recordsChanged);
+    if (index < 0)
+        return;
+    moveTo(index);
+    if (recordsChanged > 0)
+        emit edited();
+}
+
+QStringList CategoryEdit::editorLines() const
+{
+    if (textEditor)
+        return textEditor->lines();
+    return lineEditor->text().split(QLatin1Char('\n'));
+}
+
+void CategoryEdit::setEditorText(const QString &text)
+{
+    if (textEditor)
+        textEditor->setPlainText(text);
+    else
+        lineEditor->setText(text);
+}
+
+void CategoryEdit::report(const QString &message)
+{
+    reportFormError(context, QStringLiteral("Error annotating: "), message);
+}

@@ -1,0 +1,45 @@
+#include "commenttexts.h"
+
+#include "frontend.h"
+#include "keyeditor.h"
+#include "spec_v1_0.h"
+#include "trimlines.h"
+#include "values_v1_0.h"
+
+using spec::v1_0::anon_value::value_TextMultiline;
+
+const spec::ValueType *commentValueType(int category)
+{
+    const spec::DeclType &annotated = spec::v1_0::declType_AnnotatedType;
+    const spec::ValueType *own = annotated.enumValues[category - 1].valueType;
+    return own ? own : annotated.defaultValueType;
+}
+
+QByteArray commentKey(const QByteArray &metadataKey, quint32 id)
+{
+    const KeyEditor metadata(&spec::v1_0::metaSpec, metadataKey);
+    const quint64 letterId = metadata.typedGetUInt(&spec::v1_0::keyDecl_TextMetadata, 1);
+    const quint64 language = metadata.typedGetUInt(&spec::v1_0::keyDecl_TextMetadata, 3);
+    KeyEditor comment(&spec::v1_0::metaSpec, QByteArray());
+    comment.setDecl(&spec::v1_0::keyDecl_TextComment, false);
+    comment.typedSetUInt(&spec::v1_0::keyDecl_TextComment, 1, letterId);
+    comment.typedSetUInt(&spec::v1_0::keyDecl_TextComment, 2, id);
+    comment.typedSetUInt(&spec::v1_0::keyDecl_TextComment, 3, language);
+    return comment.bytes();
+}
+
+QString commentText(SyncFrontend *store, const QByteArray &key)
+{
+    const auto *text = store->typedValue<value_TextMultiline>(key, false);
+    return text ? text->text.join(QLatin1Char('\n')) : QString();
+}
+
+bool storeCommentLines(SyncFrontend *store, const QByteArray &key, QStringList lines)
+{
+    auto *value = store->typedValue<value_TextMultiline>(key, true);
+    if (!value)
+        return false;
+    trimLines(lines);
+    value->text = lines;
+    return true;
+}

@@ -1,0 +1,181 @@
+#include "editform.h"
+
+#include "categoryedit.h"
+#include "contentedit.h"
+#include "customtabstyle.h"
+#include "dataitem.h"
+#include "dirfrontend_v1_0.h"
+#include "editorcontext.h"
+#include "exceptionguard.h"
+#include "formerrors.h"
+#include "keyeditor.h"
+#include "metadataeditform.h"
+#include "propertyrowsarea.h"
+#include "savestateindicator.h"
+#include "spec_v1_0.h"
+#include "translationeditform.h"
+#include "values_v1_0.h"
+
+#include <QDebug>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using spec::v1_0::anon_value::value_TextAnnotated;
+
+namespace {
+
+// The declarations whose forms are lists of property rows.
+bool isObjectDecl(const spec::KeyDecl *decl)
+{
+    using namespace spec::v1_0;
+    for (const spec::KeyDecl *object : {&keyDecl_PersonObject, &keyDecl_LocationObject, &keyDecl_BibliographyObject,
+                                        &keyDecl_PhilCommentObject, &keyDecl_HistCommentObject, &keyDecl_IntroObject}) {
+        if (decl == object)
+            return true;
+    }
+    return false;
+}
+
+// The language as key fields hold it: 1 "en", 2 "de".
+quint64 languageField(curspec::LanguageId language)
+{
+    return quint64(language) + 1;
+}
+
+} // namespace
+
+EditForm::EditForm(EditorContext *context, DataItem *dataItem, curspec::LanguageId language)
+    : QWidget(context->tabWidget), dataItem(dataItem), language(language), context(context)
+{
+    resize(916, 644);
+    new QVBoxLayout(this);
+    const spec::KeyDecl *decl = dataItem->objectDecl;
+    if (isObjectDecl(decl)) {
+        KeyEditor objectKey(context->frontend->metaSpec, QByteArray());
+        objectKey.setDecl(decl, false);
+        objectKey.setUInt(1, dataItem->id);
+        objectKey.setUInt(3, languageField(language));
+        buildObjectForm(objectKey);
+    } else if (decl == &spec::v1_0::keyDecl_TextLetter) {
+        buildLetterForm();
+    }
+}
+
+FormKey EditForm::formKey() const
+{
+    return FormKey{dataItem->id, int(language)};
+}
+
+void EditForm::buildObjectForm(const KeyEditor &objectKey)
+{
+    layout()->addWidget(buildPropertyRowsArea(context, this, objectKey, this));
+}
+
+void EditForm::buildLetterForm()
+{
+    SyncFrontend *frontend = context->frontend;
+    KeyEditor key(frontend->metaSpec, QByteArray());
+    key.setDecl(&spec::v1_0::keyDecl_TextContent, false);
+    key.setUInt(1, dataItem->id);
+    const QByteArray contentKey = key.bytes();
+    auto *content = frontend->typedValue<value_TextAnnotated>(contentKey, false);
+    if (!content)
+        return;
+
+    splitter = new QSplitter(Qt::Vertical, this);
+    layout()->addWidget(splitter);
+    categoryTabs = new QTabWidget(this);
+    categoryTabs->setTabPosition(QTabWidget::West);
+    categoryTabs->tabBar()->setStyle(CustomTabStyle::shared());
+    categoryTabs->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { font-size: 13px; height: 170%; width: 30px;} QTabBar::tab:selected { font-weight: bold; }"));
+    splitter->addWidget(categoryTabs);
+
+    key.setDecl(&spec::v1_0::keyDecl_TextTranslation, false);
+    key.setUInt(2, languageField(language));
+    key.setUInt(1, dataItem->id);
+    translationForm = new TranslationEditForm(context, key.bytes(), this);
+    categoryTabs->addTab(translationForm, QStringLiteral("Translation"));
+
+    key.setDecl(&spec::v1_0::keyDecl_TextMetadata, false);
+    key.setUInt(3, languageField(language));
+    key.setUInt(1, dataItem->id);
+    const QByteArray metadataKey = key.bytes();
+    metadataForm = new MetadataEditForm(context, metadataKey, this);
+    categoryTabs->addTab(metadataForm, QStringLiteral("Metadata"));
+
+    addAnnotatedText(content, contentKey, metadataKey);
+
+    connect(categoryTabs, SIGNAL(currentChanged(int)), this, SLOT(tabChanged(int)));
+    categoryTabs->setCurrentIndex(0);
+}
+
+void EditForm::addAnnotatedText(value_TextAnnotated *content, const QByteArray &contentKey,
+                                const QByteArray &metadataKey)
+{
+    contentEdit = new ContentEdit(context, contentKey, content, this);
+    contentEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(contentEdit, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(annContextMenu(QPoint)));
+    splitter->insertWidget(0, contentEdit);
+    const spec::DeclType &annotated = spec::v1_0::declType_AnnotatedType;
+    for (quint32 type = 0; type < annotated.nEnumValues; ++type) {
+        auto *category = new CategoryEdit(context, this, contentEdit, content, int(type) + 1, metadataKey);
+        connect(category, &CategoryEdit::edited, this, &EditForm::markUnsaved);
+        categoryTabs->addTab(category, QString::fromUtf8(annotated.enumValues[type].label));
+    }
+}
+
+void EditForm::markUnsaved()
+{
+    unsaved = true;
+    if (context->saveStateIndicator)
+        context->saveStateIndicator->setUnsaved();
+}
+
+void EditForm::commitChanges()
+{
+    if (!unsaved)
+        return;
+    QString failure;
+    SyncFrontend *frontend = context->frontend;
+    if (runReportingExceptions([&] { frontend->commit(dataItem->key); },
+                               [&](const QString &message) { failure = message; })) {
+        unsaved = false;
+        if (context->saveStateIndicator)
+            context->saveStateIndicator->setSaved();
+        return;
+    }
+    qInfo() << "exception:" << failure;
+    showFormError(context, QStringLiteral("Error saving: "), failure);
+}
+
+void EditForm::tabChanged(int)
+{
+    // An annotation tab paints its annotations over the letter text; leaving
+    // for "Translation" or "Metadata" clears them.
+    if (auto *category = qobject_cast<CategoryEdit *>(categoryTabs->currentWidget()))
+        category->resetSlider();
+    else if (contentEdit)
+        contentEdit->reload();
+}
+
+void EditForm::annContextMenu(const QPoint &point)
+{
+    auto *category = categoryTabs ? qobject_cast<CategoryEdit *>(categoryTabs->currentWidget()) : nullptr;
+    if (category) {
+        category->contextMenu(point);
+        return;
+    }
+    auto *view = qobject_cast<QTextEdit *>(sender());
+    if (!view)
+        return;
+    std::unique_ptr<QMenu> menu(view->createStandardContextMenu(point));
+    menu->exec(view->mapToGlobal(point));
+}

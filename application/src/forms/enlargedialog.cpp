@@ -1,0 +1,45 @@
+#include "enlargedialog.h"
+
+#include "keyeditor.h"
+
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+EnlargeDialog::EnlargeDialog(const QString &title, const QString &text, QWidget *parent)
+    : QDialog(parent, Qt::Window), textEdit(new QPlainTextEdit(text))
+{
+    setWindowTitle(title);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto *layout = new QVBoxLayout;
+    layout->addWidget(textEdit);
+    layout->addWidget(buttons);
+    setLayout(layout);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+QString EnlargeDialog::text() const
+{
+    return textEdit->toPlainText();
+}
+
+QString EnlargeDialog::titleFor(const spec::MetaSpec *metaSpec, const QByteArray &key)
+{
+    QString title = QStringLiteral("Input");
+    if (metaSpec && !key.isEmpty()) {
+        const KeyEditor editor(metaSpec, key);
+        const spec::KeyDecl *decl = editor.decl();
+        for (unsigned field = 0; decl && field < decl->nFields; ++field) {
+            if (std::strcmp(decl->fields[field].name, "property-id") == 0) {
+                const QString label = editor.fieldText(field, true);
+                if (!label.isNull())
+                    title = label;
+                break;
+            }
+        }
+    }
+    return title + QLatin1Char(':');
+}

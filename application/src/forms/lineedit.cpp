@@ -1,0 +1,109 @@
+#include "lineedit.h"
+
+#include "dirfrontend_v1_0.h"
+#include "editform.h"
+#include "editorcontext.h"
+#include "enlargedialog.h"
+#include "exceptionguard.h"
+#include "formerrors.h"
+#include "namecompletion.h"
+#include "values_v1_0.h"
+
+#include <QCompleter>
+#include <QKeyEvent>
+
+using spec::v1_0::anon_value::value_TextLine;
+
+LineEdit::LineEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent)
+    : QLineEdit(parent), context(context), editForm(editForm), key(key)
+{
+    connectCompleter();
+    connect(this, SIGNAL(textEdited(const QString &)), this, SLOT(edited(const QString &)));
+}
+
+LineEdit::LineEdit(EditorContext *context, EditForm *editForm, QWidget *parent)
+    : QLineEdit(parent), context(context), editForm(editForm)
+{
+    connectCompleter();
+}
+
+void LineEdit::connectCompleter()
+{
+    if (context->completer)
+        connect(context->completer, SIGNAL(activated(QString)), this, SLOT(insertCompletion(QString)));
+}
+
+void LineEdit::edited(const QString &)
+{
+    runReportingExceptions([this] { store(); },
+                           [this](const QString &message) {
+                               reportFormError(context, QStringLiteral("Error editing: "), message);
+                           });
+}
+
+void LineEdit::store()
+{
+    if (key.isEmpty())
+        return;
+    SyncFrontend *frontend = context->frontend;
+    auto *value = frontend->typedValue<value_TextLine>(key, true);
+    if (!value)
+        return;
+    value->text = text().simplified();
+    if (editForm)
+        editForm->markUnsaved();
+}
+
+void LineEdit::enlarge()
+{
+    runReportingExceptions(
+        [this] {
+            EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), text(), this);
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            QString lines = dialog.text();
+            lines.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            setText(lines.simplified());
+            store();
+        },
+        [this](const QString &message) { reportFormError(context, QStringLiteral("Error editing: "), message); });
+}
+
+void LineEdit::focusInEvent(QFocusEvent *event)
+{
+    if (context->completer)
+        context->completer->setWidget(this);
+    QLineEdit::focusInEvent(event);
+}
+
+void LineEdit::keyPressEvent(QKeyEvent *event)
+{
+    QCompleter *completer = context->completer;
+    if (NameCompletion::popupTakes(completer, event)) {
+        event->ignore();
+        return;
+    }
+    if (NameCompletion::isRequest(event)) {
+        // The prefix is the word at the cursor up to the cursor.
+        const int end = cursorPosition();
+        cursorWordBackward(false);
+        const int start = cursorPosition();
+        setCursorPosition(end);
+        if (completer)
+            completer->setWidget(this);
+        NameCompletion::complete(completer, text().mid(start, end - start), cursorRect());
+        return;
+    }
+    NameCompletion::hidePopup(completer);
+    QLineEdit::keyPressEvent(event);
+}
+
+void LineEdit::insertCompletion(const QString &completion)
+{
+    if (context->completer->widget() != this)
+        return;
+    // The prefix ends at the cursor, so the rest of the name goes there; a
+    // word after the cursor stays whole.
+    deselect();
+    insert(NameCompletion::tail(context->completer, completion));
+}

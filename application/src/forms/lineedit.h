@@ -1,0 +1,46 @@
+// LineEdit: the editor of a one-line property. Bound to one property key,
+// it writes every change the user makes straight into the store's value
+// (simplified: no blanks at the ends, one blank for every inner run of white
+// space, line breaks included) and marks its form unsaved; the file is
+// written only when the form commits. Built without a key it only offers
+// completion and writes nothing: its owner connects its change signals.
+//
+// Setting the text from code (setText) writes nothing: only textEdited, the
+// user's own changes, reaches the store.
+#pragma once
+
+#include <QByteArray>
+#include <QLineEdit>
+
+struct EditorContext;
+class EditForm;
+
+class LineEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    LineEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent);
+    LineEdit(EditorContext *context, EditForm *editForm, QWidget *parent);
+
+public slots:
+    // Edits the text in an EnlargeDialog; an accepted text is stored as one line.
+    void enlarge();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private slots:
+    void insertCompletion(const QString &completion);
+    void edited(const QString &string);
+
+private:
+    void connectCompleter();
+    // Stores the simplified text under `key` and marks the form unsaved.
+    void store();
+
+    EditorContext *context;
+    EditForm *editForm;
+    QByteArray key;
+};

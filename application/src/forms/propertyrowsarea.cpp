@@ -1,0 +1,82 @@
+#include "propertyrowsarea.h"
+
+#include "dirfrontend_v1_0.h"
+#include "editorcontext.h"
+#include "iconcache.h"
+#include "lineedit.h"
+#include "optionedit.h"
+#include "propertyrows.h"
+#include "textedit.h"
+#include "values_v1_0.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+
+using spec::v1_0::anon_value::value_TextLine;
+using spec::v1_0::anon_value::value_TextMultiline;
+
+namespace {
+
+QWidget *lineEditor(EditorContext *context, EditForm *form, const QByteArray &key, QWidget *parent)
+{
+    auto *editor = new LineEdit(context, form, key, parent);
+    SyncFrontend *frontend = context->frontend;
+    if (auto *value = frontend->typedValue<value_TextLine>(key, false))
+        editor->setText(value->text);
+    return editor;
+}
+
+QWidget *multilineEditor(EditorContext *context, EditForm *form, const QByteArray &key, QWidget *parent)
+{
+    auto *editor = new TextEdit(context, form, key, parent);
+    SyncFrontend *frontend = context->frontend;
+    if (auto *value = frontend->typedValue<value_TextMultiline>(key, false)) {
+        const QSignalBlocker blocker(editor);
+        editor->setPlainText(value->text.join(QLatin1Char('\n')));
+    }
+    return editor;
+}
+
+// Returns the editor and its enlarge button side by side.
+QLayout *withEnlargeButton(QWidget *editor, QWidget *buttonParent)
+{
+    auto *button = new QPushButton(buttonParent);
+    button->setIcon(IconCache::icon(QStringLiteral(":/images/magnifier_icon.svg")));
+    QObject::connect(button, SIGNAL(clicked()), editor, SLOT(enlarge()));
+    auto *row = new QHBoxLayout;
+    row->addWidget(editor);
+    row->addWidget(button);
+    return row;
+}
+
+} // namespace
+
+QScrollArea *buildPropertyRowsArea(EditorContext *context, EditForm *form, const KeyEditor &objectKey, QWidget *page)
+{
+    auto *area = new QScrollArea(page);
+    area->setWidgetResizable(true);
+    auto *inner = new QWidget;
+    auto *innerLayout = new QHBoxLayout(inner);
+    auto *rows = new QFormLayout;
+    // Everything has its owner before the first row is loaded, so a value of
+    // the wrong class leaves nothing behind.
+    innerLayout->addLayout(rows);
+    area->setWidget(inner);
+    for (const PropertyRow &row : propertyRows(objectKey)) {
+        switch (row.kind) {
+        case PropertyRow::Kind::Line:
+            rows->addRow(row.label, withEnlargeButton(lineEditor(context, form, row.key, inner), inner));
+            break;
+        case PropertyRow::Kind::Multiline:
+            rows->addRow(row.label, withEnlargeButton(multilineEditor(context, form, row.key, inner), inner));
+            break;
+        case PropertyRow::Kind::Option:
+            rows->addRow(row.label, new OptionEdit(context, form, row.key, row.optionType, inner));
+            break;
+        }
+    }
+    return area;
+}

@@ -1,0 +1,152 @@
+#include "textedit.h"
+
+#include "dirfrontend_v1_0.h"
+#include "editform.h"
+#include "editorcontext.h"
+#include "enlargedialog.h"
+#include "exceptionguard.h"
+#include "formerrors.h"
+#include "namecompletion.h"
+#include "trimlines.h"
+#include "values_v1_0.h"
+
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QWheelEvent>
+
+using spec::v1_0::anon_value::value_TextMultiline;
+
+namespace {
+
+// Returns a copy of `cursor` selecting the word it stands in or at.
+QTextCursor wordUnderCursor(QTextCursor cursor)
+{
+    cursor.select(QTextCursor::WordUnderCursor);
+    return cursor;
+}
+
+} // namespace
+
+TextEdit::TextEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent)
+    : QPlainTextEdit(parent), context(context), editForm(editForm), key(key)
+{
+    setUp();
+    connect(this, SIGNAL(textChanged()), this, SLOT(finished()));
+}
+
+TextEdit::TextEdit(EditorContext *context, EditForm *editForm, QWidget *parent)
+    : QPlainTextEdit(parent), context(context), editForm(editForm)
+{
+    setUp();
+}
+
+void TextEdit::setUp()
+{
+    setStyleSheet(QStringLiteral("TextEdit{ border: 2px solid black;}"));
+    if (context->completer)
+        connect(context->completer, SIGNAL(activated(QString)), this, SLOT(insertCompletion(QString)));
+}
+
+QStringList TextEdit::lines() const
+{
+    // toPlainText would turn no-break spaces into blanks, changing text the
+    // user never touched; the raw text keeps them, and its only breaks are
+    // the paragraph separators between blocks and the line separators that
+    // Shift+Return inserts.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+}
+
+void TextEdit::finished()
+{
+    runReportingExceptions([this] { store(); },
+                           [this](const QString &message) {
+                               reportFormError(context, QStringLiteral("Error editing: "), message);
+                           });
+}
+
+void TextEdit::store()
+{
+    if (key.isEmpty())
+        return;
+    SyncFrontend *frontend = context->frontend;
+    auto *value = frontend->typedValue<value_TextMultiline>(key, true);
+    if (!value)
+        return;
+    QStringList stored = lines();
+    trimLines(stored);
+    value->text = stored;
+    if (editForm)
+        editForm->markUnsaved();
+}
+
+void TextEdit::enlarge()
+{
+    runReportingExceptions(
+        [this] {
+            EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), toPlainText(), this);
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            {
+                const QSignalBlocker blocker(this);
+                setPlainText(dialog.text());
+                store();
+            }
+            if (editForm)
+                editForm->markUnsaved();
+        },
+        [this](const QString &message) { reportFormError(context, QStringLiteral("Error editing: "), message); });
+}
+
+void TextEdit::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QPlainTextEdit::wheelEvent(event);
+        return;
+    }
+    if (event->angleDelta().y() >= 0)
+        zoomIn(2);
+    else
+        zoomOut(2);
+    event->accept();
+}
+
+void TextEdit::focusInEvent(QFocusEvent *event)
+{
+    if (context->completer)
+        context->completer->setWidget(this);
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void TextEdit::keyPressEvent(QKeyEvent *event)
+{
+    QCompleter *completer = context->completer;
+    if (NameCompletion::popupTakes(completer, event)) {
+        event->ignore();
+        return;
+    }
+    if (NameCompletion::isRequest(event)) {
+        if (completer)
+            completer->setWidget(this);
+        NameCompletion::complete(completer, wordUnderCursor(textCursor()).selectedText(), cursorRect());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+    NameCompletion::hidePopup(completer);
+}
+
+void TextEdit::insertCompletion(const QString &completion)
+{
+    if (context->completer->widget() != this)
+        return;
+    // The prefix was the whole word under the cursor: the rest of the name
+    // goes after that word.
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(wordUnderCursor(cursor).selectionEnd());
+    cursor.insertText(NameCompletion::tail(context->completer, completion));
+    setTextCursor(cursor);
+}

@@ -1,0 +1,51 @@
+// TextEdit: the editor of a multi-line property. Bound to one property key,
+// it writes its lines, each trimmed, into the store's value on every change
+// of its document and marks its form unsaved; the file is written only when
+// the form commits. Whoever loads it blocks its signals, so that loading is
+// no edit. Built without a key it only offers completion and writes
+// nothing: its owner connects its change signals.
+//
+// Ctrl+wheel zooms its font; Ctrl+Space completes object names.
+#pragma once
+
+#include <QByteArray>
+#include <QPlainTextEdit>
+
+struct EditorContext;
+class EditForm;
+
+class TextEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    TextEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent);
+    TextEdit(EditorContext *context, EditForm *editForm, QWidget *parent);
+
+    // Returns the editor's lines as they are stored, before trimming: the
+    // document's text split at its line and paragraph breaks, keeping every
+    // other character, no-break spaces included.
+    QStringList lines() const;
+
+public slots:
+    // Edits the text in an EnlargeDialog; an accepted text is stored.
+    void enlarge();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private slots:
+    void insertCompletion(const QString &completion);
+    void finished();
+
+private:
+    void setUp();
+    // Stores the trimmed lines under `key` and marks the form unsaved.
+    void store();
+
+    EditorContext *context;
+    EditForm *editForm;
+    QByteArray key;
+};

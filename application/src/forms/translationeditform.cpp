@@ -1,0 +1,25 @@
+#include "translationeditform.h"
+
+#include "dirfrontend_v1_0.h"
+#include "editform.h"
+#include "editorcontext.h"
+#include "textedit.h"
+#include "values_v1_0.h"
+
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using spec::v1_0::anon_value::value_TextMultiline;
+
+TranslationEditForm::TranslationEditForm(EditorContext *context, const QByteArray &key, EditForm *editForm)
+    : QWidget(editForm)
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *editor = new TextEdit(context, editForm, key, this);
+    layout->addWidget(editor);
+    SyncFrontend *frontend = context->frontend;
+    if (auto *value = frontend->typedValue<value_TextMultiline>(key, true)) {
+        const QSignalBlocker blocker(editor);
+        editor->setPlainText(value->text.join(QLatin1Char('\n')));
+    }
+}

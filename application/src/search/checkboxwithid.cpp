@@ -1,0 +1,7 @@
+#include "checkboxwithid.h"
+
+CheckBoxWithId::CheckBoxWithId(const QString &text, int id, QWidget *parent)
+    : QCheckBox(text, parent), id(id)
+{
+    setChecked(true);
+}

@@ -1,0 +1,204 @@
+#include "searchform.h"
+
+#include "centralwidget.h"
+#include "checkboxwithid.h"
+#include "editorcontext.h"
+#include "exceptionguard.h"
+#include "iconcache.h"
+#include "languages.h"
+#include "searchresultitem.h"
+#include "textmatcher.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QStatusBar>
+
+SearchForm::SearchForm(EditorContext *context, QWidget *parent)
+    : QWidget(parent), context(context), personIcon(IconCache::icon(QStringLiteral(":/images/person_icon.svg"))),
+      locationIcon(IconCache::icon(QStringLiteral(":/images/location_icon.svg"))),
+      bibliographyIcon(IconCache::icon(QStringLiteral(":/images/bibliography_icon.svg"))),
+      philIcon(IconCache::icon(QStringLiteral(":/images/phil_icon.svg"))),
+      histIcon(IconCache::icon(QStringLiteral(":/images/hist_icon.svg"))),
+      letterIcon(IconCache::icon(QStringLiteral(":/images/letter_icon.svg")))
+{
+    ui.setupUi(this);
+    statusBar = new QStatusBar(this);
+    ui.verticalLayout->addWidget(statusBar);
+
+    setWindowFlags(windowFlags() | Qt::Window);
+    setWindowIcon(IconCache::icon(QStringLiteral(":/images/logo_icon.svg")));
+    setWindowTitle(QStringLiteral("Quodex - Search"));
+
+    createLanguageBoxes();
+
+    // Qt's header starts with its sort indicator on the first column; left
+    // there, it would sort every search by object instead of keeping the
+    // found order until the user asks for a sort.
+    ui.tableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+
+    connect(ui.pushButton, SIGNAL(clicked()), this, SLOT(search()));
+    connect(ui.tableWidget, SIGNAL(itemDoubleClicked(QTableWidgetItem *)), this,
+            SLOT(itemDoubleClicked(QTableWidgetItem *)));
+    connect(ui.lineEdit, SIGNAL(returnPressed()), this, SLOT(search()));
+    connect(ui.checkBoxAll, SIGNAL(clicked(bool)), this, SLOT(checkBoxAllClicked(bool)));
+    for (const auto &box : categoryBoxes())
+        connect(box.first, SIGNAL(clicked(bool)), this, SLOT(setCheckBoxAllState()));
+}
+
+void SearchForm::createLanguageBoxes()
+{
+    auto *layout = new QHBoxLayout;
+    for (int language : {curspec::LanguageId_en, curspec::LanguageId_de}) {
+        auto *box = new CheckBoxWithId(QLocale(languageIdentifier(language)).nativeLanguageName(), language,
+                                       ui.groupBox);
+        languageBoxes.append(box);
+        layout->addWidget(box);
+    }
+    layout->addStretch();
+    ui.groupBox->setLayout(layout);
+}
+
+QVector<QPair<QCheckBox *, SearchCategory>> SearchForm::categoryBoxes() const
+{
+    return {{ui.checkBoxPersons, SearchPersons},       {ui.checkBoxLocations, SearchLocations},
+            {ui.checkBoxBibliography, SearchBibliography}, {ui.checkBoxPhil, SearchPhilComments},
+            {ui.checkBoxHist, SearchHistComments},     {ui.checkBoxTexts, SearchTextsMetadata},
+            {ui.checkBoxAnnots, SearchTextsAnnotations}};
+}
+
+void SearchForm::checkBoxAllClicked(bool)
+{
+    // A click on an unchecked tristate box makes it partially checked; here
+    // it means "all".
+    if (ui.checkBoxAll->checkState() == Qt::PartiallyChecked)
+        ui.checkBoxAll->setCheckState(Qt::Checked);
+    for (const auto &box : categoryBoxes())
+        box.first->setCheckState(ui.checkBoxAll->checkState());
+}
+
+void SearchForm::setCheckBoxAllState()
+{
+    int checked = 0;
+    const auto boxes = categoryBoxes();
+    for (const auto &box : boxes)
+        checked += box.first->isChecked() ? 1 : 0;
+    ui.checkBoxAll->setCheckState(checked == boxes.size() ? Qt::Checked
+                                  : checked == 0          ? Qt::Unchecked
+                                                          : Qt::PartiallyChecked);
+}
+
+SearchQuery SearchForm::query() const
+{
+    SearchQuery query;
+    query.text = ui.lineEdit->text();
+    query.caseSensitivity = ui.checkBoxCS->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    query.regularExpression = ui.checkBoxRegexp->isChecked();
+    query.categories = {};
+    for (const auto &box : categoryBoxes()) {
+        if (box.first->isChecked())
+            query.categories |= box.second;
+    }
+    query.languages.clear();
+    for (const CheckBoxWithId *box : languageBoxes) {
+        if (box->isChecked())
+            query.languages.append(box->id);
+    }
+    return query;
+}
+
+void SearchForm::search()
+{
+    const SearchQuery current = query();
+    if (!TextMatcher(current.text, current.caseSensitivity, current.regularExpression).isValid()) {
+        statusBar->showMessage(QStringLiteral("Invalid Regular Expression!"));
+        return;
+    }
+    statusBar->showMessage(QStringLiteral("Searching..."));
+    statusBar->repaint();
+    clearTable();
+    QVector<SearchHit> hits;
+    const bool searched = runReportingExceptions([&] { hits = searchEdition(*context, current); },
+                                                 [&](const QString &message) {
+                                                     statusBar->showMessage(QStringLiteral("Search failed: ") + message);
+                                                 });
+    if (!searched)
+        return;
+    showHits(hits);
+    statusBar->showMessage(QStringLiteral("Search finished with %1 result%2")
+                               .arg(QString::number(hits.size()),
+                                    hits.size() == 1 ? QStringLiteral(".") : QStringLiteral("s.")));
+}
+
+void SearchForm::clearTable()
+{
+    ui.tableWidget->clear();
+    ui.tableWidget->setRowCount(0);
+    ui.tableWidget->setColumnCount(4);
+    ui.tableWidget->setHorizontalHeaderLabels(
+        {QStringLiteral("Item"), QStringLiteral("Language"), QStringLiteral("Property"), QStringLiteral("Value")});
+}
+
+void SearchForm::showHits(const QVector<SearchHit> &hits)
+{
+    QTableWidget *table = ui.tableWidget;
+    // With sorting on, a row moves as soon as the cell of the sorted column
+    // is set, and its later cells would land in another hit's row; one sort
+    // at the end keeps the rows whole. Until the user picks a column there
+    // is nothing to sort by, and nothing moves.
+    const bool sorted = table->horizontalHeader()->sortIndicatorSection() >= 0;
+    if (sorted)
+        table->setSortingEnabled(false);
+    table->setRowCount(hits.size());
+    const QTreeWidgetItem *labelled = nullptr;
+    QString label;
+    for (int row = 0; row < hits.size(); ++row) {
+        const SearchHit &hit = hits.at(row);
+        if (hit.item != labelled) {
+            labelled = hit.item;
+            label = hitItemLabel(hit.item);
+        }
+        auto *cell = new SearchResultItem(label, hit);
+        cell->setIcon(categoryIcon(hit.category));
+        table->setItem(row, 0, cell);
+        table->setItem(row, 1, cell->languageItem);
+        table->setItem(row, 2, cell->propertyItem);
+        table->setItem(row, 3, cell->valueItem);
+    }
+    if (sorted)
+        table->setSortingEnabled(true);
+}
+
+QIcon SearchForm::categoryIcon(SearchCategory category) const
+{
+    switch (category) {
+    case SearchPersons:
+        return personIcon;
+    case SearchLocations:
+        return locationIcon;
+    case SearchBibliography:
+        return bibliographyIcon;
+    case SearchPhilComments:
+        return philIcon;
+    case SearchHistComments:
+        return histIcon;
+    case SearchTextsMetadata:
+    case SearchTextsAnnotations:
+        break;
+    }
+    return letterIcon;
+}
+
+void SearchForm::itemDoubleClicked(QTableWidgetItem *item)
+{
+    const auto *result = dynamic_cast<const SearchResultItem *>(item);
+    if (!result)
+        return;
+    // The row may outlive its object: look the object up instead of
+    // keeping its tree item.
+    QTreeWidgetItem *treeItem = findDataItem(context->treeWidget, result->objectId, result->objectDecl);
+    if (!treeItem)
+        return;
+    const auto language = curspec::LanguageId(result->language);
+    runReportingExceptions([&] { context->centralWidget->openDataItem(treeItem, language); },
+                           [&](const QString &message) { statusBar->showMessage(message); });
+}

@@ -1,0 +1,702 @@
+// The letter text and its annotations on real letter forms: letter 2/3 of a
+// copy of the sample edition opened through the main window, its text view,
+// the five annotation tabs, adding, typing, moving, the punctuation cycle,
+// deleting, links, painting, the write-back of the text, saving and loading
+// again; and the failures an annotation change reports.
+#include "categoryedit.h"
+#include "centralwidget.h"
+#include "commenttexts.h"
+#include "contentedit.h"
+#include "dataitem.h"
+#include "dirfrontend_v1_0.h"
+#include "editform.h"
+#include "editorcontext.h"
+#include "exception.h"
+#include "keyeditor.h"
+#include "mainwindow.h"
+#include "modaldriver.h"
+#include "puncoption.h"
+#include "savestateindicator.h"
+#include "spec_v1_0.h"
+#include "testenvironment.h"
+#include "textedit.h"
+#include "values_v1_0.h"
+
+#include <QCheckBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <memory>
+
+using spec::v1_0::anon_value::Annotation;
+using spec::v1_0::anon_value::value_TextAnnotated;
+using spec::v1_0::anon_value::value_TextMultiline;
+
+namespace {
+
+enum Tab { TranslationTab, MetadataTab, HistTab, PhilTab, PersonTab, LocationTab, ParagraphTab };
+const int personCategory = 3;
+
+QByteArray letterKeyOf(quint64 letterId, const spec::KeyDecl *decl, unsigned languageField = 0, quint64 language = 0)
+{
+    KeyEditor key(&spec::v1_0::metaSpec, QByteArray());
+    key.setDecl(decl, false);
+    key.setUInt(1, letterId);
+    if (languageField)
+        key.setUInt(languageField, language);
+    return key.bytes();
+}
+
+// Returns the id of letter `letter` of book `book` in `store`, 0 when none.
+quint64 letterIdIn(spec::v1_0::DirFrontend &store, quint64 book, quint64 letter)
+{
+    quint64 found = 0;
+    const QByteArray prefix = letterKeyOf(0, &spec::v1_0::keyDecl_TextLetter).left(1);
+    store.forEachWithPrefix(prefix, [&](int, const QByteArray &key, const spec::Value *value) {
+        const KeyEditor letterKey(&spec::v1_0::metaSpec, key);
+        const quint64 id = static_cast<const spec::v1_0::anon_value::value_ObjectRef *>(value)->id;
+        if (store.dirNumbers.value(letterKey.getUInt(1)) == book && store.dirNumbers.value(id) == letter)
+            found = id;
+    });
+    return found;
+}
+
+// The characters of the document that carry the anchor `href`, joined.
+QString anchoredText(QTextDocument *document, const QString &href)
+{
+    QString text;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() == href)
+                text += fragment.text();
+        }
+    }
+    return text;
+}
+
+int anchorCount(QTextDocument *document)
+{
+    int count = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            count += it.fragment().charFormat().isAnchor() ? 1 : 0;
+    }
+    return count;
+}
+
+// The text the index gives for a range: first word's start to last word's end.
+QString wordsText(const ContentEdit *view, const CommentItem &item)
+{
+    int start = 0;
+    int end = 0;
+    view->textIndex().wordRange(item.range.pbegin, item.range.wbegin, &start, nullptr);
+    view->textIndex().wordRange(item.range.pend, item.range.wend, nullptr, &end);
+    return view->textIndex().text().mid(start, end - start).replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+}
+
+// "type p.w-p.w punc|en text|de text" of every record, sorted: what a letter
+// holds independently of its ids.
+QStringList describeLetter(spec::v1_0::DirFrontend &store, quint64 letterId)
+{
+    auto *content = store.typedValue<value_TextAnnotated>(letterKeyOf(letterId, &spec::v1_0::keyDecl_TextContent), false);
+    QStringList out;
+    for (const Annotation &a : content->comments) {
+        QString line = QStringLiteral("%1 %2.%3-%4.%5 %6").arg(a.type).arg(a.pbegin).arg(a.wbegin).arg(a.pend).arg(a.wend).arg(a.punc);
+        for (quint64 language : {1, 2})
+            line += QLatin1Char('|') + commentText(&store, commentKey(letterKeyOf(letterId, &spec::v1_0::keyDecl_TextMetadata, 3, language), a.id));
+        out << line;
+    }
+    out.sort();
+    out.prepend(content->text.join(QLatin1Char('\n')));
+    return out;
+}
+
+// The main window on a copy of the sample edition with one letter form open.
+class LetterForm
+{
+public:
+    explicit LetterForm(curspec::LanguageId language = curspec::LanguageId_en)
+    {
+        if (!edition.isValid())
+            return;
+        if (editContent)
+            editContent(edition);
+        settings.set(QStringLiteral("presetDirectory"), edition.path());
+        window = std::make_unique<MainWindow>();
+        CentralWidget *central = window->openCentralWidget();
+        if (!central)
+            return;
+        context = central->editorContext();
+        letterId = letterIdIn(*context->frontend, 2, 3);
+        for (QTreeWidgetItemIterator it(context->treeWidget); *it; ++it) {
+            auto *data = dynamic_cast<DataItem *>(*it);
+            if (data && data->id == letterId)
+                central->openDataItem(*it, language);
+        }
+        form = qobject_cast<EditForm *>(context->tabWidget->currentWidget());
+        if (!form)
+            return;
+        view = form->findChild<ContentEdit *>();
+        tabs = form->findChild<QTabWidget *>();
+        content = context->frontend->typedValue<value_TextAnnotated>(
+            letterKeyOf(letterId, &spec::v1_0::keyDecl_TextContent), false);
+        metadataKey = letterKeyOf(letterId, &spec::v1_0::keyDecl_TextMetadata, 3, quint64(language) + 1);
+    }
+
+    bool isOpen() const { return view && tabs && content && tabs->count() == 7; }
+    CategoryEdit *show(Tab tab)
+    {
+        tabs->setCurrentIndex(tab);
+        return qobject_cast<CategoryEdit *>(tabs->widget(tab));
+    }
+    void select(int start, int end)
+    {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+    }
+    // Selects the characters of `words`, which must occur in the text.
+    void select(const QString &words)
+    {
+        const int start = view->textIndex().text().indexOf(words);
+        select(start, start + words.size());
+    }
+    const Annotation *record(quint32 id) const
+    {
+        for (const Annotation &a : content->comments) {
+            if (a.id == id)
+                return &a;
+        }
+        return nullptr;
+    }
+    QString comment(quint32 id, quint64 language = 1) const
+    {
+        return commentText(context->frontend, commentKey(letterKeyOf(letterId, &spec::v1_0::keyDecl_TextMetadata, 3, language), id));
+    }
+    bool hasComment(quint32 id, quint64 language) const
+    {
+        return context->frontend->contains(commentKey(letterKeyOf(letterId, &spec::v1_0::keyDecl_TextMetadata, 3, language), id));
+    }
+    QString status() const { return window->statusBar()->currentMessage(); }
+
+    static std::function<void(SampleEdition &)> editContent;
+
+    SettingsSandbox settings;
+    SampleEdition edition;
+    std::unique_ptr<MainWindow> window;
+    EditorContext *context = nullptr;
+    quint64 letterId = 0;
+    EditForm *form = nullptr;
+    ContentEdit *view = nullptr;
+    QTabWidget *tabs = nullptr;
+    value_TextAnnotated *content = nullptr;
+    QByteArray metadataKey;
+};
+
+std::function<void(SampleEdition &)> LetterForm::editContent;
+
+// A store whose ids run out once `exhausted` is set.
+class ExhaustedStore : public spec::v1_0::DirFrontend
+{
+public:
+    using DirFrontend::DirFrontend;
+    quint64 acquireId(const spec::DeclType *type) override
+    {
+        if (exhausted)
+            throw FrontendException(QStringLiteral("cannot acquire id: id too big for datatype"));
+        return DirFrontend::acquireId(type);
+    }
+    bool exhausted = false;
+};
+
+} // namespace
+
+class TestAnnotationEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensTextAndCategories_data();
+    void opensTextAndCategories();
+    void paintsTheCurrentCategoryOnly();
+    void addsAnnotationFromSelection();
+    void addsFirstAnnotationOfEmptyCategory();
+    void typingStoresCommentInFormLanguage();
+    void changesRangeKeepingEverythingElse();
+    void punctuationCycle();
+    void deletesAndFreesItems();
+    void linksMoveTheSlider();
+    void menuWithoutSelectionAsksForOne();
+    void focusOutKeepsSelectionOnlyForPopupsAndWindows_data();
+    void focusOutKeepsSelectionOnlyForPopupsAndWindows();
+    void writeBackKeepsWordNumbering();
+    void editorFollowsItsAnnotationAfterSaveResorts();
+    void savingAndLoadingGivesSameRecordsAndTexts();
+    void failedAddIsShownInStatusBar();
+};
+
+void TestAnnotationEditor::opensTextAndCategories_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("historical") << int(HistTab) << "Historical Comment" << false;
+    QTest::newRow("philological") << int(PhilTab) << "Philological Comment" << false;
+    QTest::newRow("person") << int(PersonTab) << "Person" << true;
+    QTest::newRow("location") << int(LocationTab) << "Location" << true;
+    QTest::newRow("paragraph") << int(ParagraphTab) << "Paragraph" << true;
+}
+
+void TestAnnotationEditor::opensTextAndCategories()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, title);
+    QFETCH(bool, oneLine);
+    LetterForm letter;
+    QVERIFY2(letter.isOpen(), "the letter form did not open with its text and seven tabs");
+    QCOMPARE(letter.tabs->tabText(tab), title);
+    QCOMPARE(letter.view->toPlainText(), letter.content->text.join('\n'));
+    QVERIFY(letter.view->isReadOnly());
+
+    CategoryEdit *category = letter.show(Tab(tab));
+    QVERIFY(category);
+    QCOMPARE(bool(qobject_cast<QLineEdit *>(category->commentEditor())), oneLine);
+    int records = 0;
+    for (const Annotation &a : letter.content->comments)
+        records += a.type == tab - HistTab + 1 ? 1 : 0;
+    QCOMPARE(category->annotations().count(), records);
+    QVERIFY2(records > 0, "the sample letter lacks annotations of this type");
+    const bool several = records >= 2;
+    QCOMPARE(category->findChild<QSlider *>()->isVisibleTo(category), several);
+    QCOMPARE(category->findChild<QCheckBox *>()->isVisibleTo(category), several);
+    QCOMPARE(category->findChild<QPushButton *>()->isVisibleTo(category), several);
+    QCOMPARE(category->current(), 0);
+    QVERIFY2(category->commentEditor()->isEnabled(), "the current annotation's editor is disabled");
+    const QString shown = oneLine ? qobject_cast<QLineEdit *>(category->commentEditor())->text()
+                                  : qobject_cast<QPlainTextEdit *>(category->commentEditor())->toPlainText();
+    QCOMPARE(shown, letter.comment(category->annotations().at(0).id));
+    QVERIFY2(!letter.form->isUnsaved(), "showing annotations marked the form unsaved");
+}
+
+void TestAnnotationEditor::paintsTheCurrentCategoryOnly()
+{
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    CategoryEdit *persons = letter.show(PersonTab);
+    QTextDocument *document = letter.view->document();
+    const QVector<CommentItem> &items = persons->annotations().items();
+    for (int i = 0; i < items.size(); ++i) {
+        QCOMPARE(anchoredText(document, QStringLiteral("3;%1").arg(i)), wordsText(letter.view, items.at(i)));
+    }
+    QCOMPARE(anchorCount(document) > 0, true);
+
+    // The current annotation is bold and red over the italic comment format.
+    const int start = letter.view->textIndex().text().indexOf(wordsText(letter.view, items.at(0)));
+    QTextCursor cursor(document);
+    cursor.setPosition(start + 1);
+    QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+    QVERIFY(cursor.charFormat().fontItalic());
+    QCOMPARE(cursor.charFormat().foreground().color(), QColor(Qt::red));
+
+    letter.show(HistTab);
+    QCOMPARE(anchoredText(document, "3;0"), QString());
+    letter.show(MetadataTab);
+    QCOMPARE(anchorCount(document), 0);
+    QCOMPARE(letter.view->toPlainText(), letter.view->textIndex().text());
+}
+
+void TestAnnotationEditor::addsAnnotationFromSelection()
+{
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    CategoryEdit *persons = letter.show(PersonTab);
+    const int before = letter.content->comments.size();
+    QSignalSpy edited(persons, &CategoryEdit::edited);
+    letter.select(QStringLiteral("septembre 1839"));
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
+    persons->contextMenu(QPoint(4, 4));
+    QVERIFY2(driver.allAnswered() && driver.unexpected.isEmpty(), "the annotation menu did not run as expected");
+
+    QCOMPARE(letter.content->comments.size(), before + 1);
+    const Annotation added = letter.content->comments.last();
+    QCOMPARE(QStringLiteral("%1.%2-%3.%4").arg(added.pbegin).arg(added.wbegin).arg(added.pend).arg(added.wend),
+             QStringLiteral("1.4-1.5"));
+    QCOMPARE(int(added.type), personCategory);
+    QCOMPARE(int(added.punc), 0);
+    QVERIFY2(added.id != 0 && letter.content->comments.count() == before + 1, "no fresh id");
+    for (int i = 0; i < before; ++i)
+        QVERIFY2(letter.content->comments.at(i).id != added.id, "the new annotation reuses an id");
+    QVERIFY2(!letter.hasComment(added.id, 1) && !letter.hasComment(added.id, 2), "adding created a comment text");
+
+    const int current = persons->current();
+    QCOMPARE(persons->annotations().at(current).id, added.id);
+    QCOMPARE(persons->findChild<QCheckBox *>()->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(qobject_cast<QLineEdit *>(persons->commentEditor())->text(), QString());
+    QCOMPARE(anchoredText(letter.view->document(), QStringLiteral("3;%1").arg(current)), QStringLiteral("septembre 1839"));
+    QVERIFY(edited.count() > 0);
+    QVERIFY2(letter.form->isUnsaved(), "adding did not mark the form unsaved");
+    QVERIFY(!letter.context->saveStateIndicator->isSaved());
+}
+
+void TestAnnotationEditor::addsFirstAnnotationOfEmptyCategory()
+{
+    LetterForm::editContent = [](SampleEdition &edition) {
+        edition.write(QStringLiteral("letter/2/3/person-ref"), QByteArray());
+    };
+    LetterForm letter;
+    LetterForm::editContent = nullptr;
+    QVERIFY(letter.isOpen());
+    CategoryEdit *persons = letter.show(PersonTab);
+    auto *slider = persons->findChild<QSlider *>();
+    QCOMPARE(persons->annotations().count(), 0);
+    QCOMPARE(persons->current(), -1);
+    QVERIFY2(!persons->commentEditor()->isEnabled(), "the editor is enabled without an annotation");
+    QCOMPARE(anchorCount(letter.view->document()), 0);
+    QVERIFY(!slider->isVisibleTo(persons));
+
+    letter.select(QStringLiteral("Madame"));
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
+    persons->contextMenu(QPoint(4, 4));
+    QCOMPARE(persons->annotations().count(), 1);
+    QCOMPARE(slider->minimum(), 0);
+    QCOMPARE(slider->maximum(), 0);
+    QCOMPARE(persons->current(), 0);
+    QVERIFY2(persons->commentEditor()->isEnabled(), "the new annotation's editor is disabled");
+    QVERIFY2(!slider->isVisibleTo(persons) && !persons->findChild<QPushButton *>()->isVisibleTo(persons),
+             "the tool row shows for a single annotation");
+    QCOMPARE(anchoredText(letter.view->document(), "3;0"), QStringLiteral("Madame,"));
+}
+
+void TestAnnotationEditor::typingStoresCommentInFormLanguage()
+{
+    LetterForm letter(curspec::LanguageId_de);
+    QVERIFY(letter.isOpen());
+    CategoryEdit *hist = letter.show(HistTab);
+    letter.select(QStringLiteral("Madame"));
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
+    hist->contextMenu(QPoint(4, 4));
+    const quint32 id = hist->annotations().at(hist->current()).id;
+    auto *editor = qobject_cast<QPlainTextEdit *>(hist->commentEditor());
+    QVERIFY(editor);
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral(" Anrede "));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("zweite"));
+    QVERIFY2(letter.hasComment(id, 2), "typing created no German comment text");
+    QVERIFY2(!letter.hasComment(id, 1), "typing in the German form created an English comment text");
+    QCOMPARE(letter.context->frontend->typedValue<value_TextMultiline>(
+                 commentKey(letter.metadataKey, id), false)->text,
+             (QStringList{"Anrede", "zweite"}));
+    QVERIFY(letter.form->isUnsaved());
+
+    // A reference editor stores its one line the same way.
+    CategoryEdit *persons = letter.show(PersonTab);
+    auto *line = qobject_cast<QLineEdit *>(persons->commentEditor());
+    const quint32 personId = persons->annotations().at(0).id;
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("Frau von R."));
+    QCOMPARE(letter.comment(personId, 2), QStringLiteral("Frau von R."));
+}
+
+void TestAnnotationEditor::changesRangeKeepingEverythingElse()
+{
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    CategoryEdit *persons = letter.show(PersonTab);
+    persons->findChild<QSlider *>()->setValue(1);
+    const CommentItem moving = persons->annotations().at(1);
+    const Annotation before = *letter.record(moving.id);
+    const QString text = letter.comment(moving.id);
+    QVERIFY(!text.isEmpty());
+
+    letter.select(QStringLiteral("Leucopyrgos"));
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(QStringLiteral("Change Annotation")));
+    persons->contextMenu(QPoint(4, 4));
+
+    const Annotation *after = letter.record(moving.id);
+    QVERIFY(after);
+    QCOMPARE(QStringLiteral("%1.%2-%3.%4").arg(after->pbegin).arg(after->wbegin).arg(after->pend).arg(after->wend),
+             QStringLiteral("1.1-1.1"));
+    QVERIFY2(after->punc == before.punc && after->type == before.type, "the change touched more than the range");
+    QCOMPARE(letter.comment(moving.id), text);
+    QCOMPARE(persons->annotations().at(persons->current()).id, moving.id);
+    QCOMPARE(persons->current(), 0);
+    QCOMPARE(persons->findChild<QSlider *>()->value(), 0);
+    QCOMPARE(qobject_cast<QLineEdit *>(persons->commentEditor())->text(), text);
+    QVERIFY(letter.form->isUnsaved());
+}
+
+void TestAnnotationEditor::punctuationCycle()
+{
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    CategoryEdit *persons = letter.show(PersonTab);
+    auto *box = persons->findChild<QCheckBox *>();
+    const quint32 id = persons->annotations().at(0).id;
+    QCOMPARE(box->checkState(), Qt::CheckState(checkStateOfPunc(letter.record(id)->punc)));
+    QSet<int> seen;
+    for (int click = 0; click < 3; ++click) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        seen.insert(letter.record(id)->punc);
+        QCOMPARE(letter.record(id)->punc, puncOfCheckState(box->checkState()));
+        QCOMPARE(persons->annotations().at(0).punc, letter.record(id)->punc);
+    }
+    QCOMPARE(seen.size(), 3);
+    QVERIFY(letter.form->isUnsaved());
+    // The other annotations keep theirs; showing another one shows its own.
+    persons->findChild<QSlider *>()->setValue(1);
+    QCOMPARE(box->checkState(), Qt::CheckState(checkStateOfPunc(letter.record(persons->annotations().at(1).id)->punc)));
+}
+
+void TestAnnotationEditor::deletesAndFreesItems()
+{
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    CategoryEdit *persons = letter.show(PersonTab);
+    QCOMPARE(persons->annotations().count(), 3);
+    auto *slider = persons->findChild<QSlider *>();
+    auto *button = persons->findChild<QPushButton *>();
+    const quint32 last = persons->annotations().at(2).id;
+    const QString lastText = letter.comment(last);
+    slider->setValue(2);
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QVERIFY2(!letter.record(last), "the deleted annotation's record stays");
+    QCOMPARE(persons->annotations().count(), 2);
+    QCOMPARE(letter.comment(last), lastText);
+    // The slider clamps before it steps back: the first annotation shows.
+    QCOMPARE(persons->current(), 0);
+    QCOMPARE(qobject_cast<QLineEdit *>(persons->commentEditor())->text(),
+             letter.comment(persons->annotations().at(0).id));
+    QCOMPARE(anchoredText(letter.view->document(), "3;2"), QString());
+    QVERIFY(letter.form->isUnsaved());
+
+    const quint32 remaining = persons->annotations().at(1).id;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(persons->annotations().count(), 1);
+    QCOMPARE(persons->annotations().at(0).id, remaining);
+    QVERIFY2(!slider->isVisibleTo(persons) && !button->isVisibleTo(persons),
+             "the tool row shows for a single annotation");
+    QCOMPARE(qobject_cast<QLineEdit *>(persons->commentEditor())->text(), letter.comment(remaining));
+}
+
+void TestAnnotationEditor::linksMoveTheSlider()
+{
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    letter.window->resize(1000, 800);
+    letter.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(letter.window.get()));
+    CategoryEdit *persons = letter.show(PersonTab);
+    const QString text = letter.view->toPlainText();
+
+    // A click inside the last annotation's words.
+    const QString words = wordsText(letter.view, persons->annotations().at(2));
+    QTextCursor cursor(letter.view->document());
+    cursor.setPosition(text.indexOf(words) + 1);
+    letter.view->ensureCursorVisible();
+    const QRect rect = letter.view->cursorRect(cursor);
+    QSignalSpy clicked(letter.view, SIGNAL(anchorClicked(QUrl)));
+    QTest::mouseClick(letter.view->viewport(), Qt::LeftButton, {}, rect.center() + QPoint(2, 0));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(persons->current(), 2);
+    QCOMPARE(letter.view->toPlainText(), text);
+
+    // Links of other categories, and malformed ones, are not this tab's.
+    emit letter.view->anchorClicked(QUrl(QStringLiteral("1;0")));
+    emit letter.view->anchorClicked(QUrl(QStringLiteral("3")));
+    QCOMPARE(persons->current(), 2);
+    emit letter.view->anchorClicked(QUrl(QStringLiteral("3;1")));
+    QCOMPARE(persons->current(), 1);
+    QVERIFY2(!letter.form->isUnsaved(), "following links marked the form unsaved");
+}
+
+void TestAnnotationEditor::menuWithoutSelectionAsksForOne()
+{
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    CategoryEdit *persons = letter.show(PersonTab);
+    const int before = letter.content->comments.size();
+    letter.select(3, 3);
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
+    persons->contextMenu(QPoint(4, 4));
+    QCOMPARE(letter.status(), QStringLiteral("Select some text to markup first"));
+    QCOMPARE(letter.content->comments.size(), before);
+    QVERIFY(!letter.form->isUnsaved());
+}
+
+void TestAnnotationEditor::focusOutKeepsSelectionOnlyForPopupsAndWindows_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("popup") << int(Qt::PopupFocusReason) << true;
+    QTest::newRow("other window") << int(Qt::ActiveWindowFocusReason) << true;
+    QTest::newRow("mouse") << int(Qt::MouseFocusReason) << false;
+    QTest::newRow("tab") << int(Qt::TabFocusReason) << false;
+    QTest::newRow("other") << int(Qt::OtherFocusReason) << false;
+}
+
+void TestAnnotationEditor::focusOutKeepsSelectionOnlyForPopupsAndWindows()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, kept);
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    letter.select(QStringLiteral("Madame"));
+    QFocusEvent event(QEvent::FocusOut, Qt::FocusReason(reason));
+    QApplication::sendEvent(letter.view, &event);
+    QCOMPARE(letter.view->textCursor().selectedText(), kept ? QStringLiteral("Madame") : QString());
+}
+
+void TestAnnotationEditor::writeBackKeepsWordNumbering()
+{
+    const QString nbsp(QChar(0x00A0));
+    const QString lineSeparator(QChar(0x2028));
+    // Blanks and tabs at the line ends, no-break spaces and a line separator
+    // inside, a line that holds only a no-break space (a word of its own).
+    const QStringList lines{"  Madame,\t", "", "première" + nbsp + "; je" + lineSeparator + "la joins ", nbsp,
+                            "fin" + nbsp};
+    LetterForm::editContent = [&](SampleEdition &edition) {
+        edition.write(QStringLiteral("letter/2/3/content"), lines.join('\n').toUtf8() + "\n");
+    };
+    LetterForm letter;
+    LetterForm::editContent = nullptr;
+    QVERIFY(letter.isOpen());
+    const QString shown = letter.view->textIndex().text();
+    QCOMPARE(shown, lines.join('\n'));
+
+    QFocusEvent event(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(letter.view, &event);
+    QStringList expected = lines;
+    for (QString &line : expected) {
+        while (line.startsWith(' ') || line.startsWith('\t'))
+            line.remove(0, 1);
+        while (line.endsWith(' ') || line.endsWith('\t'))
+            line.chop(1);
+    }
+    QCOMPARE(letter.content->text, expected);
+    const TextIndex before(shown);
+    const TextIndex after(letter.content->text.join('\n'));
+    QCOMPARE(after.wordCount(), before.wordCount());
+    for (int i = 0; i < before.wordCount(); ++i) {
+        const TextIndex::Word &a = before.words().at(i);
+        const TextIndex::Word &b = after.words().at(i);
+        QVERIFY2(a.paragraph == b.paragraph && a.word == b.word
+                     && shown.mid(a.start, a.end - a.start) == after.text().mid(b.start, b.end - b.start),
+                 qPrintable(QStringLiteral("word %1 changed by the write-back").arg(i)));
+    }
+    QCOMPARE(letter.view->toPlainText().size(), shown.size());
+    QVERIFY2(!letter.form->isUnsaved(), "the write-back marked the form unsaved");
+    QVERIFY(letter.context->saveStateIndicator->isSaved());
+}
+
+void TestAnnotationEditor::editorFollowsItsAnnotationAfterSaveResorts()
+{
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    CategoryEdit *persons = letter.show(PersonTab);
+    // A new annotation at the end of the records, ahead of the others by range.
+    letter.select(QStringLiteral("Leucopyrgos"));
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
+    persons->contextMenu(QPoint(4, 4));
+    const quint32 added = persons->annotations().at(persons->current()).id;
+    QCOMPARE(letter.content->comments.last().id, added);
+    letter.form->commitChanges();
+    QVERIFY2(!letter.form->isUnsaved(), "saving failed");
+    QVERIFY2(letter.content->comments.last().id != added, "saving did not re-sort the records");
+
+    auto *line = qobject_cast<QLineEdit *>(persons->commentEditor());
+    line->setFocus();
+    QTest::keyClicks(line, QStringLiteral("Leukopyrgos"));
+    QCOMPARE(letter.comment(added), QStringLiteral("Leukopyrgos"));
+    QTest::mouseClick(persons->findChild<QCheckBox *>(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(letter.record(added)->punc, puncOfCheckState(Qt::Checked));
+}
+
+void TestAnnotationEditor::savingAndLoadingGivesSameRecordsAndTexts()
+{
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    CategoryEdit *hist = letter.show(HistTab);
+    letter.select(QStringLiteral("Mon père étant"));
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
+    hist->contextMenu(QPoint(4, 4));
+    QTest::keyClicks(hist->commentEditor(), QStringLiteral("Der Vater"));
+    CategoryEdit *persons = letter.show(PersonTab);
+    QTest::mouseClick(persons->findChild<QCheckBox *>(), Qt::LeftButton, {}, QPoint(5, 5));
+    persons->findChild<QSlider *>()->setValue(1);
+    QTest::mouseClick(persons->findChild<QPushButton *>(), Qt::LeftButton);
+    letter.form->commitChanges();
+    QVERIFY(!letter.form->isUnsaved());
+
+    const QStringList saved = describeLetter(*letter.context->frontend, letter.letterId);
+    spec::v1_0::DirFrontend reloaded{QDir(letter.edition.path())};
+    reloaded.load();
+    QCOMPARE(describeLetter(reloaded, letterIdIn(reloaded, 2, 3)), saved);
+}
+
+void TestAnnotationEditor::failedAddIsShownInStatusBar()
+{
+    SettingsSandbox settings;
+    SampleEdition edition;
+    QVERIFY(edition.isValid());
+    MainWindow window;
+    ExhaustedStore store{QDir(edition.path())};
+    store.load();
+    store.exhausted = true;
+    QWidget host;
+    QCompleter completer;
+    completer.setModel(new QStandardItemModel(&completer));
+    EditorContext context;
+    context.frontend = &store;
+    context.mainWindow = &window;
+    context.completer = &completer;
+    const quint64 letterId = letterIdIn(store, 2, 3);
+    auto *content = store.typedValue<value_TextAnnotated>(letterKeyOf(letterId, &spec::v1_0::keyDecl_TextContent), false);
+    QVERIFY(content);
+    auto *view = new ContentEdit(&context, letterKeyOf(letterId, &spec::v1_0::keyDecl_TextContent), content, &host);
+    auto *persons = new CategoryEdit(&context, nullptr, view, content, personCategory,
+                                     letterKeyOf(letterId, &spec::v1_0::keyDecl_TextMetadata, 3, 1));
+    persons->setParent(&host);
+    persons->resetSlider();
+    const int before = content->comments.size();
+    QSignalSpy edited(persons, &CategoryEdit::edited);
+
+    QTextCursor cursor(view->document());
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
+    const QByteArray console = captureConsole([&] { persons->contextMenu(QPoint(4, 4)); });
+    QVERIFY2(console.contains("exception: \"cannot acquire id: id too big for datatype\""),
+             console.constData());
+    QVERIFY2(window.statusBar()->currentMessage().contains(QStringLiteral("cannot acquire id: id too big for datatype")),
+             "the failure did not reach the status bar");
+    QCOMPARE(content->comments.size(), before);
+    QCOMPARE(persons->annotations().count(), 3);
+    QCOMPARE(edited.count(), 0);
+}
+
+QUODEX_WIDGET_TEST_MAIN(TestAnnotationEditor)
+#include "tst_annotationeditor.moc"

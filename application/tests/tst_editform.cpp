@@ -1,0 +1,561 @@
+// The edit forms on a copy of the sample edition: the rows of every object
+// kind and of a letter's metadata, the values opening creates, typing that
+// changes exactly the right value, saving exactly the object's file, the
+// ways of leaving a form that save it, one form per object and language,
+// and a save that fails.
+#include "base32.h"
+#include "centralwidget.h"
+#include "dataitem.h"
+#include "dirfrontend_v1_0.h"
+#include "editform.h"
+#include "editorcontext.h"
+#include "fakeform.h"
+#include "formfixture.h"
+#include "keyeditor.h"
+#include "lineedit.h"
+#include "mainwindow.h"
+#include "modaldriver.h"
+#include "optionedit.h"
+#include "savestateindicator.h"
+#include "spec_v1_0.h"
+#include "textedit.h"
+#include "values_v1_0.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace spec::v1_0::anon_value;
+
+namespace {
+
+const QString amalie = QString::fromUtf8("Amalie von Rühlbach");
+const QString heinrich = QString::fromUtf8("Heinrich Öttinger");
+
+// Each row of the first form layout below `page` as "<label>=<editor>",
+// the editor being "line", "text" or "option".
+QStringList rowsOf(QWidget *page)
+{
+    QStringList rows;
+    auto *form = page->findChild<QFormLayout *>();
+    if (!form)
+        return rows;
+    for (int row = 0; row < form->rowCount(); ++row) {
+        auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+        QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole);
+        QString editor = QStringLiteral("?");
+        if (qobject_cast<OptionEdit *>(field->widget()))
+            editor = QStringLiteral("option");
+        else if (field->layout() && qobject_cast<LineEdit *>(field->layout()->itemAt(0)->widget()))
+            editor = QStringLiteral("line");
+        else if (field->layout() && qobject_cast<TextEdit *>(field->layout()->itemAt(0)->widget()))
+            editor = QStringLiteral("text");
+        rows << (label ? label->text() : QStringLiteral("(no label)")) + QLatin1Char('=') + editor;
+    }
+    return rows;
+}
+
+// The editor in the row labelled `label` of the first form layout below `page`.
+template <typename Editor>
+Editor *editorOf(QWidget *page, const QString &label)
+{
+    auto *form = page->findChild<QFormLayout *>();
+    for (int row = 0; form && row < form->rowCount(); ++row) {
+        auto *text = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+        if (!text || text->text() != label)
+            continue;
+        QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole);
+        if (field->widget())
+            return qobject_cast<Editor *>(field->widget());
+        return qobject_cast<Editor *>(field->layout()->itemAt(0)->widget());
+    }
+    return nullptr;
+}
+
+QString personFile(const QString &name)
+{
+    return QStringLiteral("person/") + toBase32(name);
+}
+
+DataItem *dataItemOf(QTreeWidgetItem *item)
+{
+    return dynamic_cast<DataItem *>(item);
+}
+
+} // namespace
+
+class TestEditForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void objectFormRows_data();
+    void objectFormRows();
+    void personWithoutPropertiesCreatesOnlyItsSex();
+    void letterForm();
+    void letterOpeningCreatesItsTranslationOnly();
+    void letterWithoutContentOpensEmpty();
+    void typingChangesExactlyItsValue();
+    void indicatorClickWritesExactlyTheObjectFile();
+    void commitOfASavedFormDoesNothing();
+    void leavingSaves_data();
+    void leavingSaves();
+    void closingALettersFormsSavesIt();
+    void oneFormPerObjectAndLanguage();
+    void sexIsOneValueForBothLanguages();
+    void failedSaveKeepsFormOpenAndLosesNothing();
+    void formsThatCannotSaveStayOpen();
+    void closeDirectoryAsksForUnsavedForm_data();
+    void closeDirectoryAsksForUnsavedForm();
+    void failingEditorIsReported();
+};
+
+void TestEditForm::objectFormRows_data()
+{
+    QTest::addColumn<QList<int>>("path");   // child indexes from the top level
+    QTest::addColumn<QStringList>("expected");
+    const QStringList comment({"ID Alias:=line", "Content:=text", "Sources:=line", "Literature:=line"});
+    QStringList person;
+    for (const char *label : {"ID Alias:", "Name:"})
+        person << QString::fromLatin1(label) + "=line";
+    person << "Sex:=option";
+    for (const char *label : {"Born:", "Died:", "Title:", "Office/Function:", "Profession:", "Reign/Term of Office:",
+                              "Ethnicity:", "Religious affiliation:", "Political affiliation:",
+                              "Political opposition:", "Friendship:", "Father:", "Mother:", "Siblings:", "Spouse:",
+                              "Children:", "Places:", "Regions:", "Links:", "Sources:", "Literature:"})
+        person << QString::fromLatin1(label) + "=line";
+    person << "Biography:=text";
+    QStringList location;
+    for (const char *label : {"ID Alias:", "Name:", "Ancient Name:", "Country:", "County:", "Roman Praefecture:",
+                              "Roman Dioecese:", "Roman Province:", "GettyID:"})
+        location << QString::fromLatin1(label) + "=line";
+    location << "Description:=text" << "Sources:=line" << "Literature:=line";
+    QTest::newRow("person") << QList<int>({0, 0}) << person;
+    QTest::newRow("location") << QList<int>({1, 0, 0}) << location;
+    QTest::newRow("bibliography") << QList<int>({2, 1, 0}) << QStringList({"ID Expansion:=line", "Link:=line"});
+    QTest::newRow("philological comment") << QList<int>({3, 0}) << comment;
+    QTest::newRow("historical comment") << QList<int>({4, 0, 0}) << comment;
+    QTest::newRow("intro") << QList<int>({6, 0}) << QStringList({"Title:=line", "Text:=text"});
+}
+
+void TestEditForm::objectFormRows()
+{
+    QFETCH(QList<int>, path);
+    QFETCH(QStringList, expected);
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    QTreeWidgetItem *item = fixture.context()->treeWidget->topLevelItem(path.first());
+    for (int step = 1; step < path.size(); ++step)
+        item = item->child(path[step]);
+    QVERIFY2(dataItemOf(item), qPrintable(item->text(0) + " is no object"));
+    const auto files = fixture.snapshot();
+    const int values = fixture.store()->count();
+    fixture.central()->openDataItem(item, curspec::LanguageId_de);
+    auto *form = qobject_cast<EditForm *>(fixture.context()->tabWidget->currentWidget());
+    QVERIFY2(form, "no form opened");
+    QCOMPARE(form->size(), QSize(916, 644));
+    QCOMPARE(rowsOf(form), expected);
+
+    // Every line row shows its stored German value, without creating one.
+    for (int position = 0; position < expected.size(); ++position) {
+        if (!expected[position].endsWith("=line"))
+            continue;
+        auto *editor = editorOf<LineEdit>(form, expected[position].section('=', 0, 0));
+        auto *stored = fixture.store()->typedValue<value_TextLine>(
+            FormFixture::propertyKey(dataItemOf(item), quint32(position), curspec::LanguageId_de), false);
+        QCOMPARE(editor->text(), stored ? stored->text : QString());
+    }
+    QCOMPARE(fixture.store()->count(), values);
+    QVERIFY2(!form->isUnsaved() && fixture.context()->saveStateIndicator->isSaved(), "opening marked the form unsaved");
+    QVERIFY2(FormFixture::changed(files, fixture.snapshot()).isEmpty(), "opening a form wrote a file");
+}
+
+void TestEditForm::personWithoutPropertiesCreatesOnlyItsSex()
+{
+    FormFixture fixture;
+    const QString name = QStringLiteral("Zacharias Leer");
+    QVERIFY(fixture.sample->write(personFile(name), QByteArray()));
+    QVERIFY(fixture.open());
+    const int values = fixture.store()->count();
+    EditForm *form = fixture.openForm(name, curspec::LanguageId_en);
+    QVERIFY(form);
+    QCOMPARE(rowsOf(form).size(), 25);
+    QCOMPARE(fixture.store()->count(), values + 1);
+    KeyEditor sexKey(&spec::v1_0::metaSpec, FormFixture::propertyKey(form->dataItem, 2, 0));
+    sexKey.setUInt(3, 0);
+    auto *sex = fixture.store()->typedValue<value_PersonSex>(sexKey.bytes(), false);
+    QVERIFY2(sex && sex->sex == 0, "the form did not create an unset sex shared by both languages");
+    auto *option = editorOf<OptionEdit>(form, "Sex:");
+    QVERIFY(!option->findChild<QCheckBox *>()->isChecked());
+    QVERIFY(!option->findChild<QComboBox *>()->isEnabled());
+    QCOMPARE(option->findChild<QComboBox *>()->currentText(), QStringLiteral("Male"));
+    QCOMPARE(editorOf<LineEdit>(form, "Name:")->text(), QString());
+    QCOMPARE(editorOf<TextEdit>(form, "Biography:")->toPlainText(), QString());
+    QVERIFY(!form->isUnsaved());
+}
+
+void TestEditForm::letterForm()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    EditForm *form = fixture.openForm("Epistula 1", curspec::LanguageId_en, "Liber I");
+    QVERIFY(form);
+    auto *tabs = form->findChild<QTabWidget *>();
+    QVERIFY2(tabs, "the letter form has no side tabs");
+    QStringList titles;
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        titles << tabs->tabText(tab);
+    QCOMPARE(titles.mid(0, 2), QStringList({"Translation", "Metadata"}));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(tabs->tabPosition(), QTabWidget::West);
+
+    QStringList metadata;
+    for (const char *label : {"Summary:", "Date:", "Date Comment:", "Sender:", "Addressee:", "Topic:",
+                              "Other Persons:", "Ethnic Groups:", "Social Groups:", "Religious Groups:",
+                              "Functional Groups:", "Professional Groups:", "Place:", "Region:", "Text Type:",
+                              "Formal Peculiarities:"})
+        metadata << QString::fromLatin1(label)
+                        + (QByteArray(label) == "Summary:" || QByteArray(label) == "Date Comment:" ? "=text" : "=line");
+    QCOMPARE(rowsOf(tabs->widget(1)), metadata);
+
+    KeyEditor key(&spec::v1_0::metaSpec, QByteArray());
+    key.setDecl(&spec::v1_0::keyDecl_TextTranslation, false);
+    key.setUInt(1, form->dataItem->id);
+    key.setUInt(2, 1);
+    auto *translation = fixture.store()->typedValue<value_TextMultiline>(key.bytes(), false);
+    QVERIFY(translation);
+    auto *editor = tabs->widget(0)->findChild<TextEdit *>();
+    QCOMPARE(editor->toPlainText(), translation->text.join('\n'));
+    QVERIFY(!form->isUnsaved());
+}
+
+void TestEditForm::letterOpeningCreatesItsTranslationOnly()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.sample->write("letter/1/3/translation", QByteArray()));
+    QVERIFY(fixture.open());
+    const auto files = fixture.snapshot();
+    const int values = fixture.store()->count();
+    EditForm *form = fixture.openForm("Epistula 3", curspec::LanguageId_de, "Liber I");
+    QVERIFY(form);
+    QCOMPARE(fixture.store()->count(), values + 1);
+    KeyEditor key(&spec::v1_0::metaSpec, QByteArray());
+    key.setDecl(&spec::v1_0::keyDecl_TextTranslation, false);
+    key.setUInt(1, form->dataItem->id);
+    key.setUInt(2, 2);
+    auto *translation = fixture.store()->typedValue<value_TextMultiline>(key.bytes(), false);
+    QVERIFY2(translation && translation->text.isEmpty(), "no empty German translation was created");
+    QVERIFY(!form->isUnsaved());
+    QVERIFY2(FormFixture::changed(files, fixture.snapshot()).isEmpty(), "opening a letter wrote a file");
+}
+
+void TestEditForm::letterWithoutContentOpensEmpty()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    // Loading gives every letter a content; only the store can take it away.
+    KeyEditor content(&spec::v1_0::metaSpec, QByteArray());
+    content.setDecl(&spec::v1_0::keyDecl_TextContent, false);
+    content.setUInt(1, dataItemOf(fixture.item("Epistula 2", "Liber II"))->id);
+    fixture.store()->removeValue(content.bytes());
+    QVERIFY(!fixture.store()->contains(content.bytes()));
+    const int values = fixture.store()->count();
+    EditForm *form = fixture.openForm("Epistula 2", curspec::LanguageId_en, "Liber II");
+    QVERIFY(form);
+    QVERIFY2(!form->findChild<QTabWidget *>(), "a letter without content got tabs");
+    QVERIFY(!form->letterSplitter());
+    QCOMPARE(fixture.store()->count(), values);
+}
+
+void TestEditForm::typingChangesExactlyItsValue()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    const auto files = fixture.snapshot();
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    SaveStateIndicator *indicator = fixture.context()->saveStateIndicator;
+    const QByteArray titleKey = FormFixture::propertyKey(form->dataItem, 5, 0);
+    const QByteArray biographyKey = FormFixture::propertyKey(form->dataItem, 24, 0);
+    const int values = fixture.store()->count();
+
+    auto *title = editorOf<LineEdit>(form, "Title:");
+    QTest::keyClicks(title, "  two   words ");
+    QCOMPARE(title->text(), QStringLiteral("  two   words "));
+    auto *stored = fixture.store()->typedValue<value_TextLine>(titleKey, false);
+    QVERIFY2(stored, "typing created no value");
+    QCOMPARE(stored->text, QStringLiteral("two words"));
+    QCOMPARE(fixture.store()->count(), values + 1);
+    QVERIFY(form->isUnsaved() && !indicator->isSaved());
+    auto *german = fixture.store()->typedValue<value_TextLine>(FormFixture::propertyKey(form->dataItem, 5, 1), false);
+    QVERIFY2(!german, "typing in the English form created a German value");
+
+    editorOf<TextEdit>(form, "Biography:")->setPlainText("first \n\n  third");
+    QCOMPARE(fixture.store()->typedValue<value_TextMultiline>(biographyKey, false)->text,
+             QStringList({"first", "", "third"}));
+
+    auto *option = editorOf<OptionEdit>(form, "Sex:");
+    option->findChild<QCheckBox *>()->click();
+    KeyEditor sexKey(&spec::v1_0::metaSpec, FormFixture::propertyKey(form->dataItem, 2, 0));
+    sexKey.setUInt(3, 0);
+    QCOMPARE(int(fixture.store()->typedValue<value_PersonSex>(sexKey.bytes(), false)->sex), 0);
+    QVERIFY(!option->findChild<QComboBox *>()->isEnabled());
+    QCOMPARE(option->findChild<QComboBox *>()->currentText(), QStringLiteral("Female"));
+    option->findChild<QCheckBox *>()->click();
+    QCOMPARE(int(fixture.store()->typedValue<value_PersonSex>(sexKey.bytes(), false)->sex), 2);
+    option->findChild<QComboBox *>()->setCurrentIndex(0);
+    QCOMPARE(int(fixture.store()->typedValue<value_PersonSex>(sexKey.bytes(), false)->sex), 1);
+
+    QVERIFY2(FormFixture::changed(files, fixture.snapshot()).isEmpty(), "an edit wrote a file before the commit");
+}
+
+void TestEditForm::indicatorClickWritesExactlyTheObjectFile()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    const auto before = fixture.snapshot();
+    QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Baroness");
+    fixture.context()->saveStateIndicator->click();
+    const auto after = fixture.snapshot();
+    const QString file = personFile(amalie);
+    QCOMPARE(FormFixture::changed(before, after), QStringList({file}));
+    QByteArray expected = before.value(file);
+    expected.replace("profession [en]:", "title [en]:\n\tBaroness\nprofession [en]:");
+    QCOMPARE(after.value(file), expected);
+    QVERIFY(!form->isUnsaved());
+    QVERIFY(fixture.context()->saveStateIndicator->isSaved());
+}
+
+void TestEditForm::commitOfASavedFormDoesNothing()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    // A saved form under a file that cannot be written: a commit that
+    // called the store would fail and say so.
+    const QString path = fixture.sample->file(personFile(amalie));
+    QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+    SaveStateIndicator *indicator = fixture.context()->saveStateIndicator;
+    indicator->setUnsaved();
+    const QByteArray log = captureConsole([&] { form->commitChanges(); });
+    QVERIFY2(log.isEmpty(), log.constData());
+    QVERIFY2(!indicator->isSaved(), "a commit without edits touched the indicator");
+    QVERIFY(!fixture.window()->statusBar()->currentMessage().startsWith("Error"));
+}
+
+void TestEditForm::leavingSaves_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("tab change") << "tab change" << false;
+    QTest::newRow("close button") << "close button" << true;
+    QTest::newRow("close other tabs") << "close other tabs" << true;
+    QTest::newRow("close directory") << "close directory" << true;
+}
+
+void TestEditForm::leavingSaves()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, closes);
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    fixture.window()->show();
+    QVERIFY(fixture.openForm(heinrich, curspec::LanguageId_en));
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Baroness");
+    const auto before = fixture.snapshot();
+    QTabWidget *tabs = fixture.context()->tabWidget;
+    QCOMPARE(tabs->currentWidget(), form);
+    if (way == "tab change") {
+        tabs->setCurrentIndex(0);
+    } else if (way == "close button") {
+        emit tabs->tabCloseRequested(1);
+    } else if (way == "close other tabs") {
+        ModalDriver driver;
+        driver.expect(ModalDriver::choose("Close other tabs"));
+        QTest::mousePress(tabs->tabBar(), Qt::RightButton, {}, tabs->tabBar()->tabRect(0).center());
+        QVERIFY(driver.allAnswered());
+    } else {
+        fixture.window()->findChild<QAction *>("action_Close")->trigger();
+        QVERIFY2(!fixture.window()->openCentralWidget(), "the directory stayed open");
+    }
+    QCOMPARE(FormFixture::changed(before, fixture.snapshot()), QStringList({personFile(amalie)}));
+    QVERIFY(fixture.snapshot().value(personFile(amalie)).contains("title [en]:\n\tBaroness\n"));
+    if (way != "close directory")
+        QCOMPARE(tabs->count(), closes ? 1 : 2);
+}
+
+void TestEditForm::closingALettersFormsSavesIt()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    EditForm *form = fixture.openForm("Epistula 1", curspec::LanguageId_de, "Liber II");
+    auto *translation = form->findChild<QTabWidget *>()->widget(0)->findChild<TextEdit *>();
+    translation->appendPlainText("Nachtrag");
+    const auto before = fixture.snapshot();
+    fixture.central()->closeDataItemForms(form->dataItem);
+    QCOMPARE(fixture.context()->tabWidget->count(), 0);
+    const QStringList changed = FormFixture::changed(before, fixture.snapshot());
+    QVERIFY2(changed.contains("letter/2/1/translation"), qPrintable(changed.join(", ")));
+    QVERIFY(fixture.snapshot().value("letter/2/1/translation").contains("\tNachtrag\n"));
+}
+
+void TestEditForm::oneFormPerObjectAndLanguage()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    QTabWidget *tabs = fixture.context()->tabWidget;
+    EditForm *english = fixture.openForm(amalie, curspec::LanguageId_en);
+    QVERIFY(fixture.openForm(heinrich, curspec::LanguageId_en));
+    QCOMPARE(fixture.openForm(amalie, curspec::LanguageId_en), english);
+    EditForm *german = fixture.openForm(amalie, curspec::LanguageId_de);
+    QVERIFY(german && german != english);
+    QCOMPARE(german->language, curspec::LanguageId_de);
+    QVERIFY(fixture.openForm("Epistula 2", curspec::LanguageId_de, "Liber II"));
+    QStringList titles;
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        titles << tabs->tabText(tab);
+        QVERIFY2(!tabs->tabIcon(tab).isNull(), qPrintable(tabs->tabText(tab) + " has no icon"));
+    }
+    QCOMPARE(titles, QStringList({amalie + " - en", heinrich + " - en", amalie + " - de",
+                                  "Liber II, Epistula 2 - de"}));
+
+    // Selecting an object brings its form in the selected language forward.
+    fixture.context()->languageCombo->setCurrentIndex(0);
+    fixture.context()->treeWidget->setCurrentItem(fixture.item(amalie));
+    QCOMPARE(tabs->currentWidget(), english);
+    fixture.central()->relabelDataItemForms(english->dataItem, "Amalie R.");
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Amalie R. - en"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Amalie R. - de"));
+}
+
+void TestEditForm::sexIsOneValueForBothLanguages()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    EditForm *english = fixture.openForm(amalie, curspec::LanguageId_en);
+    editorOf<OptionEdit>(english, "Sex:")->findChild<QCheckBox *>()->click();
+    EditForm *german = fixture.openForm(amalie, curspec::LanguageId_de);
+    auto *option = editorOf<OptionEdit>(german, "Sex:");
+    QVERIFY2(!option->findChild<QCheckBox *>()->isChecked(), "the German form shows another sex");
+}
+
+void TestEditForm::failedSaveKeepsFormOpenAndLosesNothing()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    const QString path = fixture.sample->file(personFile(amalie));
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+
+    QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Baroness");
+    SaveStateIndicator *indicator = fixture.context()->saveStateIndicator;
+    const QByteArray log = captureConsole([&] { indicator->click(); });
+    QVERIFY2(log.startsWith("info|") && log.count("exception: \"") == 1, log.constData());
+    QVERIFY(form->isUnsaved() && !indicator->isSaved());
+    const QString status = fixture.window()->statusBar()->currentMessage();
+    QVERIFY2(status.startsWith("Error saving: ") && status.size() > 14, qPrintable(status));
+
+    QTabWidget *tabs = fixture.context()->tabWidget;
+    captureConsole([&] { emit tabs->tabCloseRequested(0); });
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->widget(0), form);
+    QCOMPARE(fixture.openForm(amalie, curspec::LanguageId_en), form);
+
+    QVERIFY(QDir().rmdir(path));
+    indicator->click();
+    QVERIFY(!form->isUnsaved() && indicator->isSaved());
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QByteArray expected = bytes;
+    expected.replace("profession [en]:", "title [en]:\n\tBaroness\nprofession [en]:");
+    QCOMPARE(saved.readAll(), expected);
+}
+
+void TestEditForm::formsThatCannotSaveStayOpen()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    fixture.window()->show();
+    QTabWidget *tabs = fixture.context()->tabWidget;
+    auto stuck = std::make_shared<FakeFormLog>();
+    auto saving = std::make_shared<FakeFormLog>();
+    tabs->addTab(new FakeForm(FormKey{1, 0}, false, stuck), "stuck");
+    tabs->addTab(new FakeForm(FormKey{2, 0}, true, saving), "saving");
+    tabs->addTab(new FakeForm(FormKey{3, 0}, true, saving), "kept");
+    emit tabs->tabCloseRequested(0);
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(stuck->deleted, 0);
+
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose("Close other tabs"));
+    QTest::mousePress(tabs->tabBar(), Qt::RightButton, {}, tabs->tabBar()->tabRect(2).center());
+    QVERIFY(driver.allAnswered());
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("stuck"));
+    QCOMPARE(saving->deleted, 1);
+
+    // Closing the directory has asked the user before it closes all tabs.
+    fixture.central()->closeAllTabs();
+    QCOMPARE(tabs->count(), 0);
+    QCOMPARE(stuck->deleted, 1);
+}
+
+void TestEditForm::closeDirectoryAsksForUnsavedForm_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("cancel") << int(QMessageBox::Cancel);
+    QTest::newRow("discard") << int(QMessageBox::Discard);
+}
+
+void TestEditForm::closeDirectoryAsksForUnsavedForm()
+{
+    QFETCH(int, answer);
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    fixture.window()->show();
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    const QString path = fixture.sample->file(personFile(amalie));
+    QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+    QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Baroness");
+    ModalDriver driver;
+    driver.expect(ModalDriver::press(QMessageBox::StandardButton(answer)));
+    captureConsole([&] { fixture.window()->findChild<QAction *>("action_Close")->trigger(); });
+    QVERIFY2(driver.allAnswered() && driver.messageBoxes.size() == 1, "closing asked no question");
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY2(fixture.window()->openCentralWidget(), "Cancel closed the directory");
+        QCOMPARE(fixture.context()->tabWidget->currentWidget(), form);
+        QVERIFY(form->isUnsaved());
+    } else {
+        QVERIFY2(!fixture.window()->openCentralWidget(), "Discard kept the directory open");
+    }
+}
+
+void TestEditForm::failingEditorIsReported()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    // A line editor over the multi-line biography finds a value of another class.
+    LineEdit editor(fixture.context(), form, FormFixture::propertyKey(form->dataItem, 24, 0), nullptr);
+    const QByteArray log = captureConsole([&] { QTest::keyClicks(&editor, "x"); });
+    QVERIFY2(log.contains("exception: \"invalid value type requested\""), log.constData());
+    QCOMPARE(fixture.window()->statusBar()->currentMessage(),
+             QStringLiteral("Error editing: invalid value type requested"));
+    QVERIFY(!form->isUnsaved());
+}
+
+QUODEX_WIDGET_TEST_MAIN(TestEditForm)
+#include "tst_editform.moc"

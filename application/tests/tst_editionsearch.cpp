@@ -1,0 +1,297 @@
+// The search itself, called directly on a copy of the sample edition with a
+// few values holding "quokka": which values a query finds and in which
+// order, what an empty search text lists, that nothing is created, the
+// annotation records it passes over, and the matcher on its own.
+#include "centralwidget.h"
+#include "dataitem.h"
+#include "dirfrontend_v1_0.h"
+#include "editionsearch.h"
+#include "exception.h"
+#include "keyeditor.h"
+#include "modaldriver.h"
+#include "searchfixture.h"
+#include "testenvironment.h"
+#include "textmatcher.h"
+#include "textrootitem.h"
+#include "values_v1_0.h"
+
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <memory>
+
+using namespace spec::v1_0;
+using namespace spec::v1_0::anon_value;
+using searchfixture::row;
+
+namespace {
+
+QStringList rows(const QVector<SearchHit> &hits)
+{
+    QStringList result;
+    for (const SearchHit &hit : hits)
+        result << row(hit);
+    return result;
+}
+
+QTreeWidgetItem *itemLabelled(QTreeWidget *tree, const QString &label)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->text(0) == label && dynamic_cast<DataItem *>(*it))
+            return *it;
+    }
+    return nullptr;
+}
+
+QByteArray keyOf(const spec::KeyDecl *decl, std::initializer_list<quint64> fields)
+{
+    KeyEditor key(&metaSpec, QByteArray());
+    key.setDecl(decl, false);
+    unsigned field = 1;
+    for (quint64 value : fields)
+        key.typedSetUInt(decl, field++, value);
+    return key.bytes();
+}
+
+// The number of values an empty search text must list, counted from the
+// store alone: every text value under a property key of a searched object
+// kind, under a letter's metadata key, or under an annotation's comment key.
+int searchableValueCount(SyncFrontend *store)
+{
+    const QVector<const spec::KeyDecl *> searched = {&keyDecl_PersonObject,      &keyDecl_LocationObject,
+                                                     &keyDecl_BibliographyObject, &keyDecl_PhilCommentObject,
+                                                     &keyDecl_HistCommentObject, &keyDecl_TextMetadata,
+                                                     &keyDecl_TextComment};
+    int count = 0;
+    store->forEach([&](QByteArray key, spec::Value *value) {
+        const KeyEditor editor(&metaSpec, key);
+        const bool text = dynamic_cast<value_TextLine *>(value) || dynamic_cast<value_TextMultiline *>(value);
+        if (text && searched.contains(editor.decl()))
+            ++count;
+    });
+    return count;
+}
+
+} // namespace
+
+class TestEditionSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void searches_data();
+    void searches();
+    void emptyTextListsEveryExistingValue();
+    void annotationRecordsOfUnknownTypeArePassedOver();
+    void valueOfAnotherClassThrows();
+    void matcher_data();
+    void matcher();
+
+private:
+    std::unique_ptr<SettingsSandbox> settings;
+    std::unique_ptr<SampleEdition> sample;
+    std::unique_ptr<CentralWidget> widget;
+    EditorContext *context = nullptr;
+    SyncFrontend *store = nullptr;
+};
+
+void TestEditionSearch::init()
+{
+    settings = std::make_unique<SettingsSandbox>();
+    sample = std::make_unique<SampleEdition>();
+    QVERIFY(sample->isValid());
+    QVERIFY2(searchfixture::addQuokkas(*sample), "cannot write the fixture into the sample copy");
+    widget = std::make_unique<CentralWidget>(sample->path(), nullptr);
+    context = widget->editorContext();
+    store = context->frontend;
+}
+
+void TestEditionSearch::cleanup()
+{
+    widget.reset();
+    sample.reset();
+    settings.reset();
+}
+
+void TestEditionSearch::searches_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("regularExpression");
+    QTest::addColumn<int>("categories");
+    QTest::addColumn<QVector<int>>("languages");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList all = searchfixture::allQuokkaRows();
+    const int every = int(allSearchCategories);
+    const QVector<int> both{0, 1};
+    using Fields = QStringList;
+    const auto valueHas = [&](const QString &text, Qt::CaseSensitivity cs) {
+        return searchfixture::rowsWhere(all, [=](const Fields &f) { return f[3].contains(text, cs); });
+    };
+
+    QTest::newRow("plain, any case") << "quokka" << false << false << every << both << all;
+    QTest::newRow("plain, upper case, any case") << "QUOKKA" << false << false << every << both << all;
+    QTest::newRow("plain, case sensitive")
+        << "quokka" << true << false << every << both << valueHas("quokka", Qt::CaseSensitive);
+    QTest::newRow("plain, within one line of a multi-line value")
+        << "second line" << false << false << every << both
+        << QStringList{"Zeno Marker|en|Biography:|first quokka line\nsecond line"};
+    QTest::newRow("pattern across the lines of a multi-line value")
+        << "quokka line\\nsecond" << false << true << every << both
+        << QStringList{"Zeno Marker|en|Biography:|first quokka line\nsecond line"};
+    QTest::newRow("pattern anchored, any case")
+        << "^quokka" << false << true << every << both
+        << searchfixture::rowsWhere(all, [](const Fields &f) { return f[3].startsWith("quokka", Qt::CaseInsensitive); });
+    QTest::newRow("pattern, case sensitive")
+        << "^[a-z]+ (phil|hist)$" << true << true << every << both
+        << QStringList{"Marker Phil|en|Content:|quokka phil", "Marker Misc|de|Content:|quokka hist"};
+    QTest::newRow("German only") << "quokka" << false << false << every << QVector<int>{1}
+                                 << searchfixture::rowsWhere(all, [](const Fields &f) { return f[1] == "de"; });
+    QTest::newRow("English only") << "quokka" << false << false << every << QVector<int>{0}
+                                  << searchfixture::rowsWhere(all, [](const Fields &f) { return f[1] == "en"; });
+    QTest::newRow("texts metadata only")
+        << "quokka" << false << false << int(SearchTextsMetadata) << both
+        << QStringList{"Liber I, Epistula 1|en|Topic:|Seeds; the quokka of Leukopyrgos",
+                       "Liber II, Epistula 1|en|Date:|quokka date"};
+    QTest::newRow("texts annotations only") << "quokka" << false << false << int(SearchTextsAnnotations) << both
+                                            << QStringList{"Liber I, Epistula 1|en|Person:|Quokka Bote"};
+    QTest::newRow("persons and historical comments")
+        << "quokka" << false << false << int(SearchPersons | SearchHistComments) << both
+        << searchfixture::rowsWhere(all, [](const Fields &f) {
+               return QStringList({"Anna Marker", "Zeno Marker", "Marker Misc"}).contains(f[0]);
+           });
+    QTest::newRow("no category") << "quokka" << false << false << 0 << both << QStringList();
+    QTest::newRow("no language") << "quokka" << false << false << every << QVector<int>() << QStringList();
+    QTest::newRow("invalid pattern") << "(quokka" << false << true << every << both << QStringList();
+    QTest::newRow("object names are not searched") << "Namesake" << false << false << every << both << QStringList();
+    QTest::newRow("introduction sections are not searched")
+        << "quokka intro" << false << false << every << both << QStringList();
+}
+
+void TestEditionSearch::searches()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, regularExpression);
+    QFETCH(int, categories);
+    QFETCH(QVector<int>, languages);
+    QFETCH(QStringList, expected);
+
+    // Hidden items (the tree's filter) are searched all the same.
+    for (const char *label : {"Zeno Marker", "Epistula 1"})
+        itemLabelled(context->treeWidget, label)->setHidden(true);
+    const int count = store->count();
+    SearchQuery query;
+    query.text = text;
+    query.caseSensitivity = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    query.regularExpression = regularExpression;
+    query.categories = SearchCategories(categories);
+    query.languages = languages;
+    QCOMPARE(rows(searchEdition(*context, query)), expected);
+    QVERIFY2(store->count() == count, "the search created values in the store");
+}
+
+void TestEditionSearch::emptyTextListsEveryExistingValue()
+{
+    const int count = store->count();
+    const QVector<SearchHit> hits = searchEdition(*context, SearchQuery());
+    QVERIFY2(store->count() == count, "the empty search created values in the store");
+    QCOMPARE(hits.size(), searchableValueCount(store));
+    QVERIFY2(!rows(hits).contains("Quokka Namesake|en|ID Alias:|"), "a missing value was listed");
+
+    // A value that exists with an empty text is listed; the search still creates none.
+    const auto *namesake = dynamic_cast<DataItem *>(itemLabelled(context->treeWidget, "Quokka Namesake"));
+    store->value(keyOf(&keyDecl_PersonObject, {namesake->id, 1, 1}), true);
+    const QStringList after = rows(searchEdition(*context, SearchQuery()));
+    QCOMPARE(after.size(), hits.size() + 1);
+    QVERIFY2(after.contains("Quokka Namesake|en|ID Alias:|"), "the empty value was not listed");
+    QCOMPARE(store->count(), count + 1);
+}
+
+void TestEditionSearch::annotationRecordsOfUnknownTypeArePassedOver()
+{
+    const auto *letter = dynamic_cast<DataItem *>(context->textRoot->child(0)->child(0));
+    auto *content = store->typedValue<value_TextAnnotated>(keyOf(&keyDecl_TextContent, {letter->id}), false);
+    QVERIFY(content);
+    // Types 0 and 6 come only from a hand-edited file; 5 is a paragraph reference.
+    for (quint8 type : {quint8(0), quint8(6), quint8(5)}) {
+        Annotation record;
+        record.pbegin = record.pend = record.wbegin = record.wend = 1;
+        record.type = type;
+        record.id = quint32(store->acquireId(&declType_ObjectId));
+        content->comments.append(record);
+        auto *text = store->typedValue<value_TextMultiline>(keyOf(&keyDecl_TextComment, {letter->id, quint64(record.id), 1}), true);
+        text->text = QStringList{QStringLiteral("quokka of type %1").arg(type)};
+    }
+    SearchQuery query;
+    query.text = "quokka";
+    query.categories = SearchTextsAnnotations;
+    QVector<SearchHit> hits;
+    try {
+        hits = searchEdition(*context, query);
+    } catch (const Exception &e) {
+        QFAIL(qPrintable("the search threw: " + e.message));
+    }
+    QCOMPARE(rows(hits), QStringList({"Liber I, Epistula 1|en|Person:|Quokka Bote",
+                                      "Liber I, Epistula 1|en|Paragraph:|quokka of type 5"}));
+}
+
+void TestEditionSearch::valueOfAnotherClassThrows()
+{
+    const auto *letter = dynamic_cast<DataItem *>(context->textRoot->child(0)->child(0));
+    // A store that does not follow the schema: a line where the letter's content belongs.
+    context->frontend->insertValue(keyOf(&keyDecl_TextContent, {letter->id}), value_TextLine::create());
+    SearchQuery query;
+    query.categories = SearchTextsMetadata;
+    QVERIFY2(!searchEdition(*context, query).isEmpty(), "the metadata do not read the content");
+    query.categories = allSearchCategories;
+    QString message;
+    try {
+        searchEdition(*context, query);
+    } catch (const FrontendException &e) {
+        message = e.message;
+    }
+    QCOMPARE(message, QStringLiteral("invalid value type requested"));
+}
+
+void TestEditionSearch::matcher_data()
+{
+    QTest::addColumn<QString>("searchText");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("regularExpression");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("matches");
+
+    QTest::newRow("empty text in empty text") << "" << false << false << "" << true << true;
+    QTest::newRow("empty pattern in empty text") << "" << false << true << "" << true << true;
+    QTest::newRow("plain text is no pattern") << "a.c" << false << false << "abc" << true << false;
+    QTest::newRow("plain, any case") << "ÄHREN" << false << false << "in ährenfeld" << true << true;
+    QTest::newRow("plain, case sensitive") << "ÄHREN" << true << false << "in ährenfeld" << true << false;
+    QTest::newRow("pattern, any case") << "^ä.r" << false << true << "Ährenfeld" << true << true;
+    QTest::newRow("invalid pattern matches nothing") << "(" << false << true << "(" << false << false;
+    // Patterns that make a backtracking matcher run for ages.
+    QTest::newRow("nested stars") << "(a*)*b" << true << true << QString(40, 'a') << true << false;
+    QTest::newRow("nested pluses") << "(x+x+)+y" << true << true << QString(40, 'x') << true << false;
+}
+
+void TestEditionSearch::matcher()
+{
+    QFETCH(QString, searchText);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, regularExpression);
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(bool, matches);
+    const TextMatcher matcher(searchText, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive, regularExpression);
+    QCOMPARE(matcher.isValid(), valid);
+    QCOMPARE(matcher.matches(text), matches);
+}
+
+QUODEX_WIDGET_TEST_MAIN(TestEditionSearch)
+#include "tst_editionsearch.moc"

@@ -1,0 +1,53 @@
+// What the benchmarks of the desktop program share: the offscreen platform
+// unless another is asked for, the shape of the synthetic edition from the
+// command line ("--objects N", "--letters N"), and that edition written into
+// a temporary folder.
+#pragma once
+
+#include "editiongenerator.h"
+
+#include <QDir>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace bench {
+
+// Selects the offscreen platform unless QT_QPA_PLATFORM names one.
+// REQUIRES: called before the QApplication is created.
+inline void preferOffscreenPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+inline EditionGenerator::Shape shapeFromArguments(int argc, char **argv)
+{
+    EditionGenerator::Shape shape;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--objects") == 0)
+            shape.objects = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--letters") == 0)
+            shape.letters = std::atoi(argv[i + 1]);
+    }
+    return shape;
+}
+
+// Writes an edition of `shape` into `dir` and prints its size. Returns false,
+// with the reason on the standard error, when it cannot.
+inline bool writeEdition(const EditionGenerator::Shape &shape, const QString &dir)
+{
+    QString error;
+    EditionGenerator generator(shape);
+    if (!generator.write(QDir(dir), &error)) {
+        std::fprintf(stderr, "cannot generate the edition: %s\n", qPrintable(error));
+        return false;
+    }
+    std::printf("edition: %d objects, %d letters (%d files, %.1f MB)\n", shape.objects, shape.letters,
+                generator.fileCount(), generator.byteCount() / 1e6);
+    return true;
+}
+
+} // namespace bench
