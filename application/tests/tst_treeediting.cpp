@@ -8,6 +8,7 @@
 #include "centralwidget.h"
 #include "dataitem.h"
 #include "dirfrontend_v1_0.h"
+#include "editform.h"
 #include "editorcontext.h"
 #include "histrootitem.h"
 #include "introrootitem.h"
@@ -18,6 +19,7 @@
 #include "objectitem.h"
 #include "personrootitem.h"
 #include "philrootitem.h"
+#include "searchform.h"
 #include "testenvironment.h"
 #include "textrootitem.h"
 #include "treeactions.h"
@@ -30,6 +32,8 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QTabWidget>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTextEdit>
@@ -130,11 +134,17 @@ private slots:
     void failedDeletionKeepsTheItem();
     void addBook();
     void addAndDeleteLetter();
+    void renameRetitlesOpenForms();
+    void deletionDropsUnsavedEditsAndSearchRows();
+    void deletingALetterWritesItsFormsFirst();
 
 private:
     QString status() const { return window->statusBar()->currentMessage(); }
     QTreeWidgetItem *root(const QString &label) const;
     QTreeWidgetItem *objectItem(const QString &rootLabel, const QString &name) const;
+    // Opens the form of `item` in `language` as a double click does; returns it.
+    EditForm *openForm(QTreeWidgetItem *item, curspec::LanguageId language);
+    QStringList tabTitles() const;
 
     std::unique_ptr<SettingsSandbox> settings;
     std::unique_ptr<SampleEdition> sample;
@@ -181,6 +191,20 @@ QTreeWidgetItem *TestTreeEditing::objectItem(const QString &rootLabel, const QSt
             return item;
     }
     return nullptr;
+}
+
+EditForm *TestTreeEditing::openForm(QTreeWidgetItem *item, curspec::LanguageId language)
+{
+    context->centralWidget->openDataItem(item, language);
+    return qobject_cast<EditForm *>(context->tabWidget->currentWidget());
+}
+
+QStringList TestTreeEditing::tabTitles() const
+{
+    QStringList titles;
+    for (int index = 0; index < context->tabWidget->count(); ++index)
+        titles << context->tabWidget->tabText(index);
+    return titles;
 }
 
 void TestTreeEditing::letterNumberFromText_data()
@@ -456,6 +480,61 @@ void TestTreeEditing::addAndDeleteLetter()
     QCOMPARE(driver->messageBoxes.last(), QStringLiteral("Delete Letter|Do you really want to delete this Letter?"));
     QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 2", "Epistula 3"}));
     QVERIFY2(!QFileInfo::exists(bookDir + QStringLiteral("20")), "the letter's directory stays");
+    QVERIFY2(status().isEmpty(), qPrintable(status()));
+}
+
+void TestTreeEditing::renameRetitlesOpenForms()
+{
+    auto *item = dynamic_cast<ObjectItem *>(root(QStringLiteral("Persons"))->child(0));
+    QVERIFY(openForm(item, curspec::LanguageId_en));
+    QVERIFY(openForm(item, curspec::LanguageId_de));
+    driver->expect(ModalDriver::choose(QStringLiteral("Rename Person")));
+    driver->expect(typeName(QStringLiteral("Zoe Neu")));
+    item->contextMenu(QPoint());
+    QCOMPARE(tabTitles(), (QStringList{"Zoe Neu - en", "Zoe Neu - de"}));
+}
+
+// The reference goes before the forms close, so an unsaved edit of the
+// deleted object is dropped and its file is not written again; a search row
+// of it then opens nothing.
+void TestTreeEditing::deletionDropsUnsavedEditsAndSearchRows()
+{
+    auto *item = dynamic_cast<ObjectItem *>(root(QStringLiteral("Persons"))->child(0));
+    const QString name = item->text(0);
+    const QString file = sample->file(QStringLiteral("person/") + toBase32(name));
+    EditForm *form = openForm(item, curspec::LanguageId_en);
+    QVERIFY(form);
+    form->markUnsaved();
+    auto *search = new SearchForm(context, context->centralWidget);
+    search->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
+    search->search();
+    auto *table = search->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    QVERIFY2(table->rowCount() > 0, "the search found nothing to click");
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Delete Person")));
+    driver->expect(ModalDriver::press(QMessageBox::Ok));
+    item->contextMenu(QPoint());
+    QCOMPARE(context->tabWidget->count(), 0);
+    QVERIFY2(!QFileInfo::exists(file), "the deleted person's file was written again");
+
+    search->itemDoubleClicked(table->item(0, 0));
+    QCOMPARE(context->tabWidget->count(), 0);
+    QVERIFY2(status().isEmpty(), qPrintable(status()));
+}
+
+void TestTreeEditing::deletingALetterWritesItsFormsFirst()
+{
+    QTreeWidgetItem *book = childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber I"));
+    QTreeWidgetItem *letter = childLabelled(book, QStringLiteral("Epistula 2"));
+    EditForm *form = openForm(letter, curspec::LanguageId_de);
+    QVERIFY(form);
+    form->markUnsaved();
+    driver->expect(ModalDriver::choose(QStringLiteral("Delete Letter")));
+    driver->expect(ModalDriver::press(QMessageBox::Ok));
+    dynamic_cast<BaseItem *>(letter)->contextMenu(QPoint());
+    QCOMPARE(context->tabWidget->count(), 0);
+    QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 3"}));
+    QVERIFY2(!QFileInfo::exists(sample->file(QStringLiteral("letter/1/2"))), "the letter's files stay");
     QVERIFY2(status().isEmpty(), qPrintable(status()));
 }
 
