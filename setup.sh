@@ -45,13 +45,15 @@ run_tests() {
         ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
 }
 
-# Starts the editor on the sample edition with settings of its own, a fresh
-# folder under the build directory, so that the user's settings stay as
-# they are.
+# Starts the editor on a copy of the sample edition, made under the build
+# directory at the first run and kept afterwards, so that edits never touch
+# the repository's sample (which the tests start from). Its settings are a
+# fresh folder under the build directory: the user's own stay as they are.
 run_editor() {
     local dir=$1 config sample
     config="$PWD/$dir/run-settings"
-    sample="$PWD/examples/sample-edition"
+    sample="$PWD/$dir/sample-edition"
+    [ -d "$sample" ] || cp -R examples/sample-edition "$sample"
     rm -rf "$config"
     mkdir -p "$config/quodex"
     sample=${sample//\\/\\\\}
