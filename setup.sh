@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake g++ make qtbase5-dev libqt5svg5-dev fonts-dejavu-core)
+PACKAGES=(cmake g++ make qtbase5-dev libqt5svg5-dev fonts-dejavu-core
+    python3 xvfb xdotool imagemagick)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 usage() {
