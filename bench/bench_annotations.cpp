@@ -13,29 +13,25 @@
 // Usage: bench_annotations [--words N] [--annotations N]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "benchreport.h"
+#include "benchedition.h"
+#include "benchtree.h"
 
 #include "categoryedit.h"
 #include "contentedit.h"
 #include "dirfrontend_v1_0.h"
 #include "editform.h"
 #include "editorcontext.h"
-#include "itemcollator.h"
 #include "letteritem.h"
-#include "objecttree.h"
 #include "textindex.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSlider>
-#include <QStandardItemModel>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <cstdio>
@@ -161,8 +157,7 @@ double baseline(const QString &text, const TextIndex &index, const QVector<Range
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreenPlatform();
     QApplication app(argc, argv);
     int words = 8000;
     int annotations = 2000;
@@ -184,23 +179,13 @@ int main(int argc, char **argv)
     spec::v1_0::DirFrontend store{QDir(temporary.path())};
     store.load();
 
-    QTreeWidget tree;
-    QTabWidget tabs;
+    bench::ObjectTree built(&store);
     QComboBox languages;
-    auto collator = createItemCollator();
-    auto *completer = new QCompleter(&tree);
-    completer->setModel(new QStandardItemModel(completer));
-    EditorContext context;
-    context.frontend = &store;
-    context.treeWidget = &tree;
-    context.tabWidget = &tabs;
+    EditorContext &context = built.context;
     context.languageCombo = &languages;
-    context.completer = completer;
-    context.collator = collator.get();
-    buildObjectTree(&context);
     LetterItem *letter = nullptr;
     LetterItem *shortLetter = nullptr;
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+    for (QTreeWidgetItemIterator it(&built.tree); *it; ++it) {
         if (auto *item = dynamic_cast<LetterItem *>(*it))
             (store.dirNumbers.value(item->id) == 1 ? letter : shortLetter) = item;
     }

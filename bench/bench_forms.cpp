@@ -19,27 +19,23 @@
 #include "dirfrontend_v1_0.h"
 #include "editform.h"
 #include "benchedition.h"
+#include "benchtree.h"
 #include "editiongenerator.h"
 #include "editorcontext.h"
 #include "filesync.h"
-#include "itemcollator.h"
 #include "lineedit.h"
-#include "objecttree.h"
 #include "personitem.h"
 #include "personrootitem.h"
 #include "savestateindicator.h"
 
 #include <QApplication>
-#include <QCompleter>
 #include <QFile>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <fcntl.h>
@@ -59,27 +55,18 @@ const int commits = 20;
 const int personLines = 23;
 const int personTexts = 1;
 
-// What the central widget sets up around the forms.
+// What the central widget sets up around the forms: the tree, the tabs
+// and the save-state indicator.
 struct Workbench
 {
-    QTabWidget tabs;
-    QTreeWidget tree;
-    std::unique_ptr<QCollator> collator = createItemCollator();
     SaveStateIndicator indicator{nullptr};
-    EditorContext context;
+    bench::ObjectTree built;
+    QTabWidget &tabs = built.tabs;
+    EditorContext &context = built.context;
 
-    explicit Workbench(spec::v1_0::DirFrontend *store)
+    explicit Workbench(spec::v1_0::DirFrontend *store) : built(store)
     {
-        auto *completer = new QCompleter(&tree);
-        completer->setModel(new QStandardItemModel(completer));
-        completer->setModelSorting(QCompleter::CaseSensitivelySortedModel);
-        context.frontend = store;
-        context.tabWidget = &tabs;
-        context.treeWidget = &tree;
-        context.completer = completer;
-        context.collator = collator.get();
         context.saveStateIndicator = &indicator;
-        buildObjectTree(&context);
         tabs.resize(1000, 700);
         tabs.show();
     }

@@ -16,13 +16,13 @@
 #include "dataitem.h"
 #include "dirfrontend_v1_0.h"
 #include "benchedition.h"
+#include "benchtree.h"
 #include "editiongenerator.h"
 #include "editionsearch.h"
+#include "letteritem.h"
 #include "editorcontext.h"
-#include "itemcollator.h"
 #include "keyeditor.h"
 #include "languages.h"
-#include "objecttree.h"
 #include "searchform.h"
 #include "bibliographyrootitem.h"
 #include "histrootitem.h"
@@ -33,9 +33,7 @@
 #include "values_v1_0.h"
 
 #include <QApplication>
-#include <QCompleter>
 #include <QLineEdit>
-#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -183,16 +181,8 @@ int main(int argc, char **argv)
 
     auto store = std::make_unique<DirFrontend>(QDir(temporary.path()));
     store->load();
-    QTreeWidget tree;
-    auto collator = createItemCollator();
-    auto *completer = new QCompleter(&tree);
-    completer->setModel(new QStandardItemModel(completer));
-    EditorContext context;
-    context.frontend = store.get();
-    context.treeWidget = &tree;
-    context.completer = completer;
-    context.collator = collator.get();
-    buildObjectTree(&context);
+    bench::ObjectTree built(store.get());
+    EditorContext &context = built.context;
 
     const QVector<Lookup> lookups = searchLookups(context, store.get());
     SearchQuery none;
@@ -202,7 +192,7 @@ int main(int argc, char **argv)
     QVector<QStringList> rows;
     rows.reserve(all.size());
     for (const SearchHit &hit : all)
-        rows.append({hitItemLabel(hit.item), languageIdentifier(hit.language), hit.property, hit.value});
+        rows.append({itemTitle(hit.item), languageIdentifier(hit.language), hit.property, hit.value});
     const int listed = all.size();
     all.clear();
     std::printf("store: %d entries; the search looks up %d keys and lists %d values\n", store->count(),

@@ -9,7 +9,6 @@
 #include <QByteArray>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -19,9 +18,8 @@
 namespace {
 
 using Map = std::map<QByteArray, spec::Value *>;
-using Clock = std::chrono::steady_clock;
-
-volatile quintptr sink;
+using bench::nanoseconds;
+using bench::sink;
 
 spec::Value *fakeValue(quintptr n)
 {
@@ -139,14 +137,6 @@ Workload makeWorkload(size_t entries, std::mt19937 &random)
     for (quint32 id = 2; id <= objects; id += 2)
         w.erasePrefixes.push_back(propertyPrefix(id));
     return w;
-}
-
-template<typename F>
-double nanoseconds(F &&f)
-{
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
 enum Op { Insert, Hit, Miss, Walk, LongWalk, Erase, Free, OpCount };

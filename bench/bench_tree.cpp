@@ -12,16 +12,11 @@
 
 #include "dirfrontend_v1_0.h"
 #include "benchedition.h"
+#include "benchtree.h"
 #include "editiongenerator.h"
-#include "editorcontext.h"
-#include "itemcollator.h"
-#include "objecttree.h"
 
 #include <QApplication>
-#include <QCompleter>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
@@ -37,19 +32,9 @@ const int rounds = 3;
 // Builds the tree as the central widget does; returns the number of items.
 int buildTree(spec::v1_0::DirFrontend *store)
 {
-    QTreeWidget tree;
-    auto collator = createItemCollator();
-    auto *completer = new QCompleter(&tree);
-    completer->setModel(new QStandardItemModel(completer));
-    completer->setModelSorting(QCompleter::CaseSensitivelySortedModel);
-    EditorContext context;
-    context.frontend = store;
-    context.treeWidget = &tree;
-    context.completer = completer;
-    context.collator = collator.get();
-    buildObjectTree(&context);
+    bench::ObjectTree built(store);
     int items = 0;
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+    for (QTreeWidgetItemIterator it(&built.tree); *it; ++it)
         ++items;
     bench::sink = quintptr(items);
     return items;

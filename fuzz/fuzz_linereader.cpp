@@ -5,10 +5,9 @@
 // replacement characters (the stream drops it). Every other difference, a
 // crash or a sanitizer report is a finding.
 #include "linereader.h"
+#include "testsupport.h"
 
-#include <QBuffer>
 #include <QTextCodec>
-#include <QTextStream>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,12 +15,13 @@
 
 namespace {
 
+using testsupport::textStreamLines;
+
 QStringList readerLines(const QByteArray &bytes, QString *text)
 {
     LineReader reader(bytes);
     *text = reader.text();
     QStringList lines;
-    QString line;
     QStringRef ref;
     while (!reader.atEnd()) {
         if (!reader.readLine(&ref))
@@ -31,19 +31,6 @@ QStringList readerLines(const QByteArray &bytes, QString *text)
     QString after;
     if (reader.readLine(&after))
         lines.append(QStringLiteral("<a line past the end>"));
-    return lines;
-}
-
-QStringList textStreamLines(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QTextStream stream(&buffer);
-    stream.setCodec("UTF-8");
-    QStringList lines;
-    while (!stream.atEnd())
-        lines.append(stream.readLine());
     return lines;
 }
 

@@ -35,6 +35,16 @@ def end_with_parent(signal_number):
     return lambda: libc.prctl(1, signal_number)  # PR_SET_PDEATHSIG
 
 
+def terminate(process):
+    """Asks `process` to end and kills it when it has not ended within 10 s."""
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class Screen:
     """A screenshot as RGB rows, for finding what the program drew."""
 
@@ -187,25 +197,14 @@ class Session:
             raise StepFailed("the program ended with exit code %d" % code)
 
     def stop_program(self):
-        if self.program is None:
-            return
-        self.program.terminate()
-        try:
-            self.program.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.program.kill()
-            self.program.wait()
-        self.program = None
+        if self.program is not None:
+            terminate(self.program)
+            self.program = None
 
     def close(self, failed):
         self.stop_program()
         if self.xvfb is not None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+            terminate(self.xvfb)
             self.xvfb = None
         if failed:
             print("The edition copy and settings are kept in %s" % self.work)

@@ -6,12 +6,22 @@
 #pragma once
 
 #include "base32.h"
+#include "centralwidget.h"
+#include "dataitem.h"
 #include "editionsearch.h"
+#include "letteritem.h"
+#include "keyeditor.h"
 #include "languages.h"
+#include "spec_v1_0.h"
 #include "testenvironment.h"
 
 #include <QFile>
 #include <QStringList>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <initializer_list>
+#include <memory>
 
 namespace searchfixture {
 
@@ -52,6 +62,47 @@ inline bool addQuokkas(const SampleEdition &sample)
         && replaceIn(sample, "letter/1/1/person-ref", "\t\tUnbekannter Bote\n", "\t\tQuokka Bote\n");
 }
 
+// A central widget on its own copy of the sample edition with the values
+// added; destroyed widget first, then the copy, then the settings.
+struct QuokkaEdition
+{
+    // Returns false iff the copy or its values could not be written.
+    bool open()
+    {
+        if (!sample.isValid() || !addQuokkas(sample))
+            return false;
+        widget = std::make_unique<CentralWidget>(sample.path(), nullptr);
+        return true;
+    }
+
+    EditorContext *context() const { return widget->editorContext(); }
+
+    SettingsSandbox settings;
+    SampleEdition sample;
+    std::unique_ptr<CentralWidget> widget;
+};
+
+// Returns the first data item of `tree` labelled `label`, or null.
+inline QTreeWidgetItem *treeItemLabelled(QTreeWidget *tree, const QString &label)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->text(0) == label && dynamic_cast<DataItem *>(*it))
+            return *it;
+    }
+    return nullptr;
+}
+
+// Returns the key of `decl` whose fields 1, 2, ... hold `fields`.
+inline QByteArray keyOf(const spec::KeyDecl *decl, std::initializer_list<quint64> fields)
+{
+    KeyEditor key(&spec::v1_0::metaSpec, QByteArray());
+    key.setDecl(decl, false);
+    unsigned field = 1;
+    for (quint64 value : fields)
+        key.typedSetUInt(decl, field++, value);
+    return key.bytes();
+}
+
 // Every row the fixture gives for "quokka" in any case, all categories and
 // both languages, in found order, as `row` writes them.
 inline QStringList allQuokkaRows()
@@ -86,7 +137,7 @@ QStringList rowsWhere(const QStringList &all, Keep keep)
 // "<item>|<language>|<property>|<value>" of a hit.
 inline QString row(const SearchHit &hit)
 {
-    return QStringList{hitItemLabel(hit.item), languageIdentifier(hit.language), hit.property, hit.value}.join('|');
+    return QStringList{itemTitle(hit.item), languageIdentifier(hit.language), hit.property, hit.value}.join('|');
 }
 
 } // namespace searchfixture

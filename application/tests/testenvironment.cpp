@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSettings>
+#include <QTreeWidgetItem>
 
 #include <cstdio>
 #include <unistd.h>
@@ -63,6 +64,14 @@ bool SampleEdition::write(const QString &relative, const QByteArray &bytes) cons
     QFile out(file(relative));
     return QDir().mkpath(QFileInfo(out.fileName()).path()) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && out.write(bytes) == bytes.size();
+}
+
+QStringList childLabels(const QTreeWidgetItem *item)
+{
+    QStringList labels;
+    for (int index = 0; index < item->childCount(); ++index)
+        labels << item->child(index)->text(0);
+    return labels;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // What the application's tests share: per-user settings redirected into a
-// temporary folder, a private copy of the sample edition for each test, and
-// capturing what a dump writes to the standard output and the message log.
+// temporary folder, a private copy of the sample edition for each test, the
+// labels of a tree item's children, and capturing what a dump writes to the
+// standard output and the message log.
 #pragma once
 
 #include <QByteArray>
@@ -45,6 +46,11 @@ private:
     QTemporaryDir dir;
     bool copied = false;
 };
+
+class QTreeWidgetItem;
+
+// Returns the labels of the children of `item`, in order.
+QStringList childLabels(const QTreeWidgetItem *item);
 
 // Returns what `action` writes to the standard output, with every message of
 // the message log written into the same stream as "<type>|<function>|<text>".

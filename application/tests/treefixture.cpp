@@ -64,24 +64,33 @@ QByteArray TreeFixture::addPerson(const QString &name)
     return key;
 }
 
-QByteArray TreeFixture::addLocation(LocationType type, const QString &name)
+namespace {
+
+// Returns the class key of `classDecl` whose type field (field 1) holds `type`.
+template <typename E>
+QByteArray typedClassKey(const spec::KeyDecl *classDecl, E type, const QString &name)
 {
     KeyEditor key(&metaSpec, QByteArray());
-    key.setDecl(&keyDecl_LocationClass, false);
-    key.typedSetEnum(&keyDecl_LocationClass, 1, type);
-    key.typedSetString(&keyDecl_LocationClass, name);
-    putReference(key.bytes());
+    key.setDecl(classDecl, false);
+    key.typedSetEnum(classDecl, 1, type);
+    key.typedSetString(classDecl, name);
     return key.bytes();
+}
+
+} // namespace
+
+QByteArray TreeFixture::addLocation(LocationType type, const QString &name)
+{
+    const QByteArray key = typedClassKey(&keyDecl_LocationClass, type, name);
+    putReference(key);
+    return key;
 }
 
 QByteArray TreeFixture::addHistComment(HistCommentType type, const QString &name)
 {
-    KeyEditor key(&metaSpec, QByteArray());
-    key.setDecl(&keyDecl_HistCommentClass, false);
-    key.typedSetEnum(&keyDecl_HistCommentClass, 1, type);
-    key.typedSetString(&keyDecl_HistCommentClass, name);
-    putReference(key.bytes());
-    return key.bytes();
+    const QByteArray key = typedClassKey(&keyDecl_HistCommentClass, type, name);
+    putReference(key);
+    return key;
 }
 
 quint64 TreeFixture::addBook(quint32 number)
@@ -104,12 +113,4 @@ void TreeFixture::addText(const QByteArray &key)
 QStandardItemModel *TreeFixture::completerModel() const
 {
     return static_cast<QStandardItemModel *>(completer->model());
-}
-
-QStringList TreeFixture::childLabels(const QTreeWidgetItem *item)
-{
-    QStringList labels;
-    for (int index = 0; index < item->childCount(); ++index)
-        labels << item->child(index)->text(0);
-    return labels;
 }

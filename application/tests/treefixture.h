@@ -38,8 +38,6 @@ public:
     static QByteArray letterKey(quint64 bookId, quint32 number);
 
     QStandardItemModel *completerModel() const;
-    // Returns the labels of the children of `item`, in order.
-    static QStringList childLabels(const QTreeWidgetItem *item);
 
     QTemporaryDir dir;
     QTreeWidget tree;

@@ -207,6 +207,16 @@ public:
 
 std::function<void(SampleEdition &)> LetterForm::editContent;
 
+// Runs `category`'s menu on the text view's selection and chooses `action`.
+// Returns true iff the menu ran and no other modal window came up.
+bool chooseInMenu(CategoryEdit *category, const QString &action)
+{
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(action));
+    category->contextMenu(QPoint(4, 4));
+    return driver.allAnswered() && driver.unexpected.isEmpty();
+}
+
 // A store whose ids run out once `exhausted` is set.
 class ExhaustedStore : public spec::v1_0::DirFrontend
 {
@@ -325,10 +335,7 @@ void TestAnnotationEditor::addsAnnotationFromSelection()
     const int before = letter.content->comments.size();
     QSignalSpy edited(persons, &CategoryEdit::edited);
     letter.select(QStringLiteral("septembre 1839"));
-    ModalDriver driver;
-    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
-    persons->contextMenu(QPoint(4, 4));
-    QVERIFY2(driver.allAnswered() && driver.unexpected.isEmpty(), "the annotation menu did not run as expected");
+    QVERIFY2(chooseInMenu(persons, QStringLiteral("Add Annotation")), "the annotation menu did not run as expected");
 
     QCOMPARE(letter.content->comments.size(), before + 1);
     const Annotation added = letter.content->comments.last();
@@ -368,9 +375,7 @@ void TestAnnotationEditor::addsFirstAnnotationOfEmptyCategory()
     QVERIFY(!slider->isVisibleTo(persons));
 
     letter.select(QStringLiteral("Madame"));
-    ModalDriver driver;
-    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
-    persons->contextMenu(QPoint(4, 4));
+    QVERIFY2(chooseInMenu(persons, QStringLiteral("Add Annotation")), "the annotation menu did not run as expected");
     QCOMPARE(persons->annotations().count(), 1);
     QCOMPARE(slider->minimum(), 0);
     QCOMPARE(slider->maximum(), 0);
@@ -387,9 +392,7 @@ void TestAnnotationEditor::typingStoresCommentInFormLanguage()
     QVERIFY(letter.isOpen());
     CategoryEdit *hist = letter.show(HistTab);
     letter.select(QStringLiteral("Madame"));
-    ModalDriver driver;
-    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
-    hist->contextMenu(QPoint(4, 4));
+    QVERIFY2(chooseInMenu(hist, QStringLiteral("Add Annotation")), "the annotation menu did not run as expected");
     const quint32 id = hist->annotations().at(hist->current()).id;
     auto *editor = qobject_cast<QPlainTextEdit *>(hist->commentEditor());
     QVERIFY(editor);
@@ -426,9 +429,7 @@ void TestAnnotationEditor::changesRangeKeepingEverythingElse()
     QVERIFY(!text.isEmpty());
 
     letter.select(QStringLiteral("Leucopyrgos"));
-    ModalDriver driver;
-    driver.expect(ModalDriver::choose(QStringLiteral("Change Annotation")));
-    persons->contextMenu(QPoint(4, 4));
+    QVERIFY2(chooseInMenu(persons, QStringLiteral("Change Annotation")), "the annotation menu did not run as expected");
 
     const Annotation *after = letter.record(moving.id);
     QVERIFY(after);
@@ -535,9 +536,7 @@ void TestAnnotationEditor::menuWithoutSelectionAsksForOne()
     CategoryEdit *persons = letter.show(PersonTab);
     const int before = letter.content->comments.size();
     letter.select(3, 3);
-    ModalDriver driver;
-    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
-    persons->contextMenu(QPoint(4, 4));
+    QVERIFY2(chooseInMenu(persons, QStringLiteral("Add Annotation")), "the annotation menu did not run as expected");
     QCOMPARE(letter.status(), QStringLiteral("Select some text to markup first"));
     QCOMPARE(letter.content->comments.size(), before);
     QVERIFY(!letter.form->isUnsaved());
@@ -615,9 +614,7 @@ void TestAnnotationEditor::editorFollowsItsAnnotationAfterSaveResorts()
     CategoryEdit *persons = letter.show(PersonTab);
     // A new annotation at the end of the records, ahead of the others by range.
     letter.select(QStringLiteral("Leucopyrgos"));
-    ModalDriver driver;
-    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
-    persons->contextMenu(QPoint(4, 4));
+    QVERIFY2(chooseInMenu(persons, QStringLiteral("Add Annotation")), "the annotation menu did not run as expected");
     const quint32 added = persons->annotations().at(persons->current()).id;
     QCOMPARE(letter.content->comments.last().id, added);
     letter.form->commitChanges();
@@ -638,9 +635,7 @@ void TestAnnotationEditor::savingAndLoadingGivesSameRecordsAndTexts()
     QVERIFY(letter.isOpen());
     CategoryEdit *hist = letter.show(HistTab);
     letter.select(QStringLiteral("Mon père étant"));
-    ModalDriver driver;
-    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
-    hist->contextMenu(QPoint(4, 4));
+    QVERIFY2(chooseInMenu(hist, QStringLiteral("Add Annotation")), "the annotation menu did not run as expected");
     QTest::keyClicks(hist->commentEditor(), QStringLiteral("Der Vater"));
     CategoryEdit *persons = letter.show(PersonTab);
     QTest::mouseClick(persons->findChild<QCheckBox *>(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -686,9 +681,10 @@ void TestAnnotationEditor::failedAddIsShownInStatusBar()
     cursor.setPosition(0);
     cursor.setPosition(5, QTextCursor::KeepAnchor);
     view->setTextCursor(cursor);
-    ModalDriver driver;
-    driver.expect(ModalDriver::choose(QStringLiteral("Add Annotation")));
-    const QByteArray console = captureConsole([&] { persons->contextMenu(QPoint(4, 4)); });
+    bool ran = false;
+    const QByteArray console =
+        captureConsole([&] { ran = chooseInMenu(persons, QStringLiteral("Add Annotation")); });
+    QVERIFY2(ran, "the annotation menu did not run as expected");
     QVERIFY2(console.contains("exception: \"cannot acquire id: id too big for datatype\""),
              console.constData());
     QVERIFY2(window.statusBar()->currentMessage().contains(QStringLiteral("cannot acquire id: id too big for datatype")),

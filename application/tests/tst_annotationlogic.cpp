@@ -14,6 +14,7 @@
 #include "spec_v1_0.h"
 #include "testenvironment.h"
 #include "textindex.h"
+#include "trimlines.h"
 #include "values_v1_0.h"
 
 #include <QTest>
@@ -359,7 +360,7 @@ void TestAnnotationLogic::commentKeysAndTexts()
 
     QCOMPARE(commentText(&store, key), QString());
     QVERIFY2(!store.contains(key), "reading a comment text created it");
-    QVERIFY(storeCommentLines(&store, key, {" first ", "", "\tlast"}));
+    QVERIFY(storeTrimmedLines(&store, key, {" first ", "", "\tlast"}));
     QCOMPARE(store.typedValue<value_TextMultiline>(key, false)->text, (QStringList{"first", "", "last"}));
     QCOMPARE(commentText(&store, key), QStringLiteral("first\n\nlast"));
 

@@ -51,14 +51,6 @@ QStringList namesIn(const QString &folder)
     return names;
 }
 
-QStringList childLabels(const QTreeWidgetItem *item)
-{
-    QStringList labels;
-    for (int index = 0; index < item->childCount(); ++index)
-        labels << item->child(index)->text(0);
-    return labels;
-}
-
 QStringList visibleDataItems(QTreeWidget *tree)
 {
     QStringList labels;
@@ -289,7 +281,6 @@ void TestCentralWidget::constructorFailureLeavesNothing()
         dir += QStringLiteral("/missing");
     else
         QVERIFY(sample->write(file, "no rule fits this line\n"));
-    QWidget parent;
     QString failure = QStringLiteral("no exception");
     try {
         CentralWidget widget(dir, nullptr);

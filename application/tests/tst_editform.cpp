@@ -90,6 +90,16 @@ DataItem *dataItemOf(QTreeWidgetItem *item)
     return dynamic_cast<DataItem *>(item);
 }
 
+// The key of `letter`'s translation in the language-id field value `language`.
+QByteArray translationKey(const DataItem *letter, quint64 language)
+{
+    KeyEditor key(&spec::v1_0::metaSpec, QByteArray());
+    key.setDecl(&spec::v1_0::keyDecl_TextTranslation, false);
+    key.setUInt(1, letter->id);
+    key.setUInt(2, language);
+    return key.bytes();
+}
+
 } // namespace
 
 class TestEditForm : public QObject
@@ -189,9 +199,8 @@ void TestEditForm::personWithoutPropertiesCreatesOnlyItsSex()
     QVERIFY(form);
     QCOMPARE(rowsOf(form).size(), 25);
     QCOMPARE(fixture.store()->count(), values + 1);
-    KeyEditor sexKey(&spec::v1_0::metaSpec, FormFixture::propertyKey(form->dataItem, 2, 0));
-    sexKey.setUInt(3, 0);
-    auto *sex = fixture.store()->typedValue<value_PersonSex>(sexKey.bytes(), false);
+    const QByteArray sexKey = FormFixture::propertyKey(form->dataItem, 2, -1);
+    auto *sex = fixture.store()->typedValue<value_PersonSex>(sexKey, false);
     QVERIFY2(sex && sex->sex == 0, "the form did not create an unset sex shared by both languages");
     auto *option = editorOf<OptionEdit>(form, "Sex:");
     QVERIFY(!option->findChild<QCheckBox *>()->isChecked());
@@ -226,11 +235,7 @@ void TestEditForm::letterForm()
                         + (QByteArray(label) == "Summary:" || QByteArray(label) == "Date Comment:" ? "=text" : "=line");
     QCOMPARE(rowsOf(tabs->widget(1)), metadata);
 
-    KeyEditor key(&spec::v1_0::metaSpec, QByteArray());
-    key.setDecl(&spec::v1_0::keyDecl_TextTranslation, false);
-    key.setUInt(1, form->dataItem->id);
-    key.setUInt(2, 1);
-    auto *translation = fixture.store()->typedValue<value_TextMultiline>(key.bytes(), false);
+    auto *translation = fixture.store()->typedValue<value_TextMultiline>(translationKey(form->dataItem, 1), false);
     QVERIFY(translation);
     auto *editor = tabs->widget(0)->findChild<TextEdit *>();
     QCOMPARE(editor->toPlainText(), translation->text.join('\n'));
@@ -247,11 +252,7 @@ void TestEditForm::letterOpeningCreatesItsTranslationOnly()
     EditForm *form = fixture.openForm("Epistula 3", curspec::LanguageId_de, "Liber I");
     QVERIFY(form);
     QCOMPARE(fixture.store()->count(), values + 1);
-    KeyEditor key(&spec::v1_0::metaSpec, QByteArray());
-    key.setDecl(&spec::v1_0::keyDecl_TextTranslation, false);
-    key.setUInt(1, form->dataItem->id);
-    key.setUInt(2, 2);
-    auto *translation = fixture.store()->typedValue<value_TextMultiline>(key.bytes(), false);
+    auto *translation = fixture.store()->typedValue<value_TextMultiline>(translationKey(form->dataItem, 2), false);
     QVERIFY2(translation && translation->text.isEmpty(), "no empty German translation was created");
     QVERIFY(!form->isUnsaved());
     QVERIFY2(FormFixture::changed(files, fixture.snapshot()).isEmpty(), "opening a letter wrote a file");
@@ -303,15 +304,14 @@ void TestEditForm::typingChangesExactlyItsValue()
 
     auto *option = editorOf<OptionEdit>(form, "Sex:");
     option->findChild<QCheckBox *>()->click();
-    KeyEditor sexKey(&spec::v1_0::metaSpec, FormFixture::propertyKey(form->dataItem, 2, 0));
-    sexKey.setUInt(3, 0);
-    QCOMPARE(int(fixture.store()->typedValue<value_PersonSex>(sexKey.bytes(), false)->sex), 0);
+    const QByteArray sexKey = FormFixture::propertyKey(form->dataItem, 2, -1);
+    QCOMPARE(int(fixture.store()->typedValue<value_PersonSex>(sexKey, false)->sex), 0);
     QVERIFY(!option->findChild<QComboBox *>()->isEnabled());
     QCOMPARE(option->findChild<QComboBox *>()->currentText(), QStringLiteral("Female"));
     option->findChild<QCheckBox *>()->click();
-    QCOMPARE(int(fixture.store()->typedValue<value_PersonSex>(sexKey.bytes(), false)->sex), 2);
+    QCOMPARE(int(fixture.store()->typedValue<value_PersonSex>(sexKey, false)->sex), 2);
     option->findChild<QComboBox *>()->setCurrentIndex(0);
-    QCOMPARE(int(fixture.store()->typedValue<value_PersonSex>(sexKey.bytes(), false)->sex), 1);
+    QCOMPARE(int(fixture.store()->typedValue<value_PersonSex>(sexKey, false)->sex), 1);
 
     QVERIFY2(FormFixture::changed(files, fixture.snapshot()).isEmpty(), "an edit wrote a file before the commit");
 }

@@ -17,13 +17,14 @@
 
 #include <QTest>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <memory>
 
 using namespace spec::v1_0;
 using namespace spec::v1_0::anon_value;
+using searchfixture::keyOf;
 using searchfixture::row;
+using searchfixture::treeItemLabelled;
 
 namespace {
 
@@ -33,25 +34,6 @@ QStringList rows(const QVector<SearchHit> &hits)
     for (const SearchHit &hit : hits)
         result << row(hit);
     return result;
-}
-
-QTreeWidgetItem *itemLabelled(QTreeWidget *tree, const QString &label)
-{
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if ((*it)->text(0) == label && dynamic_cast<DataItem *>(*it))
-            return *it;
-    }
-    return nullptr;
-}
-
-QByteArray keyOf(const spec::KeyDecl *decl, std::initializer_list<quint64> fields)
-{
-    KeyEditor key(&metaSpec, QByteArray());
-    key.setDecl(decl, false);
-    unsigned field = 1;
-    for (quint64 value : fields)
-        key.typedSetUInt(decl, field++, value);
-    return key.bytes();
 }
 
 // The number of values an empty search text must list, counted from the
@@ -92,29 +74,22 @@ private slots:
     void matcher();
 
 private:
-    std::unique_ptr<SettingsSandbox> settings;
-    std::unique_ptr<SampleEdition> sample;
-    std::unique_ptr<CentralWidget> widget;
+    std::unique_ptr<searchfixture::QuokkaEdition> edition;
     EditorContext *context = nullptr;
     SyncFrontend *store = nullptr;
 };
 
 void TestEditionSearch::init()
 {
-    settings = std::make_unique<SettingsSandbox>();
-    sample = std::make_unique<SampleEdition>();
-    QVERIFY(sample->isValid());
-    QVERIFY2(searchfixture::addQuokkas(*sample), "cannot write the fixture into the sample copy");
-    widget = std::make_unique<CentralWidget>(sample->path(), nullptr);
-    context = widget->editorContext();
+    edition = std::make_unique<searchfixture::QuokkaEdition>();
+    QVERIFY2(edition->open(), "cannot copy the sample edition or write the fixture into it");
+    context = edition->context();
     store = context->frontend;
 }
 
 void TestEditionSearch::cleanup()
 {
-    widget.reset();
-    sample.reset();
-    settings.reset();
+    edition.reset();
 }
 
 void TestEditionSearch::searches_data()
@@ -184,7 +159,7 @@ void TestEditionSearch::searches()
 
     // Hidden items (the tree's filter) are searched all the same.
     for (const char *label : {"Zeno Marker", "Epistula 1"})
-        itemLabelled(context->treeWidget, label)->setHidden(true);
+        treeItemLabelled(context->treeWidget, label)->setHidden(true);
     const int count = store->count();
     SearchQuery query;
     query.text = text;
@@ -205,7 +180,7 @@ void TestEditionSearch::emptyTextListsEveryExistingValue()
     QVERIFY2(!rows(hits).contains("Quokka Namesake|en|ID Alias:|"), "a missing value was listed");
 
     // A value that exists with an empty text is listed; the search still creates none.
-    const auto *namesake = dynamic_cast<DataItem *>(itemLabelled(context->treeWidget, "Quokka Namesake"));
+    const auto *namesake = dynamic_cast<DataItem *>(treeItemLabelled(context->treeWidget, "Quokka Namesake"));
     store->value(keyOf(&keyDecl_PersonObject, {namesake->id, 1, 1}), true);
     const QStringList after = rows(searchEdition(*context, SearchQuery()));
     QCOMPARE(after.size(), hits.size() + 1);

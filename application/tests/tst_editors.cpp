@@ -90,7 +90,8 @@ private slots:
     void enlargeLine_data();
     void enlargeLine();
     void enlargeMultiline();
-    void enlargeTitleWithoutKey();
+    void enlargeWithoutKey_data();
+    void enlargeWithoutKey();
     void ctrlWheelZooms();
 
 private:
@@ -319,17 +320,29 @@ void TestEditors::enlargeMultiline()
     QVERIFY(form->isUnsaved());
 }
 
-void TestEditors::enlargeTitleWithoutKey()
+void TestEditors::enlargeWithoutKey_data()
 {
+    QTest::addColumn<bool>("multiline");
+    QTest::newRow("line") << false;
+    QTest::newRow("multi-line") << true;
+}
+
+void TestEditors::enlargeWithoutKey()
+{
+    QFETCH(bool, multiline);
     QCOMPARE(EnlargeDialog::titleFor(&spec::v1_0::metaSpec, QByteArray()), QStringLiteral("Input:"));
-    LineEdit keyless(fixture->context(), form, nullptr);
-    keyless.setText("free text");
+    LineEdit line(fixture->context(), form, nullptr);
+    TextEdit text(fixture->context(), form, nullptr);
     QString title;
     ModalDriver driver;
     driver.expect(enlargeAnswer(&title, "changed"));
-    keyless.enlarge();
+    if (multiline)
+        text.enlarge();
+    else
+        line.enlarge();
+    QVERIFY(driver.allAnswered());
     QCOMPARE(title, QStringLiteral("Input:"));
-    QCOMPARE(keyless.text(), QStringLiteral("changed"));
+    QCOMPARE(multiline ? text.toPlainText() : line.text(), QStringLiteral("changed"));
     QVERIFY2(!form->isUnsaved(), "an editor without a key marked its form unsaved");
 }
 

@@ -8,7 +8,6 @@
 #include "dataitem.h"
 #include "dirfrontend_v1_0.h"
 #include "editionsearch.h"
-#include "keyeditor.h"
 #include "modaldriver.h"
 #include "personrootitem.h"
 #include "searchfixture.h"
@@ -27,7 +26,6 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
-#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <memory>
@@ -78,18 +76,9 @@ QStringList column(QTableWidget *table, int index)
     return texts;
 }
 
-QTreeWidgetItem *treeItemLabelled(QTreeWidget *tree, const QString &label)
-{
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if ((*it)->text(0) == label && dynamic_cast<DataItem *>(*it))
-            return *it;
-    }
-    return nullptr;
-}
-
 DataItem *dataItemLabelled(QTreeWidget *tree, const QString &label)
 {
-    return dynamic_cast<DataItem *>(treeItemLabelled(tree, label));
+    return dynamic_cast<DataItem *>(searchfixture::treeItemLabelled(tree, label));
 }
 
 // Presses, releases and double-clicks as a user's double click does.
@@ -133,9 +122,7 @@ private:
     void search(const QString &text);
     QString status() const { return form_->findChild<QStatusBar *>()->currentMessage(); }
 
-    std::unique_ptr<SettingsSandbox> settings;
-    std::unique_ptr<SampleEdition> sample;
-    std::unique_ptr<CentralWidget> widget;
+    std::unique_ptr<searchfixture::QuokkaEdition> edition;
     std::unique_ptr<SearchForm> form_;
     EditorContext *context = nullptr;
     QTableWidget *table = nullptr;
@@ -143,12 +130,9 @@ private:
 
 void TestSearchForm::init()
 {
-    settings = std::make_unique<SettingsSandbox>();
-    sample = std::make_unique<SampleEdition>();
-    QVERIFY(sample->isValid());
-    QVERIFY2(searchfixture::addQuokkas(*sample), "cannot write the fixture into the sample copy");
-    widget = std::make_unique<CentralWidget>(sample->path(), nullptr);
-    context = widget->editorContext();
+    edition = std::make_unique<searchfixture::QuokkaEdition>();
+    QVERIFY2(edition->open(), "cannot copy the sample edition or write the fixture into it");
+    context = edition->context();
     form_ = std::make_unique<SearchForm>(context, nullptr);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -158,11 +142,9 @@ void TestSearchForm::init()
 void TestSearchForm::cleanup()
 {
     form_.reset();
-    if (widget)
-        widget->closeAllTabs();
-    widget.reset();
-    sample.reset();
-    settings.reset();
+    if (edition && edition->widget)
+        edition->widget->closeAllTabs();
+    edition.reset();
 }
 
 void TestSearchForm::search(const QString &text)
@@ -220,9 +202,9 @@ void TestSearchForm::form()
 
 void TestSearchForm::centralWidgetOpensAnotherWindowEachTime()
 {
-    widget->searchItems();
-    widget->searchItems();
-    const QList<SearchForm *> windows = widget->findChildren<SearchForm *>();
+    edition->widget->searchItems();
+    edition->widget->searchItems();
+    const QList<SearchForm *> windows = edition->widget->findChildren<SearchForm *>();
     QCOMPARE(windows.size(), 2);
     QPointer<SearchForm> first = windows.first();
     QVERIFY(first->isVisible());
@@ -393,7 +375,7 @@ void TestSearchForm::doubleClickOnARowOfADeletedObjectDoesNothing()
     const int row = tableRows(table).indexOf("Zeno Marker|en|Name:|Zeno Quokka");
     QVERIFY(row >= 0);
     // Deleting the object as the tree does: its reference first, then its item.
-    QTreeWidgetItem *zeno = treeItemLabelled(context->treeWidget, "Zeno Marker");
+    QTreeWidgetItem *zeno = searchfixture::treeItemLabelled(context->treeWidget, "Zeno Marker");
     context->frontend->removeValue(dynamic_cast<DataItem *>(zeno)->key);
     delete zeno;
     QVERIFY(!findDataItem(context->treeWidget, static_cast<SearchResultItem *>(table->item(row, 0))->objectId,
@@ -410,11 +392,9 @@ void TestSearchForm::doubleClickOnARowOfADeletedObjectDoesNothing()
 void TestSearchForm::failingSearchIsReportedInTheStatusBar()
 {
     const auto *letter = dataItemLabelled(context->treeWidget, "Epistula 1");
-    KeyEditor key(&metaSpec, QByteArray());
-    key.setDecl(&keyDecl_TextContent, false);
-    key.typedSetUInt(&keyDecl_TextContent, 1, letter->id);
     // A store that does not follow the schema: a line where the letter's content belongs.
-    context->frontend->insertValue(key.bytes(), anon_value::value_TextLine::create());
+    context->frontend->insertValue(searchfixture::keyOf(&keyDecl_TextContent, {letter->id}),
+                                   anon_value::value_TextLine::create());
     search("quokka");
     QCOMPARE(status(), QStringLiteral("Search failed: invalid value type requested"));
     QVERIFY(form_->isVisible());

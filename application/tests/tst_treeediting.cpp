@@ -76,14 +76,6 @@ ModalDriver::Answer fillLetter(const QString &number, const QString &content)
     };
 }
 
-QStringList childLabels(const QTreeWidgetItem *item)
-{
-    QStringList labels;
-    for (int index = 0; index < item->childCount(); ++index)
-        labels << item->child(index)->text(0);
-    return labels;
-}
-
 QTreeWidgetItem *childLabelled(QTreeWidgetItem *parent, const QString &label)
 {
     for (int index = 0; index < parent->childCount(); ++index) {

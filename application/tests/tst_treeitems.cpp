@@ -25,12 +25,6 @@ using namespace spec::v1_0;
 
 namespace {
 
-// Builds the seven roots in the central widget's order.
-void buildRoots(EditorContext &context)
-{
-    buildObjectTree(&context);
-}
-
 // The hex dump lines of `bytes` as the tree dump writes a key, written out
 // independently of the program's formatter.
 QByteArray keyLines(const QByteArray &bytes)
@@ -85,13 +79,13 @@ void TestTreeItems::emptyStoreGivesRootsAndGroups()
 {
     TreeFixture fixture;
     ModalDriver driver;
-    buildRoots(fixture.context);
-    QCOMPARE(TreeFixture::childLabels(fixture.tree.invisibleRootItem()),
+    buildObjectTree(&fixture.context);
+    QCOMPARE(childLabels(fixture.tree.invisibleRootItem()),
              QStringList({"Persons", "Locations", "Bibliography", "Philological Comments", "Historical Comments",
                           "Texts", "Intro"}));
-    QCOMPARE(TreeFixture::childLabels(fixture.context.locationRoot), QStringList({"Place", "Region"}));
-    QCOMPARE(TreeFixture::childLabels(fixture.context.bibliographyRoot), QStringList({"Sources", "Literature"}));
-    QCOMPARE(TreeFixture::childLabels(fixture.context.histRoot),
+    QCOMPARE(childLabels(fixture.context.locationRoot), QStringList({"Place", "Region"}));
+    QCOMPARE(childLabels(fixture.context.bibliographyRoot), QStringList({"Sources", "Literature"}));
+    QCOMPARE(childLabels(fixture.context.histRoot),
              QStringList({"Events", "Ethnic Groups", "Social Groups", "Religious Groups", "Functional Groups",
                           "Professional Groups", "Miscellaneous"}));
     for (int group = 0; group < fixture.context.histRoot->childCount(); ++group)
@@ -137,9 +131,9 @@ void TestTreeItems::booksAndLettersOrderByNumber()
             fixture.addLetter(book, letter);
     }
     auto *texts = new TextRootItem(&fixture.context, fixture.tree.invisibleRootItem());
-    QCOMPARE(TreeFixture::childLabels(texts), QStringList({"Liber II", "Liber IX", "Liber X"}));
+    QCOMPARE(childLabels(texts), QStringList({"Liber II", "Liber IX", "Liber X"}));
     for (int book = 0; book < texts->childCount(); ++book)
-        QCOMPARE(TreeFixture::childLabels(texts->child(book)), QStringList({"Epistula 1", "Epistula 2", "Epistula 10"}));
+        QCOMPARE(childLabels(texts->child(book)), QStringList({"Epistula 1", "Epistula 2", "Epistula 10"}));
     auto *letter = dynamic_cast<LetterItem *>(texts->child(0)->child(0));
     QVERIFY2(letter && letter->objectDecl == &keyDecl_TextLetter, "a letter is no data item of text-letter");
     QCOMPARE(letter->data(0, Qt::UserRole), QVariant::fromValue<uint>(1));
@@ -151,7 +145,7 @@ void TestTreeItems::objectsOrderByCollator()
     for (const char *name : {"Person 10", "person 2", "Émile", "anna", "Zoe"})
         fixture.addPerson(QString::fromUtf8(name));
     auto *persons = new PersonRootItem(&fixture.context, fixture.tree.invisibleRootItem());
-    QCOMPARE(TreeFixture::childLabels(persons),
+    QCOMPARE(childLabels(persons),
              QStringList({"anna", QString::fromUtf8("Émile"), "person 2", "Person 10", "Zoe"}));
 }
 
@@ -160,7 +154,7 @@ void TestTreeItems::typedItemsSitInTheirGroup()
     TreeFixture fixture;
     fixture.addLocation(LocationType_region, QStringLiteral("Hochland"));
     fixture.addHistComment(HistCommentType_event, QStringLiteral("Flood"));
-    buildRoots(fixture.context);
+    buildObjectTree(&fixture.context);
     QTreeWidgetItem *region = fixture.context.locationRoot->child(1);
     QCOMPARE(region->text(0), QStringLiteral("Region"));
     QCOMPARE(region->childCount(), 1);
@@ -183,13 +177,13 @@ void TestTreeItems::iconsAreSharedPerCategory()
     fixture.addPerson(QStringLiteral("A"));
     fixture.addPerson(QStringLiteral("B"));
     fixture.addLocation(LocationType_place, QStringLiteral("C"));
-    buildRoots(fixture.context);
+    buildObjectTree(&fixture.context);
     const QTreeWidgetItem *persons = fixture.context.personRoot;
     const QIcon first = persons->child(0)->icon(0);
     QVERIFY2(!first.pixmap(16, 16).isNull(), "the person icon does not render: resources or SVG engine missing");
     QCOMPARE(persons->child(1)->icon(0).cacheKey(), first.cacheKey());
-    QCOMPARE(fixture.completerModel()->item(0)->icon().cacheKey(),
-             fixture.completerModel()->item(0)->icon().cacheKey());
+    QCOMPARE(fixture.completerModel()->item(0)->text(), QStringLiteral("A"));
+    QCOMPARE(fixture.completerModel()->item(0)->icon().cacheKey(), first.cacheKey());
     const QIcon place = fixture.context.locationRoot->child(0)->child(0)->icon(0);
     QVERIFY2(place.cacheKey() != first.cacheKey(), "two categories share one icon");
     QVERIFY2(persons->icon(0).isNull(), "a root has an icon");
@@ -210,13 +204,13 @@ void TestTreeItems::completerRowsDuringAndAfterBuild()
     for (int row = 0; row < fixture.completerModel()->rowCount(); ++row)
         rows << fixture.completerModel()->item(row)->text();
     QCOMPARE(rows, QStringList({"0", "a", "b", "c"}));
-    QCOMPARE(TreeFixture::childLabels(parent), QStringList({"b", "a", "c", "0"}));
+    QCOMPARE(childLabels(parent), QStringList({"b", "a", "c", "0"}));
 }
 
 void TestTreeItems::itemRefusesKeyOfAnotherKind()
 {
     TreeFixture fixture;
-    buildRoots(fixture.context);
+    buildObjectTree(&fixture.context);
     QTreeWidgetItem *place = fixture.context.locationRoot->child(0);
     const int rows = fixture.completerModel()->rowCount();
     QString failure;
@@ -268,10 +262,10 @@ void TestTreeItems::failedRootWalkIsReportedAndKeepsTheRest()
     fixture.addLocation(LocationType_place, QStringLiteral("Q 9"));
     ModalDriver driver;
     driver.expect(ModalDriver::press(QMessageBox::Ok));
-    buildRoots(fixture.context);
+    buildObjectTree(&fixture.context);
     QCOMPARE(driver.messageBoxes, QStringList({"Error|Error loading persons: invalid value type requested"}));
-    QCOMPARE(TreeFixture::childLabels(fixture.context.personRoot), QStringList({"B 10", "B 9"}));
-    QCOMPARE(TreeFixture::childLabels(fixture.context.locationRoot->child(0)), QStringList({"Q 9", "Q 10"}));
+    QCOMPARE(childLabels(fixture.context.personRoot), QStringList({"B 10", "B 9"}));
+    QCOMPARE(childLabels(fixture.context.locationRoot->child(0)), QStringList({"Q 9", "Q 10"}));
     QCOMPARE(fixture.tree.topLevelItemCount(), 7);
 }
 
@@ -289,10 +283,10 @@ void TestTreeItems::failedLetterWalkIsReportedPerBook()
     driver.expect(ModalDriver::press(QMessageBox::Ok));
     auto *texts = new TextRootItem(&fixture.context, fixture.tree.invisibleRootItem());
     QCOMPARE(driver.messageBoxes, QStringList({"Warning|Error loading Book Items: invalid value type requested"}));
-    QCOMPARE(TreeFixture::childLabels(texts), QStringList({"Liber I", "Liber II"}));
-    QCOMPARE(TreeFixture::childLabels(texts->child(0)), QStringList({"Epistula 1"}));
+    QCOMPARE(childLabels(texts), QStringList({"Liber I", "Liber II"}));
+    QCOMPARE(childLabels(texts->child(0)), QStringList({"Epistula 1"}));
     QVERIFY2(!texts->child(0)->icon(0).isNull(), "a book whose letters failed has no icon");
-    QCOMPARE(TreeFixture::childLabels(texts->child(1)), QStringList({"Epistula 1", "Epistula 2"}));
+    QCOMPARE(childLabels(texts->child(1)), QStringList({"Epistula 1", "Epistula 2"}));
 }
 
 void TestTreeItems::hexDumpLayout_data()
@@ -324,7 +318,7 @@ void TestTreeItems::treeDumpExactOutput()
     const quint64 book = fixture.addBook(2);
     const QByteArray first = fixture.addLetter(book, 1);
     const QByteArray second = fixture.addLetter(book, 7);
-    buildRoots(fixture.context);
+    buildObjectTree(&fixture.context);
     const QByteArray dump = captureConsole([&] {
         for (int index = 0; index < fixture.tree.topLevelItemCount(); ++index)
             dynamic_cast<ParentItem *>(fixture.tree.topLevelItem(index))->dump();

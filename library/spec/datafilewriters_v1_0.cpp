@@ -2,6 +2,7 @@
 
 #include "enums_v1_0.h"
 #include "keyeditor.h"
+#include "keyfields_v1_0.h"
 #include "spec_v1_0.h"
 
 namespace spec {
@@ -10,14 +11,6 @@ namespace v1_0 {
 using namespace anon_value;
 
 namespace {
-
-// Field numbers of the keys read here.
-constexpr unsigned objectIdField = 1;
-constexpr unsigned propertyField = 2;
-constexpr unsigned languageField = 3;
-constexpr unsigned letterIdField = 1;
-constexpr unsigned commentIdField = 2;
-constexpr unsigned translationLanguageField = 2;
 
 [[noreturn]] void fail(const char *message) { throw FrontendException(QString::fromLatin1(message)); }
 

@@ -5,6 +5,7 @@
 #include "datafilereaders_v1_0.h"
 #include "datafilewriters_v1_0.h"
 #include "filesync.h"
+#include "keyfields_v1_0.h"
 #include "lettercommit.h"
 #include "spec_v1_0.h"
 
@@ -56,18 +57,6 @@ const ObjectCategory histComments = {"hist-comment", &keyDecl_HistCommentClass, 
 const ObjectCategory intro = {"intro", &keyDecl_IntroClass, &keyDecl_IntroObject, nullptr,
                               &declType_IntroPropertyId, false, "Error opening intro file", "intro",
                               "(internal error)"};
-
-// Field numbers of the keys this store builds.
-constexpr unsigned classTypeField = 1;
-constexpr unsigned objectIdField = 1;
-constexpr unsigned propertyField = 2;
-constexpr unsigned languageField = 3;
-constexpr unsigned bookNumberField = 1;
-constexpr unsigned letterBookIdField = 1;
-constexpr unsigned letterNumberField = 2;
-constexpr unsigned letterIdField = 1;
-constexpr unsigned commentIdField = 2;
-constexpr unsigned translationLanguageField = 2;
 
 // The largest file a load reads: what one QByteArray can hold.
 constexpr qint64 maxReadableFileSize = std::numeric_limits<int>::max() - 4096;

@@ -1,12 +1,16 @@
-// Small helpers shared by the library's tests: hex byte strings, capturing
-// what a dump prints, and describing an operation's outcome as one text so
-// that a single table column holds results and failures alike.
+// Small helpers shared by the library's tests (and the fuzz targets): hex
+// byte strings, capturing what a dump prints, describing an operation's
+// outcome as one text so that a single table column holds results and
+// failures alike, and the text stream that the line reader is checked against.
 #pragma once
 
 #include "exception.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QTextStream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +60,20 @@ inline QByteArray hexLine(const char *prefix, const char *offset, const char *by
     for (int i = count; i < 16; ++i)
         line += (i == 8) ? "    " : "   ";
     return line + " |" + chars + "|\n";
+}
+
+// Returns the lines that a UTF-8 text stream over a file with `bytes` reads.
+inline QStringList textStreamLines(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QTextStream stream(&buffer);
+    stream.setCodec("UTF-8");
+    QStringList lines;
+    while (!stream.atEnd())
+        lines.append(stream.readLine());
+    return lines;
 }
 
 } // namespace testsupport

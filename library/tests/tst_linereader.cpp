@@ -1,8 +1,8 @@
 #include "linereader.h"
+#include "testsupport.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
-#include <QTextStream>
 #include <QtTest>
 
 class tst_LineReader : public QObject
@@ -18,6 +18,8 @@ private slots:
 };
 
 namespace {
+
+using testsupport::textStreamLines;
 
 QStringList readerLines(const QByteArray &bytes)
 {
@@ -36,20 +38,6 @@ QStringList readerLineRefs(const QByteArray &bytes)
     QStringRef line;
     while (reader.readLine(&line))
         lines.append(line.toString());
-    return lines;
-}
-
-// The lines that a UTF-8 text stream over a file with `bytes` reads.
-QStringList textStreamLines(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QTextStream stream(&buffer);
-    stream.setCodec("UTF-8");
-    QStringList lines;
-    while (!stream.atEnd())
-        lines.append(stream.readLine());
     return lines;
 }
 

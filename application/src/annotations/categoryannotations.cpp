@@ -21,6 +21,20 @@ void setRange(Annotation &record, const AnnotationRange &range)
     record.wend = quint32(range.wend);
 }
 
+// Applies `change` to every record of `content` with `id`; returns how many.
+template <typename Change>
+int changeRecords(CategoryAnnotations::Content *content, quint32 id, Change change)
+{
+    int changed = 0;
+    for (Annotation &record : content->comments) {
+        if (record.id == id) {
+            change(record);
+            ++changed;
+        }
+    }
+    return changed;
+}
+
 } // namespace
 
 CategoryAnnotations::CategoryAnnotations(Content *content, int category)
@@ -51,12 +65,7 @@ int CategoryAnnotations::changeRange(int index, const AnnotationRange &range, in
     if (!isValidIndex(index))
         return -1;
     const quint32 id = list.at(index).id;
-    for (Annotation &record : content->comments) {
-        if (record.id == id) {
-            setRange(record, range);
-            ++*recordsChanged;
-        }
-    }
+    *recordsChanged = changeRecords(content, id, [&range](Annotation &record) { setRange(record, range); });
     list[index].range = range;
     sort();
     return find(id, range);
@@ -66,16 +75,9 @@ int CategoryAnnotations::setPunc(int index, quint8 punc)
 {
     if (!isValidIndex(index))
         return 0;
-    int changed = 0;
     CommentItem &item = list[index];
-    for (Annotation &record : content->comments) {
-        if (record.id == item.id) {
-            record.punc = punc;
-            ++changed;
-        }
-    }
     item.punc = punc;
-    return changed;
+    return changeRecords(content, item.id, [punc](Annotation &record) { record.punc = punc; });
 }
 
 bool CategoryAnnotations::remove(int index)

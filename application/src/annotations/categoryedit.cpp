@@ -13,6 +13,7 @@
 #include "puncoption.h"
 #include "spec_v1_0.h"
 #include "textedit.h"
+#include "trimlines.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -49,7 +50,6 @@ CategoryEdit::CategoryEdit(EditorContext *context, EditForm *editForm, ContentEd
     slider->setMaximum(items.count() - 1);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setTickInterval(1);
-    slider->setVisible(items.count() >= 2);
     connect(slider, SIGNAL(valueChanged(int)), this, SLOT(valueChanged(int)));
     layout->addWidget(slider);
 
@@ -68,8 +68,7 @@ CategoryEdit::CategoryEdit(EditorContext *context, EditForm *editForm, ContentEd
     connect(deleteButton, SIGNAL(clicked(bool)), this, SLOT(deleteComment()));
     row->addWidget(deleteButton);
     layout->addLayout(row);
-    puncBox->setVisible(items.count() >= 2);
-    deleteButton->setVisible(items.count() >= 2);
+    updateTools();
 
     if (commentValueType(category) == &spec::v1_0::valueType_TextLine) {
         lineEditor = new LineEdit(context, editForm, this);
@@ -109,10 +108,7 @@ void CategoryEdit::show(int index)
     const bool valid = items.isValidIndex(index);
     paintCategory(contentEdit->document(), contentEdit->textIndex(), items.items(), items.category(), formats,
                   valid ? index : -1);
-    const bool several = items.count() >= 2;
-    slider->setVisible(several);
-    puncBox->setVisible(several);
-    deleteButton->setVisible(several);
+    updateTools();
     editor->setEnabled(valid);
     if (!valid)
         return;
@@ -153,7 +149,7 @@ void CategoryEdit::annotChanged()
     const quint32 id = items.at(index).id;
     runReportingExceptions(
         [this, id] {
-            if (storeCommentLines(context->frontend, commentKey(key, id), editorLines()))
+            if (storeTrimmedLines(context->frontend, commentKey(key, id), editorLines()))
                 emit edited();
         },
         [this](const QString &message) { report(message); });
@@ -249,6 +245,14 @@ void CategoryEdit::changeAnnotation(const AnnotationRange &range)
     moveTo(index);
     if (recordsChanged > 0)
         emit edited();
+}
+
+void CategoryEdit::updateTools()
+{
+    const bool several = items.count() >= 2;
+    slider->setVisible(several);
+    puncBox->setVisible(several);
+    deleteButton->setVisible(several);
 }
 
 QStringList CategoryEdit::editorLines() const

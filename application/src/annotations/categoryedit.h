@@ -79,6 +79,9 @@ private:
     // Repaints the view and shows the annotation at `index`. Throws on a
     // store that does not follow the schema.
     void show(int index);
+    // Shows the slider, the punctuation box and the delete button iff there
+    // are two annotations or more.
+    void updateTools();
     QStringList editorLines() const;
     void setEditorText(const QString &text);
     void report(const QString &message);

@@ -3,7 +3,6 @@
 #include "frontend.h"
 #include "keyeditor.h"
 #include "spec_v1_0.h"
-#include "trimlines.h"
 #include "values_v1_0.h"
 
 using spec::v1_0::anon_value::value_TextMultiline;
@@ -32,14 +31,4 @@ QString commentText(SyncFrontend *store, const QByteArray &key)
 {
     const auto *text = store->typedValue<value_TextMultiline>(key, false);
     return text ? text->text.join(QLatin1Char('\n')) : QString();
-}
-
-bool storeCommentLines(SyncFrontend *store, const QByteArray &key, QStringList lines)
-{
-    auto *value = store->typedValue<value_TextMultiline>(key, true);
-    if (!value)
-        return false;
-    trimLines(lines);
-    value->text = lines;
-    return true;
 }

@@ -1,6 +1,7 @@
 // The comment texts of annotations: one multi-line value per annotation and
 // language under a text-comment key (letter id, annotation id, language).
-// A text value comes into being at the first write, never by reading.
+// A text value comes into being at the first write (storeTrimmedLines),
+// never by reading.
 #pragma once
 
 #include <QByteArray>
@@ -29,8 +30,3 @@ QByteArray commentKey(const QByteArray &metadataKey, quint32 id);
 // there is none. Creates nothing. Throws FrontendException "invalid value
 // type requested" when the key holds another kind of value.
 QString commentText(SyncFrontend *store, const QByteArray &key);
-
-// Stores `lines`, each trimmed, under `key`, creating the value when
-// missing. Returns false iff the store yields no value. Throws as
-// commentText does.
-bool storeCommentLines(SyncFrontend *store, const QByteArray &key, QStringList lines);

@@ -65,8 +65,7 @@ void ContentEdit::finished()
 {
     runReportingExceptions(
         [this] {
-            auto *content = static_cast<SyncFrontend *>(context->frontend)->typedValue<value_TextAnnotated>(key, true);
-            if (content)
+            if (auto *content = context->frontend->typedValue<value_TextAnnotated>(key, true))
                 content->text = contentLines(index.text());
         },
         [](const QString &message) { qInfo() << "exception:" << message; });

@@ -16,7 +16,6 @@
 #include "translationeditform.h"
 #include "values_v1_0.h"
 
-#include <QDebug>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSplitter>
@@ -152,8 +151,7 @@ void EditForm::commitChanges()
             context->saveStateIndicator->setSaved();
         return;
     }
-    qInfo() << "exception:" << failure;
-    showFormError(context, QStringLiteral("Error saving: "), failure);
+    reportFormError(context, QStringLiteral("Error saving: "), failure);
 }
 
 void EditForm::tabChanged(int)

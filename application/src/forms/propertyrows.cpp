@@ -1,10 +1,9 @@
 #include "propertyrows.h"
 
+#include "keyfields_v1_0.h"
 #include "spec_v1_0.h"
 
 namespace {
-
-const unsigned propertyField = 2;
 
 // Returns the enumeration of a value type that is one plain enumerated
 // member, else null.
@@ -40,11 +39,11 @@ QString labelOf(const spec::EnumValue &value)
 
 QVector<PropertyRow> propertyRows(KeyEditor objectKey)
 {
-    const spec::DeclType *properties = objectKey.decl()->fields[propertyField].type;
+    const spec::DeclType *properties = objectKey.decl()->fields[spec::v1_0::propertyField].type;
     QVector<PropertyRow> rows;
     rows.reserve(int(properties->nEnumValues));
     for (quint32 position = 0; position < properties->nEnumValues; ++position) {
-        objectKey.setUInt(propertyField, position + 1);
+        objectKey.setUInt(spec::v1_0::propertyField, position + 1);
         const spec::ValueType *valueType = objectKey.valueType();
         PropertyRow row;
         row.label = labelOf(properties->enumValues[position]);

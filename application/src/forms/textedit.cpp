@@ -8,15 +8,12 @@
 #include "formerrors.h"
 #include "namecompletion.h"
 #include "trimlines.h"
-#include "values_v1_0.h"
 
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QWheelEvent>
-
-using spec::v1_0::anon_value::value_TextMultiline;
 
 namespace {
 
@@ -73,14 +70,7 @@ void TextEdit::store()
 {
     if (key.isEmpty())
         return;
-    SyncFrontend *frontend = context->frontend;
-    auto *value = frontend->typedValue<value_TextMultiline>(key, true);
-    if (!value)
-        return;
-    QStringList stored = lines();
-    trimLines(stored);
-    value->text = stored;
-    if (editForm)
+    if (storeTrimmedLines(context->frontend, key, lines()) && editForm)
         editForm->markUnsaved();
 }
 
@@ -91,13 +81,9 @@ void TextEdit::enlarge()
             EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), toPlainText(), this);
             if (dialog.exec() != QDialog::Accepted)
                 return;
-            {
-                const QSignalBlocker blocker(this);
-                setPlainText(dialog.text());
-                store();
-            }
-            if (editForm)
-                editForm->markUnsaved();
+            const QSignalBlocker blocker(this);
+            setPlainText(dialog.text());
+            store();
         },
         [this](const QString &message) { reportFormError(context, QStringLiteral("Error editing: "), message); });
 }

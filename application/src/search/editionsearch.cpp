@@ -121,20 +121,18 @@ public:
     {
     }
 
-    void searchChildren(QTreeWidgetItem *parent, SearchCategory category)
+    // Searches the objects `depth` levels below `parent`: 1 for the objects
+    // of a root, 2 for those in the groups (or books) of a root.
+    void searchBelow(QTreeWidgetItem *parent, int depth, SearchCategory category)
     {
         if (!parent)
             return;
-        for (int index = 0; index < parent->childCount(); ++index)
-            searchObject(parent->child(index), category);
-    }
-
-    void searchGroups(QTreeWidgetItem *root, SearchCategory category)
-    {
-        if (!root)
-            return;
-        for (int index = 0; index < root->childCount(); ++index)
-            searchChildren(root->child(index), category);
+        for (int index = 0; index < parent->childCount(); ++index) {
+            if (depth == 1)
+                searchObject(parent->child(index), category);
+            else
+                searchBelow(parent->child(index), depth - 1, category);
+        }
     }
 
     QVector<SearchHit> hits;
@@ -162,7 +160,7 @@ private:
                 key.typedSetUInt(table->keyDecl, 3, quint64(language) + 1);
                 QString text;
                 if (matchingText(viewOf(key), property.valueType, &text))
-                    hits.append({item, data->id, data->objectDecl, category, language, property.text, text});
+                    hits.append({item, data->id, data->objectDecl, language, property.text, text});
             }
         }
     }
@@ -190,8 +188,7 @@ private:
                 key.typedSetUInt(&keyDecl_TextComment, 3, quint64(language) + 1);
                 QString text;
                 if (matchingText(viewOf(key), keyDecl_TextComment.valueType, &text))
-                    hits.append({item, letter->id, letter->objectDecl, SearchTextsAnnotations, language, *typeText,
-                                 text});
+                    hits.append({item, letter->id, letter->objectDecl, language, *typeText, text});
             }
         }
     }
@@ -223,30 +220,25 @@ private:
 
 QVector<SearchHit> searchEdition(const EditorContext &context, const SearchQuery &query)
 {
+    // In found order: each category with the root of its objects and their depth below it.
+    const struct
+    {
+        SearchCategory category;
+        QTreeWidgetItem *root;
+        int depth;
+    } walks[] = {{SearchPersons, context.personRoot, 1},
+                 {SearchLocations, context.locationRoot, 2},
+                 {SearchBibliography, context.bibliographyRoot, 2},
+                 {SearchPhilComments, context.philRoot, 1},
+                 {SearchHistComments, context.histRoot, 2},
+                 {SearchTextsMetadata, context.textRoot, 2},
+                 {SearchTextsAnnotations, context.textRoot, 2}};
     EditionSearch search(context, query);
-    const SearchCategories categories = query.categories;
-    if (categories & SearchPersons)
-        search.searchChildren(context.personRoot, SearchPersons);
-    if (categories & SearchLocations)
-        search.searchGroups(context.locationRoot, SearchLocations);
-    if (categories & SearchBibliography)
-        search.searchGroups(context.bibliographyRoot, SearchBibliography);
-    if (categories & SearchPhilComments)
-        search.searchChildren(context.philRoot, SearchPhilComments);
-    if (categories & SearchHistComments)
-        search.searchGroups(context.histRoot, SearchHistComments);
-    if (categories & SearchTextsMetadata)
-        search.searchGroups(context.textRoot, SearchTextsMetadata);
-    if (categories & SearchTextsAnnotations)
-        search.searchGroups(context.textRoot, SearchTextsAnnotations);
+    for (const auto &walk : walks) {
+        if (query.categories & walk.category)
+            search.searchBelow(walk.root, walk.depth, walk.category);
+    }
     return std::move(search.hits);
-}
-
-QString hitItemLabel(const QTreeWidgetItem *item)
-{
-    if (dynamic_cast<const LetterItem *>(item) && item->parent())
-        return item->parent()->text(0) + QStringLiteral(", ") + item->text(0);
-    return item->text(0);
 }
 
 QTreeWidgetItem *findDataItem(QTreeWidget *tree, quint64 id, const spec::KeyDecl *objectDecl)

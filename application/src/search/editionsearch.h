@@ -56,7 +56,6 @@ struct SearchHit
     const QTreeWidgetItem *item = nullptr;
     quint64 objectId = 0;
     const spec::KeyDecl *objectDecl = nullptr;
-    SearchCategory category = SearchPersons;
     int language = 0;
     QString property;   // the property's label and ":", or the annotation type's
     QString value;      // a multi-line value's lines joined with "\n"
@@ -73,10 +72,6 @@ Q_DECLARE_TYPEINFO(SearchHit, Q_MOVABLE_TYPE);
 // for a language other than 0 and 1.
 // REQUIRES: the context's store and tree are set; a root not set is passed over.
 QVector<SearchHit> searchEdition(const EditorContext &context, const SearchQuery &query);
-
-// Returns what the result table shows for the object of `item`: its label,
-// for a letter the label of its book, ", " and its own label.
-QString hitItemLabel(const QTreeWidgetItem *item);
 
 // Returns the tree item of the object with dynamic id `id` declared by
 // `objectDecl`, or null iff the tree holds none (the object was deleted).

@@ -1,11 +1,13 @@
 #include "searchform.h"
 
+
 #include "centralwidget.h"
 #include "checkboxwithid.h"
 #include "editorcontext.h"
 #include "exceptionguard.h"
 #include "iconcache.h"
 #include "languages.h"
+#include "letteritem.h"
 #include "searchresultitem.h"
 #include "textmatcher.h"
 
@@ -14,12 +16,7 @@
 #include <QStatusBar>
 
 SearchForm::SearchForm(EditorContext *context, QWidget *parent)
-    : QWidget(parent), context(context), personIcon(IconCache::icon(QStringLiteral(":/images/person_icon.svg"))),
-      locationIcon(IconCache::icon(QStringLiteral(":/images/location_icon.svg"))),
-      bibliographyIcon(IconCache::icon(QStringLiteral(":/images/bibliography_icon.svg"))),
-      philIcon(IconCache::icon(QStringLiteral(":/images/phil_icon.svg"))),
-      histIcon(IconCache::icon(QStringLiteral(":/images/hist_icon.svg"))),
-      letterIcon(IconCache::icon(QStringLiteral(":/images/letter_icon.svg")))
+    : QWidget(parent), context(context)
 {
     ui.setupUi(this);
     statusBar = new QStatusBar(this);
@@ -155,10 +152,10 @@ void SearchForm::showHits(const QVector<SearchHit> &hits)
         const SearchHit &hit = hits.at(row);
         if (hit.item != labelled) {
             labelled = hit.item;
-            label = hitItemLabel(hit.item);
+            label = itemTitle(hit.item);
         }
         auto *cell = new SearchResultItem(label, hit);
-        cell->setIcon(categoryIcon(hit.category));
+        cell->setIcon(hit.item->icon(0));   // the icon of the object's kind, as in the tree
         table->setItem(row, 0, cell);
         table->setItem(row, 1, cell->languageItem);
         table->setItem(row, 2, cell->propertyItem);
@@ -166,26 +163,6 @@ void SearchForm::showHits(const QVector<SearchHit> &hits)
     }
     if (sorted)
         table->setSortingEnabled(true);
-}
-
-QIcon SearchForm::categoryIcon(SearchCategory category) const
-{
-    switch (category) {
-    case SearchPersons:
-        return personIcon;
-    case SearchLocations:
-        return locationIcon;
-    case SearchBibliography:
-        return bibliographyIcon;
-    case SearchPhilComments:
-        return philIcon;
-    case SearchHistComments:
-        return histIcon;
-    case SearchTextsMetadata:
-    case SearchTextsAnnotations:
-        break;
-    }
-    return letterIcon;
 }
 
 void SearchForm::itemDoubleClicked(QTableWidgetItem *item)

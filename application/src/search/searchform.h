@@ -14,7 +14,6 @@
 #include "editionsearch.h"
 #include "ui_searchform.h"
 
-#include <QIcon>
 #include <QPair>
 #include <QVector>
 #include <QWidget>
@@ -46,16 +45,9 @@ private:
     QVector<QPair<QCheckBox *, SearchCategory>> categoryBoxes() const;
     void showHits(const QVector<SearchHit> &hits);
     void clearTable();
-    QIcon categoryIcon(SearchCategory category) const;
 
     Ui_SearchForm ui;
     EditorContext *context;
     QStatusBar *statusBar;
     QVector<CheckBoxWithId *> languageBoxes;
-    QIcon personIcon;
-    QIcon locationIcon;
-    QIcon bibliographyIcon;
-    QIcon philIcon;
-    QIcon histIcon;
-    QIcon letterIcon;
 };

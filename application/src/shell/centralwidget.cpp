@@ -9,6 +9,7 @@
 #include "formerrors.h"
 #include "itemcollator.h"
 #include "languages.h"
+#include "letteritem.h"
 #include "mainwindow.h"
 #include "objecttree.h"
 #include "parentitem.h"
@@ -68,7 +69,7 @@ CentralWidget::CentralWidget(const QString &dir, MainWindow *window)
     fillLanguageCombo(ui.comboBox);
     ui.comboBox->setCurrentIndex(UserSettings().presetLanguage());
 
-    buildTree();
+    buildObjectTree(&context);
 }
 
 CentralWidget::~CentralWidget()
@@ -122,11 +123,6 @@ void CentralWidget::showEvent(QShowEvent *event)
             splitter->setSizes({width * 5 / 15, width * 10 / 15});
         });
     }
-}
-
-void CentralWidget::buildTree()
-{
-    buildObjectTree(&context);
 }
 
 void CentralWidget::filterTreeItems()
@@ -216,15 +212,13 @@ void CentralWidget::openTreeItem(QTreeWidgetItem *item)
 
 namespace {
 
-// A letter's title leads with its book: "Liber II, Epistula 7 - de".
-QString tabTitle(QTreeWidgetItem *item, curspec::LanguageId language)
+// Returns the title of the tab of a form whose object is labelled `label`.
+QString formTitle(const QString &label, int language)
 {
-    QString title;
-    if (dynamic_cast<DataItem *>(item)->objectDecl == &spec::v1_0::keyDecl_TextLetter && item->parent())
-        title = item->parent()->text(0) + QStringLiteral(", ");
-    return title + item->text(0) + QStringLiteral(" - ") + languageIdentifier(language);
+    return label + QStringLiteral(" - ") + languageIdentifier(language);
 }
 
+// A letter's title leads with its book: "Liber II, Epistula 7 - de".
 } // namespace
 
 void CentralWidget::openDataItem(QTreeWidgetItem *item, curspec::LanguageId language)
@@ -239,7 +233,7 @@ void CentralWidget::openDataItem(QTreeWidgetItem *item, curspec::LanguageId lang
     runReportingExceptions(
         [&] {
             auto *form = new EditForm(&context, data, language);
-            ui.tabWidget->addTab(form, item->icon(0), tabTitle(item, language));
+            ui.tabWidget->addTab(form, item->icon(0), formTitle(itemTitle(item), language));
             openForms.insert(form->formKey(), form);
             showForm(form);
         },
@@ -338,7 +332,7 @@ void CentralWidget::relabelDataItemForms(DataItem *item, QString name)
     for (int language : {0, 1}) {
         if (CommittableForm *form = openForms.value(FormKey{item->id, language})) {
             const int index = ui.tabWidget->indexOf(dynamic_cast<QWidget *>(form));
-            ui.tabWidget->setTabText(index, name + QStringLiteral(" - ") + languageIdentifier(language));
+            ui.tabWidget->setTabText(index, formTitle(name, language));
         }
     }
 }

@@ -74,7 +74,6 @@ private:
     void placeSaveStateIndicator();
     void createCompleter();
     void restoreSplitter();
-    void buildTree();
     void showTabMenu(const QPoint &position);
     void startDrag(QTreeWidgetItem *item);
     // What closing a tab does with a form still unsaved after its commit.

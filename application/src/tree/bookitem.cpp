@@ -4,6 +4,7 @@
 #include "editorcontext.h"
 #include "iconcache.h"
 #include "keyeditor.h"
+#include "keyfields_v1_0.h"
 #include "letteritem.h"
 #include "letterinitdialog.h"
 #include "storewalk.h"
@@ -16,21 +17,19 @@ namespace {
 
 const spec::KeyDecl *const bookDecl = &spec::v1_0::keyDecl_TextBook;
 const spec::KeyDecl *const letterDecl = &spec::v1_0::keyDecl_TextLetter;
-const unsigned bookNumberField = 1;
-const unsigned letterBookIdField = 1;
 
 } // namespace
 
 BookItem::BookItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id)
     : BaseItem(context, parent), ParentItem(context, parent), key(key), id(id)
 {
-    const quint32 number = quint32(KeyEditor(&spec::v1_0::metaSpec, key).typedGetUInt(bookDecl, bookNumberField));
+    const quint32 number = quint32(KeyEditor(&spec::v1_0::metaSpec, key).typedGetUInt(bookDecl, spec::v1_0::bookNumberField));
     setText(0, QStringLiteral("Liber %1").arg(romanNumeral(qint32(number))));
     setData(0, Qt::UserRole, QVariant::fromValue<uint>(number));
 
     KeyEditor letters(&spec::v1_0::metaSpec, QByteArray());
     letters.setDecl(letterDecl, false);
-    letters.typedSetUInt(letterDecl, letterBookIdField, id);
+    letters.typedSetUInt(letterDecl, spec::v1_0::letterBookIdField, id);
     fillFromStore(this, letters.bytes(), QStringLiteral("Warning"), QStringLiteral("Error loading Book Items: "),
                   [this](const QByteArray &letterKey, quint64 letterId) {
                       new LetterItem(this->context, this, letterKey, letterId);

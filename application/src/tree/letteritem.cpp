@@ -5,21 +5,16 @@
 #include "editorcontext.h"
 #include "iconcache.h"
 #include "keyeditor.h"
+#include "keyfields_v1_0.h"
 #include "spec_v1_0.h"
 #include "treeediting.h"
-
-namespace {
-
-const unsigned letterNumberField = 2;
-
-} // namespace
 
 LetterItem::LetterItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id)
     : BaseItem(context, parent), ParentItem(context, parent), DataItem(context, parent, key, id)
 {
     objectDecl = &spec::v1_0::keyDecl_TextLetter;
     const quint32 number =
-        quint32(KeyEditor(&spec::v1_0::metaSpec, key).typedGetUInt(objectDecl, letterNumberField));
+        quint32(KeyEditor(&spec::v1_0::metaSpec, key).typedGetUInt(objectDecl, spec::v1_0::letterNumberField));
     setText(0, QStringLiteral("Epistula %1").arg(qint32(number)));
     setData(0, Qt::UserRole, QVariant::fromValue<uint>(number));
     setIcon(0, IconCache::icon(QStringLiteral(":/images/letter_icon.svg")));
@@ -47,4 +42,11 @@ void LetterItem::contextMenu(const QPoint &globalPos)
 
 void LetterItem::createChild()
 {
+}
+
+QString itemTitle(const QTreeWidgetItem *item)
+{
+    if (dynamic_cast<const LetterItem *>(item) && item->parent())
+        return item->parent()->text(0) + QStringLiteral(", ") + item->text(0);
+    return item->text(0);
 }

@@ -19,3 +19,7 @@ public:
     void contextMenu(const QPoint &globalPos) override;
     void createChild() override;
 };
+
+// Returns the label `item` is known by outside the tree: a letter's with its
+// book's before it ("Liber II, Epistula 7"), any other item's own.
+QString itemTitle(const QTreeWidgetItem *item);

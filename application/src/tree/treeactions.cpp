@@ -2,6 +2,7 @@
 
 #include "frontend.h"
 #include "keyeditor.h"
+#include "keyfields_v1_0.h"
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
@@ -11,11 +12,6 @@ namespace {
 
 using namespace spec::v1_0;
 
-const unsigned numberField = 1;
-const unsigned letterBookIdField = 1;
-const unsigned letterNumberField = 2;
-const unsigned contentLetterIdField = 1;
-
 KeyEditor emptyKey(const spec::KeyDecl *decl)
 {
     KeyEditor key(&metaSpec, QByteArray());
@@ -23,26 +19,29 @@ KeyEditor emptyKey(const spec::KeyDecl *decl)
     return key;
 }
 
-} // namespace
-
-QByteArray classKey(const QByteArray &prefix, const spec::KeyDecl *classDecl, const QString &name)
+// Stores a fresh object reference under `key` without committing it.
+// Returns the new id, 0 when the counter gave none (nothing stored then).
+quint64 storeReference(SyncFrontend &store, const QByteArray &key)
 {
-    KeyEditor key(&metaSpec, prefix);
-    key.typedSetString(classDecl, name);
-    return key.bytes();
+    const quint64 id = store.acquireId(&declType_ObjectId);
+    if (id != 0)
+        store.typedValue<anon_value::value_ObjectRef>(key, true)->id = quint32(id);
+    return id;
 }
 
-QByteArray renamedClassKey(const QByteArray &key, const spec::KeyDecl *classDecl, const QString &name)
+} // namespace
+
+QByteArray classKey(const QByteArray &base, const spec::KeyDecl *classDecl, const QString &name)
 {
-    KeyEditor renamed(&metaSpec, key);
-    renamed.typedSetString(classDecl, name);
-    return renamed.bytes();
+    KeyEditor key(&metaSpec, base);
+    key.typedSetString(classDecl, name);
+    return key.bytes();
 }
 
 QByteArray bookKey(quint32 number)
 {
     KeyEditor key = emptyKey(&keyDecl_TextBook);
-    key.typedSetUInt(&keyDecl_TextBook, numberField, number);
+    key.typedSetUInt(&keyDecl_TextBook, bookNumberField, number);
     return key.bytes();
 }
 
@@ -56,25 +55,20 @@ QByteArray letterKey(quint64 bookId, quint32 number)
 
 quint64 addReference(SyncFrontend &store, const QByteArray &key)
 {
-    const quint64 id = store.acquireId(&declType_ObjectId);
-    if (id == 0)
-        return 0;
-    store.typedValue<anon_value::value_ObjectRef>(key, true)->id = quint32(id);
-    store.commit(key);
+    const quint64 id = storeReference(store, key);
+    if (id != 0)
+        store.commit(key);
     return id;
 }
 
 quint64 addLetter(SyncFrontend &store, const QByteArray &key, const QStringList &lines)
 {
-    const quint64 id = store.acquireId(&declType_ObjectId);
+    const quint64 id = storeReference(store, key);
     if (id == 0)
         return 0;
-    store.typedValue<anon_value::value_ObjectRef>(key, true)->id = quint32(id);
     KeyEditor content = emptyKey(&keyDecl_TextContent);
-    content.typedSetUInt(&keyDecl_TextContent, contentLetterIdField, id);
-    auto *text = store.typedValue<anon_value::value_TextAnnotated>(content.bytes(), true);
-    if (text->text != lines)
-        text->text = lines;
+    content.typedSetUInt(&keyDecl_TextContent, letterIdField, id);
+    store.typedValue<anon_value::value_TextAnnotated>(content.bytes(), true)->text = lines;
     store.commit(key);
     return id;
 }

@@ -20,11 +20,9 @@ struct KeyDecl;
 namespace treeactions {
 
 // Returns the class key of `classDecl` for the object `name`, in the category
-// (and type) that `prefix` selects (declPrefix or typedPrefix of storewalk.h).
-QByteArray classKey(const QByteArray &prefix, const spec::KeyDecl *classDecl, const QString &name);
-// Returns `key` (of `classDecl`) with its name field set to `name`; the type
-// field stays.
-QByteArray renamedClassKey(const QByteArray &key, const spec::KeyDecl *classDecl, const QString &name);
+// (and type) that `base` selects: a prefix (declPrefix or typedPrefix of
+// storewalk.h) for a new object, the object's own key for a renamed one.
+QByteArray classKey(const QByteArray &base, const spec::KeyDecl *classDecl, const QString &name);
 // Returns the text-book key of book `number`.
 QByteArray bookKey(quint32 number);
 // Returns the text-letter key of letter `number` of the book with `bookId`.

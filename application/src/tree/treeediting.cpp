@@ -42,7 +42,7 @@ void renameObject(ObjectItem *item, const QString &word)
     if (name.isEmpty())
         return;
     runReporting(context, QStringLiteral("Error renaming: "), [&] {
-        const QByteArray renamed = treeactions::renamedClassKey(item->key, item->classDecl, name);
+        const QByteArray renamed = treeactions::classKey(item->key, item->classDecl, name);
         // Throws before anything below when the name is in use or the new
         // file cannot be written: the store then keeps the old key.
         context->frontend->moveValue(item->key, renamed);
