@@ -1,5 +1,7 @@
 #include "formfixture.h"
 
+#include "datadirlayout_v1_0.h"
+
 #include "centralwidget.h"
 #include "dataitem.h"
 #include "dirfrontend_v1_0.h"
@@ -83,6 +85,9 @@ QMap<QString, QByteArray> FormFixture::snapshot() const
     QDirIterator it(sample->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        // The lock lives while the directory is open; it holds no data.
+        if (it.fileName() == spec::v1_0::layout::lockFileName())
+            continue;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             files.insert(path.mid(root.size()), file.readAll());

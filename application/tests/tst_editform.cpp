@@ -21,6 +21,7 @@
 #include "textedit.h"
 #include "values_v1_0.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -126,6 +127,7 @@ private slots:
     void closeDirectoryAsksForUnsavedForm_data();
     void closeDirectoryAsksForUnsavedForm();
     void failingEditorIsReported();
+    void fileChangedOnDiskIsOverwrittenOnlyWhenAllowed();
 };
 
 void TestEditForm::objectFormRows_data()
@@ -555,6 +557,68 @@ void TestEditForm::failingEditorIsReported()
     QCOMPARE(fixture.window()->statusBar()->currentMessage(),
              QStringLiteral("Error editing: invalid value type requested"));
     QVERIFY(!form->isUnsaved());
+}
+
+// Another program rewrote the person's file after the load: the save asks,
+// Cancel (the default) keeps their bytes and the edit, Overwrite writes it.
+void TestEditForm::fileChangedOnDiskIsOverwrittenOnlyWhenAllowed()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Baroness");
+    const QString file = personFile(amalie);
+    const QByteArray theirs = "name [en]:\n\tAmalie (from elsewhere)\n";
+    QVERIFY(fixture.sample->write(file, theirs));
+
+    ModalDriver driver;
+    QString question;
+    QString defaultButton;
+    // Clicks the button `choose` picks; a box without it is closed.
+    const auto answer = [&](const std::function<QAbstractButton *(QMessageBox *)> &choose) {
+        return [&, choose](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            question = box->windowTitle() + QLatin1Char('|') + box->text();
+            defaultButton = box->defaultButton() == box->button(QMessageBox::Cancel) ? QStringLiteral("Cancel")
+                                                                                        : QStringLiteral("other");
+            if (QAbstractButton *button = choose(box))
+                button->click();
+            else
+                box->close();
+        };
+    };
+    const auto cancel = [](QMessageBox *box) { return box->button(QMessageBox::Cancel); };
+    const auto overwrite = [](QMessageBox *box) -> QAbstractButton * {
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QLatin1String("Overwrite"))
+                return button;
+        }
+        return nullptr;
+    };
+    SaveStateIndicator *indicator = fixture.context()->saveStateIndicator;
+    driver.expect(answer(cancel));
+    captureConsole([&] { indicator->click(); });
+    QVERIFY2(driver.allAnswered(), "the save did not ask");
+    QVERIFY2(question.startsWith(QStringLiteral("Quodex - Warning|")) && question.contains(file)
+                 && question.contains(QStringLiteral("changed on disk since they were read")),
+             qPrintable(question));
+    QCOMPARE(defaultButton, QStringLiteral("Cancel"));
+    QCOMPARE(fixture.window()->statusBar()->currentMessage(),
+             QStringLiteral("Error saving: Error writing object file ") + file
+                 + QStringLiteral(": changed on disk since it was read"));
+    QVERIFY(form->isUnsaved() && !indicator->isSaved());
+    QCOMPARE(fixture.snapshot().value(file), theirs);
+
+    driver.expect(answer(overwrite));
+    indicator->click();
+    QVERIFY(driver.allAnswered());
+    QVERIFY(!form->isUnsaved() && indicator->isSaved());
+    QVERIFY2(fixture.snapshot().value(file).contains("title [en]:\n\tBaroness\n"), fixture.snapshot().value(file).constData());
+    QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char(','))));
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestEditForm)

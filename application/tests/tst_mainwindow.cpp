@@ -2,6 +2,7 @@
 // opening and closing directories, and the close path that commits forms
 // and asks before it drops edits that could not be saved.
 #include "centralwidget.h"
+#include "dirfrontend_v1_0.h"
 #include "directorychooser.h"
 #include "fakeform.h"
 #include "mainwindow.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -74,6 +76,7 @@ private slots:
     void closingCommitsForms_data();
     void closingCommitsForms();
     void destructorCommitsForms();
+    void secondWindowOnOneDirectoryIsRefused();
 
 private:
     std::unique_ptr<SettingsSandbox> settings;
@@ -368,8 +371,9 @@ void TestMainWindow::closingCommitsForms()
         QVERIFY2(window.isVisible(), "the window closed although the user kept the directory");
     } else {
         QCOMPARE(log->deleted, 1);
-        QVERIFY2(way == "open" ? window.openCentralWidget() != open : !window.openCentralWidget(),
-                 "the directory is still open");
+        // The new widget may reuse the old one's address: the directory tells them apart.
+        const auto *store = window.openCentralWidget() ? window.openCentralWidget()->editorContext()->frontend : nullptr;
+        QVERIFY2(way == "open" ? store && store->dir() == QDir(other.path()) : !store, "the directory is still open");
     }
 }
 
@@ -383,6 +387,36 @@ void TestMainWindow::destructorCommitsForms()
     QCOMPARE(log->writes, 1);
     QCOMPARE(log->deleted, 1);
     QVERIFY2(settings->contains("treeTabSplitter"), "closing the directory did not store the splitter");
+}
+
+// Two programs on one data directory would save over each other: the second
+// opens nothing, says why, and changes nothing there.
+void TestMainWindow::secondWindowOnOneDirectoryIsRefused()
+{
+    const auto files = [this] {
+        QMap<QString, QByteArray> tree;
+        QDirIterator it(sample->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            tree.insert(file.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
+        }
+        return tree;
+    };
+    settings->set("presetDirectory", sample->path());
+    auto first = std::make_unique<MainWindow>();
+    QVERIFY(first->openCentralWidget());
+    const auto before = files();
+    {
+        MainWindow second;
+        QVERIFY2(!second.openCentralWidget(), "a second window opened the open directory");
+        const QString status = second.statusBar()->currentMessage();
+        QVERIFY2(status.startsWith(QStringLiteral("Error opening preset directory: Data directory in use by another program (")),
+                 qPrintable(status));
+        QVERIFY2(files() == before, "the refused window changed the directory");
+    }
+    first.reset();
+    MainWindow third;
+    QVERIFY2(third.openCentralWidget(), "closing the first window kept the directory locked");
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestMainWindow)

@@ -10,6 +10,7 @@
 #include "dirfrontend_v1_0.h"
 #include "editform.h"
 #include "editorcontext.h"
+#include "filesync.h"
 #include "histrootitem.h"
 #include "introrootitem.h"
 #include "letterinitdialog.h"
@@ -129,6 +130,8 @@ private slots:
     void renameRetitlesOpenForms();
     void deletionDropsUnsavedEditsAndSearchRows();
     void deletingALetterWritesItsFormsFirst();
+    void failedAddLeavesNoPhantom();
+    void letterDeletionIsAllOrNothing();
 
 private:
     QString status() const { return window->statusBar()->currentMessage(); }
@@ -322,7 +325,10 @@ void TestTreeEditing::renameFailures_data()
     QTest::newRow("unchanged name") << "" << "Error renaming: cannot move value: key already exists";
     QTest::newRow("name of another person") << "*" << "Error renaming: cannot move value: key already exists";
     // Over 159 UTF-8 bytes, the base32 file name is over 255 bytes.
-    QTest::newRow("file name too long") << QString(170, QLatin1Char('n')) << "Error renaming: Error writing object file";
+    const QString longName(170, QLatin1Char('n'));
+    QTest::newRow("file name too long") << longName
+                                        << "Error renaming: Error writing object file person/" + toBase32(longName)
+            + ": File name too long";
 }
 
 void TestTreeEditing::renameFailures()
@@ -398,7 +404,8 @@ void TestTreeEditing::failedDeletionKeepsTheItem()
     driver->expect(ModalDriver::choose(QStringLiteral("Delete Section")));
     driver->expect(ModalDriver::press(QMessageBox::Ok));
     item->contextMenu(QPoint());
-    QCOMPARE(status(), QStringLiteral("Error deleting: Error removing object file"));
+    QCOMPARE(status(), QStringLiteral("Error deleting: Error removing object file intro/") + toBase32(name)
+                           + QStringLiteral(": Is a directory"));
     QCOMPARE(intro->child(0), static_cast<QTreeWidgetItem *>(item));
     QVERIFY(context->frontend->contains(item->key));
     QVERIFY(completerNames(context).contains(name));
@@ -528,6 +535,86 @@ void TestTreeEditing::deletingALetterWritesItsFormsFirst()
     QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 3"}));
     QVERIFY2(!QFileInfo::exists(sample->file(QStringLiteral("letter/1/2"))), "the letter's files stay");
     QVERIFY2(status().isEmpty(), qPrintable(status()));
+}
+
+// An add whose files cannot be written takes back what it stored: the retry
+// meets the same cause, not a name in use, and succeeds once it is gone.
+void TestTreeEditing::failedAddLeavesNoPhantom()
+{
+    auto *persons = dynamic_cast<BaseItem *>(root(QStringLiteral("Persons")));
+    const QStringList people = childLabels(root(QStringLiteral("Persons")));
+    const QString longName(170, QLatin1Char('n'));
+    const QString tooLong = QStringLiteral("Error creating: Error writing object file person/") + toBase32(longName)
+        + QStringLiteral(": File name too long");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        window->statusBar()->clearMessage();
+        driver->expect(ModalDriver::choose(QStringLiteral("Add Person")));
+        driver->expect(typeName(longName));
+        persons->contextMenu(QPoint());
+        QCOMPARE(status(), tooLong);
+    }
+    QCOMPARE(childLabels(root(QStringLiteral("Persons"))), people);
+
+    // A plain file stands where the letter's directory goes.
+    auto *book = dynamic_cast<BookItem *>(childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber II")));
+    QVERIFY(sample->write(QStringLiteral("letter/2/9"), "in the way"));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        window->statusBar()->clearMessage();
+        driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
+        driver->expect(fillLetter(QStringLiteral("9"), QStringLiteral("Nona")));
+        book->contextMenu(QPoint());
+        QVERIFY2(status().startsWith(QStringLiteral("Error creating: Error ")), qPrintable(status()));
+    }
+    QVERIFY(QFile::remove(sample->file(QStringLiteral("letter/2/9"))));
+    window->statusBar()->clearMessage();
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
+    driver->expect(fillLetter(QStringLiteral("9"), QStringLiteral("Nona")));
+    book->contextMenu(QPoint());
+    QVERIFY2(status().isEmpty(), qPrintable(status()));
+    QVERIFY(childLabels(book).contains(QStringLiteral("Epistula 9")));
+    QFile content(sample->file(QStringLiteral("letter/2/9/content")));
+    QVERIFY(content.open(QIODevice::ReadOnly));
+    QCOMPARE(content.readAll(), QByteArray("Nona\n"));
+}
+
+void TestTreeEditing::letterDeletionIsAllOrNothing()
+{
+    QTreeWidgetItem *book = childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber I"));
+    auto *letter = dynamic_cast<BaseItem *>(childLabelled(book, QStringLiteral("Epistula 2")));
+    const QString letterDir = sample->file(QStringLiteral("letter/1/2"));
+    const QStringList files = QDir(letterDir).entryList(QDir::Files);
+    QVERIFY(openForm(childLabelled(book, QStringLiteral("Epistula 2")), curspec::LanguageId_en));
+
+    // The first step fails: nothing changes.
+    FileSync::failSyncAfter(1);
+    driver->expect(ModalDriver::choose(QStringLiteral("Delete Letter")));
+    driver->expect(ModalDriver::press(QMessageBox::Ok));
+    letter->contextMenu(QPoint());
+    FileSync::failSyncAfter(0);
+    QVERIFY2(status().startsWith(QStringLiteral("Error deleting: Error removing letter file letter/1/2")), qPrintable(status()));
+    QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 2", "Epistula 3"}));
+    QCOMPARE(context->tabWidget->count(), 1);
+    QCOMPARE(QDir(letterDir).entryList(QDir::Files), files);
+
+    // Something that cannot be removed inside the letter no longer keeps
+    // half of it: the letter goes whole, and a reload agrees.
+    QVERIFY(QFile::remove(letterDir + QStringLiteral("/content")));
+    QVERIFY(QDir().mkpath(letterDir + QStringLiteral("/content/locked")));
+    window->statusBar()->clearMessage();
+    driver->expect(ModalDriver::choose(QStringLiteral("Delete Letter")));
+    driver->expect(ModalDriver::press(QMessageBox::Ok));
+    letter->contextMenu(QPoint());
+    QVERIFY2(status().isEmpty(), qPrintable(status()));
+    QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 3"}));
+    QCOMPARE(context->tabWidget->count(), 0);
+    QVERIFY(!QFileInfo::exists(letterDir));
+
+    window.reset();
+    window = std::make_unique<MainWindow>();
+    QVERIFY2(window->openCentralWidget(), qPrintable(status()));
+    context = window->openCentralWidget()->editorContext();
+    QCOMPARE(childLabels(childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber I"))),
+             (QStringList{"Epistula 1", "Epistula 3"}));
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestTreeEditing)

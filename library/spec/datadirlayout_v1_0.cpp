@@ -77,8 +77,17 @@ EntryName classifyObjectFileName(const QString &fileName, QString *name)
 QString storeFilePrefix() { return QStringLiteral(".quodex-"); }
 QString commitRecordName() { return QStringLiteral(".quodex-commit"); }
 bool isStoreFile(const QString &fileName) { return fileName.startsWith(storeFilePrefix()); }
+QString lockFileName() { return QStringLiteral(".quodex.lock"); }
 
 QString shownPath(const QString &root, const QString &path) { return QDir(root).relativeFilePath(path); }
+
+QString failureMessage(const char *text, const QString &shown, const QString &reason)
+{
+    QString message = QString::fromLatin1(text) + QLatin1Char(' ') + shown;
+    if (!reason.isEmpty())
+        message += QStringLiteral(": ") + reason;
+    return message;
+}
 
 } // namespace layout
 } // namespace v1_0

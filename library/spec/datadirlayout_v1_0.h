@@ -71,9 +71,15 @@ QString storeFilePrefix();
 QString commitRecordName();
 // Returns true iff `fileName` is one of the store's own files.
 bool isStoreFile(const QString &fileName);
+// The lock of an open data directory, in its root; not a store file, so no
+// clean-up of leftovers ever removes it.
+QString lockFileName();
 
 // Returns `path` relative to the data directory `root`, for messages.
 QString shownPath(const QString &root, const QString &path);
+// Returns the message of a failure on a file or directory: "<text> <shown>",
+// and ": <reason>" when the system gave one.
+QString failureMessage(const char *text, const QString &shown, const QString &reason);
 
 } // namespace layout
 } // namespace v1_0

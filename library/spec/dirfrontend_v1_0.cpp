@@ -11,9 +11,17 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace spec {
 namespace v1_0 {
@@ -58,6 +66,16 @@ const ObjectCategory intro = {"intro", &keyDecl_IntroClass, &keyDecl_IntroObject
                               &declType_IntroPropertyId, false, "Error opening intro file", "intro",
                               "(internal error)"};
 
+// Returns the category whose class key is declared by `classDecl`, or null.
+const ObjectCategory *categoryOf(const KeyDecl *classDecl)
+{
+    for (const ObjectCategory *category : {&persons, &locations, &bibliography, &philComments, &histComments, &intro}) {
+        if (classDecl == category->classDecl)
+            return category;
+    }
+    return nullptr;
+}
+
 // The largest file a load reads: what one QByteArray can hold.
 constexpr qint64 maxReadableFileSize = std::numeric_limits<int>::max() - 4096;
 
@@ -70,33 +88,38 @@ QString latin1(const char *text) { return QString::fromLatin1(text); }
 // Returns the name field of a class key: its last field.
 unsigned nameField(const KeyDecl *classDecl) { return classDecl->nFields - 1; }
 
-bool isSymLink(const QDir &dir, const QString &entry) { return QFileInfo(dir.filePath(entry)).isSymLink(); }
-
-// Moves `dir` one level down into `component`, creating it when asked.
-// Returns false iff it does not exist (or is a symbolic link) and `create`
-// is false. A symbolic link is never entered: what it points to lies outside
-// the data directory.
-bool enterOne(QDir &dir, const QString &component, bool create, const char *createError, const char *enterError)
+// Removes what the store put into the directory of a removed letter: its
+// eight files and the store's own. Anything else stays, and so does the
+// directory then: what another program keeps there is not the store's to
+// remove. Returns true iff the directory is gone.
+bool removeLetterRemains(const QString &path, const std::function<void()> &afterEach = nullptr)
 {
-    if (isSymLink(dir, component)) {
-        if (create)
-            fail(enterError);
-        return false;
+    QDir d(path);
+    QStringList names = layout::letterFileNames();
+    names += d.entryList(QStringList{layout::storeFilePrefix() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (QFile::remove(d.filePath(name)) && afterEach)
+            afterEach();
     }
-    if (dir.cd(component))
-        return true;
-    if (!create)
-        return false;
-    if (!dir.mkdir(component))
-        fail(createError);
-    if (!dir.cd(component))
-        fail(enterError);
-    return true;
+    return QDir().rmdir(path);
 }
 
-QStringList subdirectories(const QDir &dir)
+// Renames `from` to `to` unless something is at `to` already (EEXIST then).
+// Returns 0 on success, -1 with errno set otherwise.
+int renameNoReplace(const QString &from, const QString &to)
 {
-    return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the flag: a check, then a plain rename.
+    if (RegularFile::inspect(to, nullptr) != RegularFile::Missing) {
+        errno = EEXIST;
+        return -1;
+    }
+    return std::rename(source.constData(), target.constData());
 }
 
 const value_ObjectRef *objectRef(const Value *value)
@@ -126,6 +149,8 @@ struct DirFrontend::SaveBatch
     };
     std::vector<Object> objects;
     std::vector<std::unique_ptr<LetterCommit>> letters;
+    // Files another program changed, asked about once before any rename.
+    std::vector<std::pair<QString, const char *>> changed;
 };
 
 // The store's own files an unfinished save left in one directory.
@@ -143,6 +168,55 @@ DirFrontend::DirFrontend(const QDir &dir)
 DirFrontend::~DirFrontend() = default;
 
 QString DirFrontend::shown(const QString &path) const { return layout::shownPath(dir().absolutePath(), path); }
+
+QString DirFrontend::fileError(const char *text, const QString &path, const QString &reason) const
+{
+    return layout::failureMessage(text, shown(path), reason);
+}
+
+QString DirFrontend::systemError(const char *text, const QString &path) const
+{
+    return fileError(text, path, RegularFile::reason(errno));
+}
+
+// A symbolic link is never entered: what it points to lies outside the data
+// directory.
+bool DirFrontend::enterOne(QDir &d, const QString &component, bool create, const char *createError,
+                           const char *enterError) const
+{
+    const QString path = d.filePath(component);
+    const RegularFile::Kind kind = RegularFile::inspect(path, nullptr);
+    if (kind == RegularFile::Link) {
+        if (create)
+            fail(fileError(enterError, path, QStringLiteral("is a symbolic link")));
+        return false;
+    }
+    if (d.cd(component))
+        return true;
+    if (!create)
+        return false;
+    if (kind != RegularFile::Missing)
+        fail(fileError(enterError, path, QStringLiteral("not a directory")));
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        fail(systemError(createError, path));
+    if (!d.cd(component))
+        fail(fileError(enterError, path, QString()));
+    return true;
+}
+
+// A missing file is no error, one that is still there afterwards is.
+void DirFrontend::removeFile(const QDir &d, const QString &fileName, const char *error) const
+{
+    const QString path = d.filePath(fileName);
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        fail(systemError(error, path));
+}
+
+void DirFrontend::step() const
+{
+    if (afterDiskStep)
+        afterDiskStep();
+}
 
 // ---------------------------------------------------------------------------
 // Directories
@@ -240,41 +314,6 @@ void storeProperty(SyncFrontend &store, KeyEditor &key, const DeclType *property
                 QStringLiteral("%1 value type for %2 property not handled in spec-1.0").arg(latin1(internalErrorTag), noun));
 }
 
-// Opens a file of the data directory for reading. Returns false iff it does
-// not exist; throws `openError` when it exists but is not a regular file (a
-// directory, a symbolic link, a FIFO that would block) or cannot be opened,
-// so that nothing is loaded empty and later saved over.
-bool openExisting(QFile &file, const char *openError)
-{
-    const QFileInfo info(file.fileName());
-    if (!info.exists() && !info.isSymLink())
-        return false;
-    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
-        fail(openError);
-    return true;
-}
-
-// Returns every byte of the open `file`, or throws "Error reading <shown>":
-// a read that fails or stops short must never pass for a short file, which
-// the next save would write back short.
-QByteArray readWhole(QFile &file, const QString &shownPath)
-{
-    const qint64 size = file.size();
-    if (size < 0 || size > maxReadableFileSize)
-        fail(QStringLiteral("Error reading ") + shownPath);
-    QByteArray bytes(int(size), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = file.read(bytes.data() + done, size - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    if (done != size || file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Error reading ") + shownPath);
-    return bytes;
-}
-
 // What an entry that is not in the written form is refused with: both names
 // when its written twin is there too, else the entry and its written form.
 [[noreturn]] void failNotWritten(const char *what, const QString &entry, const QString &written, bool twinExists)
@@ -290,6 +329,8 @@ QByteArray readWhole(QFile &file, const QString &shownPath)
 void DirFrontend::loadAll()
 {
     _recoveries.clear();
+    _removedLetters.clear();
+    _stamps.clear();
     loadPersons();
     loadLocations();
     loadBibliography();
@@ -323,6 +364,60 @@ void DirFrontend::finishRecovery()
         if (!LetterCommit::recover(r.dir, r.leftovers))
             fail(QStringLiteral("Error finishing an interrupted save in ") + shown(r.dir.absolutePath()));
     }
+    // What a removal left is gone as a letter already; failing to clear it
+    // away costs nothing but space.
+    for (const QString &path : std::exchange(_removedLetters, {}))
+        removeLetterRemains(path);
+}
+
+void DirFrontend::noteRemovedLetters(const QDir &bookDir)
+{
+    const QStringList names = bookDir.entryList(QStringList{layout::storeFilePrefix() + QLatin1Char('*')},
+                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &name : names)
+        _removedLetters << bookDir.filePath(name);
+}
+
+bool DirFrontend::readFile(const QString &path, const char *openError, bool mayBeMissing, QByteArray &bytes)
+{
+    RegularFile::Content file = RegularFile::read(path, maxReadableFileSize);
+    if (file.kind == RegularFile::Missing && mayBeMissing)
+        return false;
+    bytes = takeBytes(path, openError, file);
+    return true;
+}
+
+// A file that is not a regular one (a directory, a symbolic link, a FIFO
+// that would block) or cannot be read whole ends the load: loaded empty, it
+// would be saved over whatever it stands for.
+QByteArray DirFrontend::takeBytes(const QString &path, const char *openError, RegularFile::Content &file)
+{
+    switch (file.kind) {
+    case RegularFile::Regular:
+        _stamps.insert(path, file.stamp);
+        return std::move(file.bytes);
+    case RegularFile::Link:
+        fail(fileError(openError, path, QStringLiteral("is a symbolic link")));
+    case RegularFile::Directory:
+    case RegularFile::Other:
+        fail(fileError(openError, path, QStringLiteral("not a regular file")));
+    case RegularFile::Missing:
+    case RegularFile::OpenFailed:
+        fail(fileError(openError, path, RegularFile::reason(file.error)));
+    case RegularFile::ReadFailed:
+        break;
+    }
+    fail(fileError("Error reading", path, RegularFile::reason(file.error)));
+}
+
+void DirFrontend::parseIn(const QString &path, const std::function<void()> &parse) const
+{
+    try {
+        parse();
+    } catch (Exception &e) {
+        e.message += QStringLiteral(" (") + shown(path) + QLatin1Char(')');
+        throw;
+    }
 }
 
 void DirFrontend::loadObjects(const ObjectCategory &category)
@@ -342,29 +437,36 @@ void DirFrontend::loadObjectFiles(const ObjectCategory &category, const QDir &d,
         classKey.setUInt(classTypeField, quint64(type) + 1);
     KeyEditor objectKey(category.objectDecl);
     const QString noun = latin1(category.noun);
-    const QStringList fileNames = d.entryList(QDir::Files | QDir::NoSymLinks);
+    // Links, FIFOs and directories are listed too: one standing under an
+    // object's name is refused below, never silently left out.
+    const QStringList fileNames = d.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &fileName : fileNames) {
         QString name;
         const layout::EntryName kind = layout::classifyObjectFileName(fileName, &name);
         if (kind == layout::EntryName::Foreign)
             continue;
+        const QString path = d.filePath(fileName);
+        RegularFile::Content file = RegularFile::read(path, maxReadableFileSize);
+        // A plain directory under an object's name holds no object; it is
+        // left alone, as it always was.
+        if (file.kind == RegularFile::Directory)
+            continue;
         if (kind == layout::EntryName::Other) {
             const QString written = layout::objectFileName(name);
-            failNotWritten("object", shown(d.filePath(fileName)), shown(d.filePath(written)), fileNames.contains(written));
+            failNotWritten("object", shown(path), shown(d.filePath(written)), fileNames.contains(written));
         }
-        QFile file(d.filePath(fileName));
-        if (!file.open(QIODevice::ReadOnly))
-            fail(category.openError);
-        QByteArray bytes = readWhole(file, shown(file.fileName()));
+        QByteArray bytes = takeBytes(path, category.openError, file);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         const quint64 id = acquireId(&declType_ObjectId);
         classKey.setString(nameField(category.classDecl), name);
         typedValue<value_ObjectRef>(classKey.bytes(), true)->id = quint32(id);
         objectKey.setUInt(objectIdField, id);
-        parsePropertiesFile(buffer, [&](const QString &property, const QString &language, const QStringList &lines) {
-            storeProperty(*this, objectKey, category.propertyEnum, category.hasSex, noun, category.internalErrorTag,
-                          property, language, lines);
+        parseIn(path, [&] {
+            parsePropertiesFile(buffer, [&](const QString &property, const QString &language, const QStringList &lines) {
+                storeProperty(*this, objectKey, category.propertyEnum, category.hasSex, noun, category.internalErrorTag,
+                              property, language, lines);
+            });
         });
     }
     noteLeftovers(d);
@@ -389,19 +491,26 @@ quint64 numberDirectory(const QStringList &siblings, const QString &name, const 
     case layout::EntryName::Foreign:
         break;
     }
-    fail(invalidError);
+    fail(latin1(invalidError) + QStringLiteral(" (") + shownIn(name) + QLatin1Char(')'));
 }
 
 // Returns `parent` entered into its subdirectory `name`, or throws when that
-// cannot be listed: a letter that cannot be read must not load empty.
+// is a symbolic link or cannot be listed: a letter that cannot be read must
+// not load empty, and one behind a link lies outside the data directory.
 QDir enterReadable(const QDir &parent, const QString &name, const QString &shownPath)
 {
     QDir d = parent;
     const QFileInfo info(parent.filePath(name));
+    if (info.isSymLink())
+        fail(QStringLiteral("Error reading directory ") + shownPath + QStringLiteral(": is a symbolic link"));
     if (!info.isReadable() || !info.isExecutable() || !d.cd(name))
         fail(QStringLiteral("Error reading directory ") + shownPath);
     return d;
 }
+
+// Book and letter directories, links to directories among them: those are
+// refused when entered rather than silently left out.
+QStringList numberDirectories(const QDir &dir) { return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
 
 } // namespace
 
@@ -412,7 +521,7 @@ void DirFrontend::loadLetters()
         return;
     KeyEditor bookKey(&keyDecl_TextBook);
     KeyEditor letterKey(&keyDecl_TextLetter);
-    const QStringList bookNames = subdirectories(letterRoot);
+    const QStringList bookNames = numberDirectories(letterRoot);
     for (const QString &bookName : bookNames) {
         const auto shownInRoot = [&](const QString &name) { return shown(letterRoot.filePath(name)); };
         const quint64 book = numberDirectory(bookNames, bookName, "book",
@@ -423,7 +532,8 @@ void DirFrontend::loadLetters()
         bookKey.setUInt(bookNumberField, book);
         letterKey.setUInt(letterBookIdField, bookId);
         typedValue<value_ObjectRef>(bookKey.bytes(), true)->id = quint32(bookId);
-        const QStringList letterNames = subdirectories(bookDir);
+        noteRemovedLetters(bookDir);
+        const QStringList letterNames = numberDirectories(bookDir);
         for (const QString &letterName : letterNames) {
             const auto shownInBook = [&](const QString &name) { return shown(bookDir.filePath(name)); };
             const quint64 letter = numberDirectory(letterNames, letterName, "letter",
@@ -448,14 +558,16 @@ void DirFrontend::loadLetter(const QDir &letterDir, quint64 letterId, const QMap
     // complete is read from its staged file: the commit is finished after
     // the load.
     const auto read = [&](const QString &fileName, const char *openError, const std::function<void(QIODevice &)> &parse) {
+        QByteArray bytes;
         const QString path = letterDir.filePath(stagedByTarget.value(fileName, fileName));
-        QFile file(path);
-        if (!openExisting(file, openError))
+        if (!readFile(path, openError, true, bytes))
             return;
-        QByteArray bytes = readWhole(file, shown(path));
+        // The recovery renames the staged file over its target after the load.
+        if (stagedByTarget.contains(fileName))
+            _stamps.insert(letterDir.filePath(fileName), _stamps.take(path));
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        parse(buffer);
+        parseIn(path, [&] { parse(buffer); });
     };
 
     KeyEditor metadataKey(&keyDecl_TextMetadata);
@@ -531,7 +643,8 @@ void DirFrontend::writeObject(const ObjectCategory &category, int type, const QS
     const QByteArray bytes = propertiesFileBytes(*this, category.objectDecl, id, category.hasSex);
     bool create = true;
     const QDir d = enterCategoryDirs(layout::objectDirPath(category.dirName, category.typeEnum, type), create);
-    auto file = std::make_unique<StagedFile>(d, fileName);
+    checkUnchanged({{d.filePath(fileName), "Error writing object file"}});
+    auto file = std::make_unique<StagedFile>(d, fileName, shown(d.filePath(fileName)));
     if (_batch) {
         file->stage(bytes, StagedFile::Batched, "Error opening object file", "Error writing object file");
         _batch->objects.push_back({std::move(file), "Error writing object file"});
@@ -539,8 +652,40 @@ void DirFrontend::writeObject(const ObjectCategory &category, int type, const QS
     }
     file->stage(bytes, StagedFile::Synced, "Error opening object file", "Error writing object file");
     file->commit("Error writing object file");
+    _stamps.insert(file->targetPath(), file->stamp());
     if (!FileSync::syncDirectory(d.absolutePath()))
-        fail("Error writing object file");
+        fail(systemError("Error writing object file", file->targetPath()));
+}
+
+void DirFrontend::checkUnchanged(const std::vector<std::pair<QString, const char *>> &targets)
+{
+    std::vector<std::pair<QString, const char *>> changed;
+    for (const auto &target : targets) {
+        FileStamp now;
+        // A missing file is written anew; anything but a regular file is
+        // refused by the write itself.
+        if (RegularFile::inspect(target.first, &now) != RegularFile::Regular)
+            continue;
+        const auto known = _stamps.constFind(target.first);
+        if (known == _stamps.cend() || *known != now)
+            changed.push_back(target);
+    }
+    if (changed.empty())
+        return;
+    if (_batch)
+        _batch->changed.insert(_batch->changed.end(), changed.begin(), changed.end());
+    else
+        askToOverwrite(changed);
+}
+
+void DirFrontend::askToOverwrite(const std::vector<std::pair<QString, const char *>> &changed)
+{
+    QStringList paths;
+    for (const auto &file : changed)
+        paths << shown(file.first);
+    if (confirmOverwrite && confirmOverwrite(paths))
+        return;
+    fail(fileError(changed.front().second, changed.front().first, QStringLiteral("changed on disk since it was read")));
 }
 
 void DirFrontend::writePerson(const QString &name, quint64 id) { writeObject(persons, -1, name, id); }
@@ -566,7 +711,7 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
     // Every file's bytes exist before the disk is touched.
     bool create = true;
     const QDir letterDir = enterLetterDir(book, letter, create);
-    auto commit = std::make_unique<LetterCommit>(letterDir);
+    auto commit = std::make_unique<LetterCommit>(letterDir, shown(letterDir.absolutePath()));
     commit->add(layout::contentFileName(), contentFileBytes(content->text), "Error opening letter content file",
                 "Error writing letter content file");
     commit->add(layout::metadataFileName(), propertiesFileBytes(*this, &keyDecl_TextMetadata, letterId, false),
@@ -578,12 +723,15 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
                     annotationFileBytes(*this, letterId, content->comments, int(type + 1)),
                     "Error opening letter comment file", "Error writing letter comment file");
     }
+    checkUnchanged(commit->targets());
     if (_batch) {
         commit->stage(StagedFile::Batched);
         _batch->letters.push_back(std::move(commit));
     } else {
         commit->stage(StagedFile::Synced);
         commit->replace(StagedFile::Synced, afterLetterRename);
+        for (const auto &stamp : commit->stamps())
+            _stamps.insert(stamp.first, stamp.second);
     }
     _letterDirs.insert(letterId, letterDir.absolutePath());
 }
@@ -640,38 +788,33 @@ void DirFrontend::writeValue(const QByteArray &key, const Value *value)
 // ---------------------------------------------------------------------------
 // Removing
 
-namespace {
-
-// Removes `fileName` in `d`; a missing file is no error, one that is still
-// there afterwards is.
-void removeFile(const QDir &d, const QString &fileName, const char *error)
+QDir DirFrontend::objectDir(const ObjectCategory &category, const KeyEditor &key, bool &create) const
 {
-    const QString path = d.filePath(fileName);
-    QFile::remove(path);
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink())
-        fail(error);
+    const int type = category.typeEnum
+        ? int(enumPosition(category.typeEnum, key.getUInt(classTypeField)))
+        : -1;
+    return enterCategoryDirs(layout::objectDirPath(category.dirName, category.typeEnum, type), create);
 }
-
-} // namespace
 
 void DirFrontend::removeObjectFile(const ObjectCategory &category, const KeyEditor &key)
 {
     const QString fileName = layout::objectFileName(key.typedGetString(category.classDecl));
     if (fileName.isEmpty())
         return;
-    const int type = category.typeEnum
-        ? int(enumPosition(category.typeEnum, key.getUInt(classTypeField)))
-        : -1;
     bool reached = false;
-    const QDir d = enterCategoryDirs(layout::objectDirPath(category.dirName, category.typeEnum, type), reached);
+    const QDir d = objectDir(category, key, reached);
     if (!reached)
         return;
     removeFile(d, fileName, "Error removing object file");
+    _stamps.remove(d.filePath(fileName));
     if (!FileSync::syncDirectory(d.absolutePath()))
-        fail("Error removing object file");
+        fail(systemError("Error removing object file", d.filePath(fileName)));
 }
 
+// The letter goes in one step: its directory is renamed out of the book's
+// listing under a hidden name, and from the sync of the book directory on
+// the letter is gone, whatever happens next. What the hidden directory
+// holds is removed afterwards; what is left of it the next load clears.
 void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
 {
     const quint64 letterId = objectRef(value)->id;
@@ -680,40 +823,79 @@ void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
     const quint64 book = bookNumber(key.typedGetUInt(&keyDecl_TextLetter, letterBookIdField));
     const quint64 letter = key.typedGetUInt(&keyDecl_TextLetter, letterNumberField);
     const bool moving = this->value(key.bytes(), false) != value;
-    if (!moving)
-        dirNumbers.remove(letterId);
     bool reached = false;
-    QDir letterDir = enterLetterDir(book, letter, reached);
-    if (!reached)
-        return;
-    if (moving && _letterDirs.value(letterId) == letterDir.absolutePath())
-        return;
-    if (!moving)
+    const QDir letterDir = enterLetterDir(book, letter, reached);
+    const QString letterPath = letterDir.absolutePath();
+    if (reached && !(moving && _letterDirs.value(letterId) == letterPath)) {
+        QDir bookDir = letterDir;
+        bookDir.cdUp();
+        const QString hidden = bookDir.filePath(layout::storeFilePrefix() + QStringLiteral("removed-")
+                                                + QString::number(QRandomGenerator::global()->generate64(), 36));
+        if (std::rename(QFile::encodeName(letterPath).constData(), QFile::encodeName(hidden).constData()) != 0)
+            fail(systemError("Error removing letter file", letterPath));
+        step();
+        if (!FileSync::syncDirectory(bookDir.absolutePath())) {
+            const QString failure = systemError("Error removing letter file", letterPath);
+            // Not known to last: the letter returns, so that memory and disk agree.
+            std::rename(QFile::encodeName(hidden).constData(), QFile::encodeName(letterPath).constData());
+            fail(failure);
+        }
+        step();
+        for (auto it = _stamps.begin(); it != _stamps.end();)
+            it = it.key().startsWith(letterPath + QLatin1Char('/')) ? _stamps.erase(it) : std::next(it);
+        removeLetterRemains(hidden, [this] { step(); });
+    }
+    if (!moving) {
+        dirNumbers.remove(letterId);
         _letterDirs.remove(letterId);
-    // The store's own files of an unfinished commit go too: left behind,
-    // they would keep the directory, and the letter would come back empty.
-    QStringList names = layout::letterFileNames() + LetterCommit::inspect(letterDir).storeFiles;
-    for (const QString &name : names)
-        removeFile(letterDir, name, "Error removing letter file");
-    const QString letterDirName = letterDir.dirName();
-    letterDir.cdUp();
-    letterDir.rmdir(letterDirName);
-    if (!FileSync::syncDirectory(letterDir.absolutePath()))
-        fail("Error removing letter file");
+    }
 }
 
 void DirFrontend::removeFiles(const QByteArray &key, const Value *value)
 {
     const KeyEditor k(metaSpec, key);
-    const KeyDecl *decl = k.decl();
-    for (const ObjectCategory *category : {&persons, &locations, &bibliography, &philComments, &histComments, &intro}) {
-        if (decl == category->classDecl) {
-            removeObjectFile(*category, k);
-            return;
-        }
-    }
-    if (decl == &keyDecl_TextLetter)
+    if (const ObjectCategory *category = categoryOf(k.decl()))
+        removeObjectFile(*category, k);
+    else if (k.decl() == &keyDecl_TextLetter)
         removeLetterFiles(k, value);
+}
+
+// An object keeps its bytes when renamed: its file is renamed, one atomic
+// step, and never stands under both names.
+bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const Value *value)
+{
+    const KeyEditor source(metaSpec, from);
+    const KeyEditor target(metaSpec, to);
+    const ObjectCategory *category = categoryOf(source.decl());
+    if (!category || target.decl() != source.decl())
+        return false;
+    objectRef(value);
+    const QString sourceName = layout::objectFileName(source.typedGetString(category->classDecl));
+    bool reached = false;
+    const QDir sourceDir = objectDir(*category, source, reached);
+    const QString sourcePath = sourceDir.filePath(sourceName);
+    if (!reached || sourceName.isEmpty() || RegularFile::inspect(sourcePath, nullptr) != RegularFile::Regular)
+        return false;
+    const QString targetName = layout::objectFileName(target.typedGetString(category->classDecl));
+    if (targetName.isEmpty())
+        fail("Error opening object file");
+    bool create = true;
+    const QDir targetDir = objectDir(*category, target, create);
+    const QString targetPath = targetDir.filePath(targetName);
+    if (renameNoReplace(sourcePath, targetPath) != 0)
+        fail(systemError("Error writing object file", targetPath));
+    step();
+    const bool synced = FileSync::syncDirectory(targetDir.absolutePath())
+        && (targetDir == sourceDir || FileSync::syncDirectory(sourceDir.absolutePath()));
+    if (!synced) {
+        const QString failure = systemError("Error writing object file", targetPath);
+        std::rename(QFile::encodeName(targetPath).constData(), QFile::encodeName(sourcePath).constData());
+        fail(failure);
+    }
+    step();
+    if (_stamps.contains(sourcePath))
+        _stamps.insert(targetPath, _stamps.take(sourcePath));
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -743,8 +925,10 @@ void DirFrontend::saveLetters()
     });
 }
 
-// Every file is staged first; one sync of the file system makes all of them
-// durable before any replaces its target, and one more after the renames.
+// Every file is staged first and made durable by one sync of the file
+// system; only then are the letters' commit records written and synced, so
+// that no complete record can name a staged file whose bytes are not on
+// disk. One more sync follows the renames.
 void DirFrontend::saveAll()
 {
     struct BatchScope
@@ -761,15 +945,27 @@ void DirFrontend::saveAll()
     saveLetters();
     saveObjects(intro);
 
+    if (!_batch->changed.empty())
+        askToOverwrite(_batch->changed);
     const QString root = dir().absolutePath();
-    if (!FileSync::syncFileSystem(root))
-        fail("Error writing object file");
-    for (SaveBatch::Object &object : _batch->objects)
-        object.file->commit(object.writeError);
+    const auto syncAll = [&] {
+        if (!FileSync::syncFileSystem(root))
+            fail(QStringLiteral("Error writing object file: ") + RegularFile::reason(errno));
+    };
+    syncAll();
     for (const auto &letter : _batch->letters)
+        letter->writeRecord();
+    syncAll();
+    for (SaveBatch::Object &object : _batch->objects) {
+        object.file->commit(object.writeError);
+        _stamps.insert(object.file->targetPath(), object.file->stamp());
+    }
+    for (const auto &letter : _batch->letters) {
         letter->replace(StagedFile::Batched);
-    if (!FileSync::syncFileSystem(root))
-        fail("Error writing object file");
+        for (const auto &stamp : letter->stamps())
+            _stamps.insert(stamp.first, stamp.second);
+    }
+    syncAll();
     for (const auto &letter : _batch->letters)
         letter->finish();
 }

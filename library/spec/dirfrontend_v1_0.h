@@ -26,9 +26,11 @@
 
 #include "abstractdirfrontend.h"
 #include "keyeditor.h"
+#include "regularfile.h"
 #include "stagedfile.h"
 #include "values_v1_0.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <functional>
@@ -67,16 +69,26 @@ public:
     // The directory number of every book and letter id, as loaded or written.
     QMap<quint64, quint64> dirNumbers;
 
+    // Asked before a save replaces files that another program changed since
+    // this store last read or wrote them, with their paths relative to the
+    // data directory. Returns true to overwrite them. Without it, or when it
+    // returns false, the save is refused and every file keeps its bytes.
+    std::function<bool(const QStringList &changedFiles)> confirmOverwrite;
+
     // For tests: runs after each rename of a letter commit with the count of
     // renames done, so that a test can see the directory as a crash would
     // leave it.
     std::function<void(int renamed)> afterLetterRename;
+    // For tests: runs after each change on disk while an object file is
+    // renamed or a letter is removed, for the same purpose.
+    std::function<void()> afterDiskStep;
 
 protected:
     void loadAll() override;
     void saveAll() override;
     void removeFiles(const QByteArray &key, const spec::Value *value) override;
     void writeValue(const QByteArray &key, const spec::Value *value) override;
+    bool moveFiles(const QByteArray &from, const QByteArray &to, const spec::Value *value) override;
 
 private:
     void loadPersons();
@@ -101,18 +113,54 @@ private:
     // load removes them (finishing a letter's commit) once it succeeded.
     void noteLeftovers(const QDir &dir);
     void finishRecovery();
+    // Notes the hidden remains of letters removed in `bookDir`, which the
+    // load removes once it succeeded.
+    void noteRemovedLetters(const QDir &bookDir);
+    // Returns the bytes of the file at `path`, or throws `openError` (or
+    // "Error reading") with the file and the reason. Returns false iff
+    // there is no file and `mayBeMissing`.
+    bool readFile(const QString &path, const char *openError, bool mayBeMissing, QByteArray &bytes);
+    // Returns the bytes of `file`, read from `path`, and keeps its stamp, or
+    // throws as readFile does.
+    QByteArray takeBytes(const QString &path, const char *openError, RegularFile::Content &file);
+    // Throws unless every regular file among `targets` (path, write error)
+    // is still what this store last read or wrote there, or the user allows
+    // overwriting those that are not. While saveAll runs, only notes them.
+    void checkUnchanged(const std::vector<std::pair<QString, const char *>> &targets);
+    // Runs `parse` over the bytes of the file at `path`; what it throws
+    // names that file.
+    void parseIn(const QString &path, const std::function<void()> &parse) const;
+    void askToOverwrite(const std::vector<std::pair<QString, const char *>> &changed);
+    void step() const;
     void writeObject(const ObjectCategory &category, int type, const QString &name, quint64 id);
     void saveObjects(const ObjectCategory &category);
     void saveLetters();
+    // Returns the directory of the file of the object `key` names, entered
+    // and, when `create`, created; `create` tells whether it was reached.
+    QDir objectDir(const ObjectCategory &category, const KeyEditor &key, bool &create) const;
     void removeObjectFile(const ObjectCategory &category, const KeyEditor &key);
     void removeLetterFiles(const KeyEditor &key, const spec::Value *value);
     // Returns the directory number of the book with `bookId`.
     quint64 bookNumber(quint64 bookId);
     QString shown(const QString &path) const;
+    // Returns "<text> <file>", and ": <reason>" when there is one.
+    QString fileError(const char *text, const QString &path, const QString &reason = QString()) const;
+    // The same with the reason errno gives.
+    QString systemError(const char *text, const QString &path) const;
+    // Moves `dir` one level down into `component`, creating it when asked.
+    // Returns false iff it does not exist (or is a symbolic link) and
+    // `create` is false; throws `createError` or `enterError` otherwise.
+    bool enterOne(QDir &dir, const QString &component, bool create, const char *createError, const char *enterError) const;
+    // Removes `fileName` in `dir`, or throws `error`.
+    void removeFile(const QDir &dir, const QString &fileName, const char *error) const;
 
     // While saveAll runs: the staged files waiting for one file-system sync.
     std::unique_ptr<SaveBatch> _batch;
     std::vector<Recovery> _recoveries;
+    QStringList _removedLetters;
+
+    // What each file was when this store last read or wrote it, by path.
+    QHash<QString, FileStamp> _stamps;
 
     // The directory each loaded or written letter id lives in, so that a
     // renumbering that lands in the same directory removes nothing.

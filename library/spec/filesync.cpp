@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,12 +13,19 @@ namespace {
 
 int faultCountdown = 0;
 quint64 syncs = 0;
+std::function<void()> syncObserver;
 
-// Returns false iff an injected fault hits this sync.
+// Returns false iff an injected fault hits this sync, which then looks to
+// the caller like a disk that failed it (errno EIO).
 bool admit()
 {
     ++syncs;
-    return faultCountdown == 0 || --faultCountdown != 0;
+    if (syncObserver)
+        syncObserver();
+    if (faultCountdown == 0 || --faultCountdown != 0)
+        return true;
+    errno = EIO;
+    return false;
 }
 
 // Runs `sync` on a descriptor opened read-only on `path`.
@@ -48,5 +57,7 @@ bool syncFileSystem(const QString &path) { return syncPath(path, O_DIRECTORY, ::
 void failSyncAfter(int n) { faultCountdown = n; }
 
 quint64 syncCount() { return syncs; }
+
+void observeSyncs(const std::function<void()> &observer) { syncObserver = observer; }
 
 } // namespace FileSync

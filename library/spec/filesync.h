@@ -8,9 +8,13 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFileDevice;
 
 namespace FileSync {
+
+// Each returns false with errno set when the sync failed.
 
 // Returns true iff the bytes of the open `file` are on disk.
 bool syncFile(QFileDevice &file);
@@ -23,5 +27,8 @@ bool syncFileSystem(const QString &path);
 void failSyncAfter(int n);
 // Returns the number of syncs asked for since the process started.
 quint64 syncCount();
+// For tests: `observer` runs before each sync from now on, so that a test
+// can see what a power cut at that moment would keep; null clears it.
+void observeSyncs(const std::function<void()> &observer);
 
 } // namespace FileSync

@@ -6,7 +6,9 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 using namespace spec::v1_0;
 
@@ -14,7 +16,7 @@ namespace {
 
 const char *const recordEnd = "end";
 
-[[noreturn]] void fail(const char *message) { throw FrontendException(QString::fromLatin1(message)); }
+QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 bool renameFile(const QDir &dir, const QString &from, const QString &to)
 {
@@ -51,9 +53,16 @@ QMap<QString, QString> readRecord(const QDir &dir)
 
 } // namespace
 
-LetterCommit::LetterCommit(const QDir &letterDir)
+LetterCommit::LetterCommit(const QDir &letterDir, const QString &shownDir)
     : _dir(letterDir)
+    , _shownDir(shownDir)
 {
+}
+
+void LetterCommit::fail(const char *error, const QString &name, const QString &reason) const
+{
+    const QString shown = name.isEmpty() ? _shownDir : _shownDir + QLatin1Char('/') + name;
+    throw FrontendException(layout::failureMessage(error, shown, reason));
 }
 
 // A commit that never began its renames is undone: the record goes first,
@@ -71,13 +80,22 @@ void LetterCommit::add(const QString &fileName, const QByteArray &bytes, const c
 
 void LetterCommit::stage(StagedFile::Durability durability)
 {
-    QByteArray record;
     for (const Planned &p : _planned) {
-        _staged.push_back(std::make_unique<StagedFile>(_dir, p.name));
+        _staged.push_back(std::make_unique<StagedFile>(_dir, p.name, _shownDir + QLatin1Char('/') + p.name));
         _staged.back()->stage(p.bytes, durability, p.openError, p.writeError);
         _stagedNames << _staged.back()->stagedName();
-        record += QFile::encodeName(_stagedNames.last()) + '\t' + QFile::encodeName(p.name) + '\n';
     }
+    if (durability == StagedFile::Synced)
+        writeRecord(StagedFile::Synced);
+}
+
+void LetterCommit::writeRecord() { writeRecord(StagedFile::Batched); }
+
+void LetterCommit::writeRecord(StagedFile::Durability durability)
+{
+    QByteArray record;
+    for (size_t i = 0; i < _planned.size(); ++i)
+        record += QFile::encodeName(_stagedNames.at(int(i))) + '\t' + QFile::encodeName(_planned[i].name) + '\n';
     record += recordEnd;
     record += '\n';
     const char *writeError = _planned.empty() ? "Error writing letter content file" : _planned.front().writeError;
@@ -87,14 +105,16 @@ void LetterCommit::stage(StagedFile::Durability durability)
     QFile recordFile(_dir.filePath(layout::commitRecordName()));
     QFile::remove(recordFile.fileName());
     _recordWritten = true;
-    bool written = recordFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) && recordFile.write(record) == record.size();
-    if (written && durability == StagedFile::Synced)
-        written = FileSync::syncFile(recordFile);
+    if (!recordFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || recordFile.write(record) != record.size()
+        || !recordFile.flush())
+        fail(writeError, layout::commitRecordName(), recordFile.errorString());
+    if (durability == StagedFile::Synced && !FileSync::syncFile(recordFile))
+        fail(writeError, layout::commitRecordName(), systemReason());
     recordFile.close();
-    if (!written || recordFile.error() != QFileDevice::NoError)
-        fail(writeError);
+    if (recordFile.error() != QFileDevice::NoError)
+        fail(writeError, layout::commitRecordName(), recordFile.errorString());
     if (durability == StagedFile::Synced && !FileSync::syncDirectory(_dir.absolutePath()))
-        fail(writeError);
+        fail(writeError, QString(), systemReason());
 }
 
 void LetterCommit::replace(StagedFile::Durability durability, const std::function<void(int)> &afterRename)
@@ -107,13 +127,13 @@ void LetterCommit::replace(StagedFile::Durability durability, const std::functio
         staged->keep();
     for (size_t i = 0; i < _planned.size(); ++i) {
         if (!renameFile(_dir, _stagedNames[i], _planned[i].name))
-            fail(_planned[i].writeError);
+            fail(_planned[i].writeError, _planned[i].name, systemReason());
         if (afterRename)
             afterRename(int(i + 1));
     }
     if (durability == StagedFile::Synced) {
         if (!FileSync::syncDirectory(_dir.absolutePath()))
-            fail(_planned.empty() ? "Error writing letter content file" : _planned.back().writeError);
+            fail(_planned.empty() ? "Error writing letter content file" : _planned.back().writeError, QString(), systemReason());
         finish();
     }
 }
@@ -123,6 +143,22 @@ void LetterCommit::finish()
     if (_recordWritten)
         QFile::remove(_dir.filePath(layout::commitRecordName()));
     _recordWritten = false;
+}
+
+std::vector<std::pair<QString, const char *>> LetterCommit::targets() const
+{
+    std::vector<std::pair<QString, const char *>> result;
+    for (const Planned &p : _planned)
+        result.emplace_back(_dir.filePath(p.name), p.writeError);
+    return result;
+}
+
+std::vector<std::pair<QString, FileStamp>> LetterCommit::stamps() const
+{
+    std::vector<std::pair<QString, FileStamp>> result;
+    for (const auto &staged : _staged)
+        result.emplace_back(staged->targetPath(), staged->stamp());
+    return result;
 }
 
 LetterCommit::Leftovers LetterCommit::inspect(const QDir &letterDir)

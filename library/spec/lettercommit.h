@@ -7,7 +7,9 @@
 //   1. stage: every file is written beside its target (a StagedFile), then a
 //      commit record ".quodex-commit" that lists each staged file with its
 //      target and ends with the line "end"; everything is on disk before
-//      step 2 begins (synced here, or by the caller's file-system sync);
+//      step 2 begins. Synced here file by file; batched, the caller syncs the
+//      file system once the files are staged, then has the record written,
+//      and syncs again, so that no record is ever on disk before its files;
 //   2. replace: each staged file is renamed over its target, then the
 //      directory is synced;
 //   3. finish: the record is removed.
@@ -29,7 +31,9 @@
 class LetterCommit
 {
 public:
-    explicit LetterCommit(const QDir &letterDir);
+    // Failures name files by `shownDir` (the letter directory as the user
+    // knows it) and their names.
+    LetterCommit(const QDir &letterDir, const QString &shownDir);
     ~LetterCommit();
 
     LetterCommit(const LetterCommit &) = delete;
@@ -38,13 +42,22 @@ public:
     // Adds a file to write. REQUIRES: stage() not called yet.
     void add(const QString &fileName, const QByteArray &bytes, const char *openError, const char *writeError);
     // Step 1. Throws the failing file's error; the letter is untouched then.
+    // Batched, it stages the files only: the record follows with writeRecord
+    // once the caller made the staged files durable.
     void stage(StagedFile::Durability durability);
+    // The record of a batched commit. REQUIRES: stage(Batched) succeeded.
+    void writeRecord();
     // Step 2, calling `afterRename` with the count of renames done after each
     // one. With Synced, also step 3. Throws the failing file's write error;
     // the record and the staged files stay, so the next load completes it.
     void replace(StagedFile::Durability durability, const std::function<void(int)> &afterRename = nullptr);
     // Step 3.
     void finish();
+    // The target path and write error of every file added.
+    std::vector<std::pair<QString, const char *>> targets() const;
+    // The target path and stamp of every file written, as they are once the
+    // renames are done.
+    std::vector<std::pair<QString, FileStamp>> stamps() const;
     // Destroying a commit whose renames have not begun removes its record and
     // staged files; the letter keeps its old files.
 
@@ -65,6 +78,9 @@ public:
     static bool recover(const QDir &letterDir, const Leftovers &leftovers);
 
 private:
+    void writeRecord(StagedFile::Durability durability);
+    [[noreturn]] void fail(const char *error, const QString &name, const QString &reason) const;
+
     struct Planned
     {
         QString name;
@@ -74,6 +90,7 @@ private:
     };
 
     QDir _dir;
+    QString _shownDir;
     std::vector<Planned> _planned;
     std::vector<std::unique_ptr<StagedFile>> _staged;
     QStringList _stagedNames;

@@ -8,17 +8,19 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-namespace {
-
-[[noreturn]] void fail(const char *message) { throw FrontendException(QString::fromLatin1(message)); }
-
-} // namespace
-
-StagedFile::StagedFile(const QDir &dir, const QString &fileName)
+StagedFile::StagedFile(const QDir &dir, const QString &fileName, const QString &shown)
     : _targetPath(dir.filePath(fileName))
+    , _shown(shown)
 {
+}
+
+void StagedFile::fail(const char *error, const QString &reason) const
+{
+    throw FrontendException(spec::v1_0::layout::failureMessage(error, _shown, reason));
 }
 
 StagedFile::~StagedFile()
@@ -44,7 +46,7 @@ void StagedFile::stage(const QByteArray &bytes, Durability durability, const cha
     // fails before any of them replaces its target.
     const QFileInfo target(_targetPath);
     if (target.isDir())
-        fail(writeError);
+        fail(writeError, QString::fromLocal8Bit(std::strerror(EISDIR)));
     // Created exclusively under a fresh name, with the permissions a plain
     // create gives, so the renamed file looks like one written in place.
     const QString prefix = target.absolutePath() + QLatin1Char('/') + spec::v1_0::layout::storeFilePrefix();
@@ -54,15 +56,25 @@ void StagedFile::stage(const QByteArray &bytes, Durability durability, const cha
         temp.open(QIODevice::WriteOnly | QIODevice::NewOnly);
     }
     if (!temp.isOpen())
-        fail(openError);
+        fail(openError, temp.errorString());
     _tempPath = temp.fileName();
+    QString reason;
     bool written = temp.write(bytes) == bytes.size() && temp.flush();
-    if (written && durability == Synced)
-        written = FileSync::syncFile(temp);
+    if (!written)
+        reason = temp.errorString();
+    if (written && durability == Synced && !FileSync::syncFile(temp)) {
+        written = false;
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    _stamp = RegularFile::stampOf(temp.handle());
     temp.close();
-    if (!written || temp.error() != QFileDevice::NoError) {
+    if (written && temp.error() != QFileDevice::NoError) {
+        written = false;
+        reason = temp.errorString();
+    }
+    if (!written) {
         discard();
-        fail(writeError);
+        fail(writeError, reason);
     }
 }
 
@@ -70,8 +82,9 @@ void StagedFile::commit(const char *writeError)
 {
     Q_ASSERT(!_tempPath.isEmpty());
     if (std::rename(QFile::encodeName(_tempPath).constData(), QFile::encodeName(_targetPath).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         discard();
-        fail(writeError);
+        fail(writeError, reason);
     }
     _tempPath.clear();
 }

@@ -11,6 +11,8 @@
 // be written.
 #pragma once
 
+#include "regularfile.h"
+
 #include <QDir>
 #include <QString>
 
@@ -22,7 +24,8 @@ public:
         Batched     // the caller syncs the whole file system instead
     };
 
-    StagedFile(const QDir &dir, const QString &fileName);
+    // Failures name the target as `shown` (its path as the user knows it).
+    StagedFile(const QDir &dir, const QString &fileName, const QString &shown);
     ~StagedFile();
 
     StagedFile(const StagedFile &) = delete;
@@ -30,7 +33,8 @@ public:
 
     // Writes `bytes` to the temporary file. Throws FrontendException
     // `openError` when it cannot be created, `writeError` when any byte, the
-    // sync or the close fails; the target is untouched either way.
+    // sync or the close fails, each followed by the target and the reason;
+    // the target is untouched either way.
     void stage(const QByteArray &bytes, Durability durability, const char *openError, const char *writeError);
     // Renames the staged file over the target. Throws FrontendException
     // `writeError` when that fails; the target is then untouched.
@@ -43,10 +47,18 @@ public:
     // before stage() and after commit().
     QString stagedName() const;
     QString targetName() const;
+    QString targetPath() const { return _targetPath; }
+    // The stamp of the staged file as written; the target has it once the
+    // file is committed (a rename keeps inode and modification time).
+    FileStamp stamp() const { return _stamp; }
 
 private:
     void discard();
 
+    [[noreturn]] void fail(const char *error, const QString &reason) const;
+
     QString _targetPath;
+    QString _shown;
     QString _tempPath;
+    FileStamp _stamp;
 };

@@ -60,6 +60,8 @@ void AbstractDirFrontend::moveValue(const QByteArray &from, const QByteArray &to
     if (_syncSuspended)
         return;
     try {
+        if (moveFiles(from, to, moved))
+            return;
         writeValue(to, moved);
     } catch (...) {
         _core.moveValue(to, from);
@@ -67,6 +69,10 @@ void AbstractDirFrontend::moveValue(const QByteArray &from, const QByteArray &to
     }
     removeFiles(from, moved);
 }
+
+bool AbstractDirFrontend::moveFiles(const QByteArray &, const QByteArray &, const spec::Value *) { return false; }
+
+void AbstractDirFrontend::forgetValue(const QByteArray &key) { _core.removeValue(key, nullptr); }
 
 void AbstractDirFrontend::removePrefix(const QByteArray &prefix)
 {

@@ -36,6 +36,7 @@ public:
     bool contains(const QByteArray &key) const override;
     void forEach(const Visit &visit) const override;
     void dump() const override;
+    void forgetValue(const QByteArray &key) override;
     void dumpTo(FILE *out) const;
 
     // Reads the whole directory with write-through suspended, restoring the
@@ -60,6 +61,11 @@ protected:
     virtual void removeFiles(const QByteArray &key, const spec::Value *value) = 0;
     // Writes to the directory what the entry of `key` stands for.
     virtual void writeValue(const QByteArray &key, const spec::Value *value) = 0;
+    // Moves what the entry occupies in the directory from where `from` puts
+    // it to where `to` does, in one step on disk. Returns false iff there is
+    // no such step for it; the store then writes `to` and removes `from`.
+    // Throws with the files where they were.
+    virtual bool moveFiles(const QByteArray &from, const QByteArray &to, const spec::Value *value);
 
 private:
     StoreCore::RemoveHook removeHook();

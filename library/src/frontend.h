@@ -81,6 +81,11 @@ public:
     virtual void forEach(const Visit &visit) const = 0;
     // Prints every key and value to the standard output.
     virtual void dump() const = 0;
+    // Destroys the value under `key` without touching any file: takes back
+    // an entry whose first commit failed, so that nothing stands for files
+    // that were never written (and files another program put under that
+    // name stay). An absent key is ignored.
+    virtual void forgetValue(const QByteArray &key) { removeValue(key); }
 
     // Calls `visit` with the rank, key and value of every entry whose key
     // starts with `prefix`, in key order (ranks `lowerBound(prefix)` up to

@@ -1,3 +1,4 @@
+#include "base32.h"
 #include "dirfrontend_v1_0.h"
 #include "enums_v1_0.h"
 #include "spec_v1_0.h"
@@ -39,12 +40,16 @@ private slots:
     void failedValidationLeavesFileIntact();
     void failedWriteLeavesNoTrace();
     void letterFilesAreReplacedTogether();
-    void renameWritesBeforeRemoving();
+    void renameMovesTheFile();
     void failedRemovalIsReported();
     void removeLetter();
     void bookOfUnknownId();
     void refusedWrites();
     void symbolicLinksAreNotFollowed();
+    void filesChangedOnDisk_data();
+    void filesChangedOnDisk();
+    void forgetValueLeavesFiles();
+    void failuresNameTheirFolder();
 
 private:
     QScopedPointer<QTemporaryDir> tempDir;
@@ -95,11 +100,11 @@ void tst_DirFrontend::load_data()
                                                << QStringList{"person-class Bo = #1", "hist-comment-class misc Kai = #2",
                                                               "hist-comment-object 2 content de = [x]", "intro-class Ann = #3"}
                                                << none;
-    QTest::newRow("unknown property") << FileMap{{"person/ifxg4", "shoe-size:\n"}} << QStringList{} << "No such property for person";
-    QTest::newRow("unknown language") << FileMap{{"bibliography/sources/ifxg4", "link [fr]:\n"}} << QStringList{} << "No such language for bibliography property";
-    QTest::newRow("two lines for one") << FileMap{{"location/place/ifxg4", "name [en]:\n\ta\n\tb\n"}} << QStringList{} << "multiple lines of text for single-line text property for location";
-    QTest::newRow("comment noun") << FileMap{{"phil-comment/ifxg4", "remark:\n"}} << QStringList{} << "No such property for philological comment";
-    QTest::newRow("invalid line") << FileMap{{"intro/ifxg4", "title [en]:\nno tab\n"}} << QStringList{} << "invalid line in properties file : 'no tab'";
+    QTest::newRow("unknown property") << FileMap{{"person/ifxg4", "shoe-size:\n"}} << QStringList{} << "No such property for person (person/ifxg4)";
+    QTest::newRow("unknown language") << FileMap{{"bibliography/sources/ifxg4", "link [fr]:\n"}} << QStringList{} << "No such language for bibliography property (bibliography/sources/ifxg4)";
+    QTest::newRow("two lines for one") << FileMap{{"location/place/ifxg4", "name [en]:\n\ta\n\tb\n"}} << QStringList{} << "multiple lines of text for single-line text property for location (location/place/ifxg4)";
+    QTest::newRow("comment noun") << FileMap{{"phil-comment/ifxg4", "remark:\n"}} << QStringList{} << "No such property for philological comment (phil-comment/ifxg4)";
+    QTest::newRow("invalid line") << FileMap{{"intro/ifxg4", "title [en]:\nno tab\n"}} << QStringList{} << "invalid line in properties file : 'no tab' (intro/ifxg4)";
 
     const QByteArray letterFiles = "letter/1/2/";
     QTest::newRow("letter")
@@ -120,14 +125,14 @@ void tst_DirFrontend::load_data()
     QTest::newRow("leading zeros are not the written form") << FileMap{{"letter/007/0010/", ""}} << QStringList{}
         << "Book not named in its written form: letter/007 (written form: letter/7)";
     QTest::newRow("plain files beside books") << FileMap{{"letter/notes.txt", "x"}} << QStringList{} << none;
-    QTest::newRow("book not a number") << FileMap{{"letter/one/", ""}} << QStringList{} << "invalid book: directory is not a valid number";
-    QTest::newRow("book wider than 32 bits") << FileMap{{"letter/4294967297/", ""}} << QStringList{} << "invalid book: directory is not a valid number";
-    QTest::newRow("letter wider than 32 bits") << FileMap{{"letter/1/4294967296/", ""}} << QStringList{} << "invalid letter: directory is not a valid number";
-    QTest::newRow("letter not a number") << FileMap{{"letter/1/x/", ""}} << QStringList{} << "invalid letter: directory is not a valid number";
-    QTest::newRow("comment language") << FileMap{{letterFiles + "phil-comment", "@p1w1:\n\t[fr]\n\t\tx\n"}} << QStringList{} << "No such language for letter comment";
-    QTest::newRow("translation without language") << FileMap{{letterFiles + "translation", "\tx\n"}} << QStringList{} << "No such language for letter translation";
-    QTest::newRow("metadata noun") << FileMap{{letterFiles + "metadata", "weather [en]:\n"}} << QStringList{} << "No such property for letter";
-    QTest::newRow("unreadable letter file") << FileMap{{letterFiles + "content/", ""}} << QStringList{} << "Error opening letter content file";
+    QTest::newRow("book not a number") << FileMap{{"letter/one/", ""}} << QStringList{} << "invalid book: directory is not a valid number (letter/one)";
+    QTest::newRow("book wider than 32 bits") << FileMap{{"letter/4294967297/", ""}} << QStringList{} << "invalid book: directory is not a valid number (letter/4294967297)";
+    QTest::newRow("letter wider than 32 bits") << FileMap{{"letter/1/4294967296/", ""}} << QStringList{} << "invalid letter: directory is not a valid number (letter/1/4294967296)";
+    QTest::newRow("letter not a number") << FileMap{{"letter/1/x/", ""}} << QStringList{} << "invalid letter: directory is not a valid number (letter/1/x)";
+    QTest::newRow("comment language") << FileMap{{letterFiles + "phil-comment", "@p1w1:\n\t[fr]\n\t\tx\n"}} << QStringList{} << "No such language for letter comment (letter/1/2/phil-comment)";
+    QTest::newRow("translation without language") << FileMap{{letterFiles + "translation", "\tx\n"}} << QStringList{} << "No such language for letter translation (letter/1/2/translation)";
+    QTest::newRow("metadata noun") << FileMap{{letterFiles + "metadata", "weather [en]:\n"}} << QStringList{} << "No such property for letter (letter/1/2/metadata)";
+    QTest::newRow("unreadable letter file") << FileMap{{letterFiles + "content/", ""}} << QStringList{} << "Error opening letter content file letter/1/2/content: not a regular file";
 }
 
 void tst_DirFrontend::load()
@@ -301,7 +306,7 @@ void tst_DirFrontend::failedWriteLeavesNoTrace()
     DirFrontend &s = openStore();
     s.typedValue<value_ObjectRef>(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")), true)->id = 1;
     QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }),
-             QStringLiteral("FrontendException: Error writing object file"));
+             QStringLiteral("FrontendException: Error writing object file person/") + ann + QStringLiteral(": Is a directory"));
     QCOMPARE(readTree(root), (FileMap{{QStringLiteral("person/") + ann + QStringLiteral("/keep"), "x"}}));
 }
 
@@ -311,11 +316,11 @@ void tst_DirFrontend::letterFilesAreReplacedTogether()
     DirFrontend &s = openStore();
     QVERIFY(QDir(root).mkpath(QStringLiteral("letter/1/1/paragraph-ref")));
     s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, 2), false)->text = QStringList{"new"};
-    QCOMPARE(outcome([&] { s.commit(letterKey(1, 1)); }), QStringLiteral("FrontendException: Error writing letter comment file"));
+    QCOMPARE(outcome([&] { s.commit(letterKey(1, 1)); }), QStringLiteral("FrontendException: Error writing letter comment file letter/1/1/paragraph-ref: Is a directory"));
     QCOMPARE(readTree(root), (FileMap{{"letter/1/1/content", "old\n"}}));
 }
 
-void tst_DirFrontend::renameWritesBeforeRemoving()
+void tst_DirFrontend::renameMovesTheFile()
 {
     writeFiles(root, {{QStringLiteral("location/place/") + ann, "name [en]:\n\tAnn\n"}});
     DirFrontend &s = openStore();
@@ -325,7 +330,8 @@ void tst_DirFrontend::renameWritesBeforeRemoving()
     // A new name that cannot be written keeps the old file and the old key.
     const QString longName(200, QLatin1Char('x'));
     QCOMPARE(outcome([&] { s.moveValue(classKey(&keyDecl_LocationClass, QStringLiteral("Bo"), 1), classKey(&keyDecl_LocationClass, longName, 1)); }),
-             QStringLiteral("FrontendException: Error writing object file"));
+             QStringLiteral("FrontendException: Error writing object file location/region/") + toBase32(longName)
+                 + QStringLiteral(": File name too long"));
     QVERIFY(s.contains(classKey(&keyDecl_LocationClass, QStringLiteral("Bo"), 1)));
     QCOMPARE(readTree(root), (FileMap{{"location/region/ijxq", "name [en]:\n\tAnn\n"}}));
 
@@ -348,7 +354,7 @@ void tst_DirFrontend::failedRemovalIsReported()
     QVERIFY(QFile::remove(root + QStringLiteral("/intro/") + ann));
     QVERIFY(QDir(root).mkpath(QStringLiteral("intro/") + ann + QStringLiteral("/inside")));
     QCOMPARE(outcome([&] { s.removeValue(classKey(&keyDecl_IntroClass, QStringLiteral("Ann"))); }),
-             QStringLiteral("FrontendException: Error removing object file"));
+             QStringLiteral("FrontendException: Error removing object file intro/") + ann + QStringLiteral(": Is a directory"));
     QVERIFY2(s.contains(classKey(&keyDecl_IntroClass, QStringLiteral("Ann"))), "the object stays when its file stays");
 
     // A file already gone is no error.
@@ -366,11 +372,19 @@ void tst_DirFrontend::removeLetter()
     // What a save killed after loading leaves must not keep the directory alive.
     writeFiles(root, {{"letter/1/1/.quodex-k1ll3d", "half"}});
     s.removePrefix(letterKey(1, 0).left(5));
-    const FileMap files = readTree(root);
-    QCOMPARE(files, (FileMap{{"letter/1/2/notes", "mine"}}));
-    QVERIFY2(!QDir(root + QStringLiteral("/letter/1/1")).exists(), "an emptied letter directory goes");
+    QVERIFY2(!QDir(root + QStringLiteral("/letter/1/1")).exists(), "a removed letter's directory goes");
+    QVERIFY2(!QDir(root + QStringLiteral("/letter/1/2")).exists(), "a letter with a foreign file goes as a letter");
     QVERIFY2(QDir(root + QStringLiteral("/letter/1")).exists(), "the book directory stays");
     QVERIFY(!s.dirNumbers.contains(2));
+    // Another program's file is no letter file: it is kept, hidden with what
+    // is left of its letter, and the next load leaves it there.
+    const FileMap files = readTree(root);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.firstKey().startsWith(QStringLiteral("letter/1/.quodex-")) && files.first() == "mine",
+             qPrintable(files.keys().join(QLatin1Char(','))));
+    DirFrontend &reloaded = openStore();
+    QCOMPARE(describeStore(reloaded), QStringList{"text-book 1 = #1"});
+    QCOMPARE(readTree(root), files);
 }
 
 void tst_DirFrontend::bookOfUnknownId()
@@ -418,18 +432,133 @@ void tst_DirFrontend::symbolicLinksAreNotFollowed()
     QVERIFY(QFile::link(outside + QStringLiteral("/content"), root + QStringLiteral("/letter/1/1/metadata")));
 
     store.reset(new DirFrontend(QDir(root)));
-    QCOMPARE(outcome([&] { store->load(); }), QStringLiteral("FrontendException: Error opening letter metadata file"));
+    QCOMPARE(outcome([&] { store->load(); }),
+             QStringLiteral("FrontendException: Error opening letter metadata file letter/1/1/metadata: is a symbolic link"));
     QVERIFY(QFile::remove(root + QStringLiteral("/letter/1/1/metadata")));
+    store.reset(new DirFrontend(QDir(root)));
+    QCOMPARE(outcome([&] { store->load(); }),
+             QStringLiteral("FrontendException: Error opening intro file intro/") + ann + QStringLiteral(": is a symbolic link"));
+    QVERIFY(QFile::remove(root + QStringLiteral("/intro/") + ann));
 
     DirFrontend &s = openStore();
-    QVERIFY2(describeStore(s).filter(QStringLiteral("intro-")).isEmpty(), "a linked object file is left out");
     // A category that became a link is never written through.
     QVERIFY(QFile::link(outside, root + QStringLiteral("/person")));
     s.typedValue<value_ObjectRef>(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")), true)->id = 9;
     QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }),
-             QStringLiteral("FrontendException: Error entering category subdir"));
+             QStringLiteral("FrontendException: Error entering category subdir person: is a symbolic link"));
     QCOMPARE(outcome([&] { s.removeValue(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }), QStringLiteral("ok"));
     QCOMPARE(readTree(outside), (FileMap{{QLatin1String(ann), "name [en]:\n\tAnn\n"}, {"content", "secret\n"}}));
+}
+
+void tst_DirFrontend::filesChangedOnDisk_data()
+{
+    QTest::addColumn<QString>("file");       // what another program changes after the load
+    QTest::addColumn<QByteArray>("theirs");  // its new bytes; empty: it removes the file
+    QTest::addColumn<QString>("answer");     // "none" (no one to ask), "cancel", "overwrite"
+    QTest::addColumn<QString>("error");      // empty: the save succeeds
+
+    const QString person = QStringLiteral("person/") + ann;
+    const QString refused = QStringLiteral("FrontendException: Error writing object file ") + person
+        + QStringLiteral(": changed on disk since it was read");
+    QTest::newRow("nobody to ask") << person << QByteArray("name [en]:\n\tAnna\n") << "none" << refused;
+    QTest::newRow("cancel") << person << QByteArray("name [en]:\n\tAnna\n") << "cancel" << refused;
+    QTest::newRow("same size") << person << QByteArray("name [en]:\n\tAnX\n") << "cancel" << refused;
+    QTest::newRow("overwrite") << person << QByteArray("name [en]:\n\tAnna\n") << "overwrite" << QString();
+    QTest::newRow("removed") << person << QByteArray() << "none" << QString();
+    QTest::newRow("letter file, cancel")
+        << "letter/1/1/metadata" << QByteArray("date:\n\t1800\n") << "cancel"
+        << "FrontendException: Error writing letter metadata file letter/1/1/metadata: changed on disk since it was read";
+    QTest::newRow("letter file, overwrite") << "letter/1/1/metadata" << QByteArray("date:\n\t1800\n") << "overwrite" << QString();
+    QTest::newRow("letter file that was missing") << "letter/1/1/person-ref" << QByteArray("@p1w1:\n") << "cancel"
+        << "FrontendException: Error writing letter comment file letter/1/1/person-ref: changed on disk since it was read";
+}
+
+// Another program's change to a file (a second editor, a sync client, a
+// version control pull) is never overwritten without the user's word.
+void tst_DirFrontend::filesChangedOnDisk()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, theirs);
+    QFETCH(QString, answer);
+    QFETCH(QString, error);
+    const QByteArray original = "name [en]:\n\tAnn\n";
+    writeFiles(root, {{QStringLiteral("person/") + ann, original}, {"letter/1/1/content", "a b\n"},
+                      {"letter/1/1/metadata", ""}});
+    DirFrontend &s = openStore();
+    const bool letter = file.startsWith(QStringLiteral("letter"));
+    const QByteArray key = letter ? letterKey(2, 1) : classKey(&keyDecl_PersonClass, QStringLiteral("Ann"));
+    s.commit(key); // a save of this store's own is no change on disk
+    QStringList asked;
+    if (answer != QLatin1String("none")) {
+        s.confirmOverwrite = [&](const QStringList &files) {
+            asked << files;
+            return answer == QLatin1String("overwrite");
+        };
+    }
+    s.commit(key);
+    QVERIFY2(asked.isEmpty(), "a file this store wrote itself counted as changed");
+
+    const QString path = root + QLatin1Char('/') + file;
+    if (theirs.isEmpty()) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        // Their write lands within the same second and, for "same size",
+        // with as many bytes: the stamp must still tell it apart.
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        QVERIFY(other.write(theirs) == theirs.size());
+    }
+    const QByteArray mine = letter ? QByteArray("a b\n") : original;
+    QCOMPARE(outcome([&] { s.commit(key); }), error.isEmpty() ? QStringLiteral("ok") : error);
+    const FileMap files = readTree(root);
+    if (answer == QLatin1String("cancel"))
+        QCOMPARE(asked, QStringList{file});
+    if (!error.isEmpty()) {
+        QCOMPARE(files.value(file), theirs);
+        QVERIFY2(files.keys().filter(QStringLiteral(".quodex-")).isEmpty(), "a refused save left files behind");
+    } else if (!theirs.isEmpty()) {
+        QVERIFY2(files.value(file) != theirs, "the edit was not written");
+    } else {
+        QVERIFY2(files.contains(file), "a removed file was not written again");
+    }
+    QCOMPARE(files.value(letter ? QStringLiteral("letter/1/1/content") : file), error.isEmpty() || letter ? mine : theirs);
+    // Once written, the file is this store's again: no second question.
+    asked.clear();
+    if (error.isEmpty()) {
+        QCOMPARE(outcome([&] { s.commit(key); }), QStringLiteral("ok"));
+        QVERIFY(asked.isEmpty());
+    }
+}
+
+// A value taken back leaves what is on disk under its name alone: there,
+// another program's file stands where the store failed to write.
+void tst_DirFrontend::forgetValueLeavesFiles()
+{
+    DirFrontend &s = openStore();
+    writeFiles(root, {{QStringLiteral("person/") + ann, "name [en]:\n\tTheirs\n"}});
+    const QByteArray key = classKey(&keyDecl_PersonClass, QStringLiteral("Ann"));
+    s.typedValue<value_ObjectRef>(key, true)->id = quint32(s.acquireId(&declType_ObjectId));
+    QVERIFY(outcome([&] { s.commit(key); }).endsWith(QStringLiteral("changed on disk since it was read")));
+    s.forgetValue(key);
+    QVERIFY(!s.contains(key));
+    QCOMPARE(readTree(root), (FileMap{{QStringLiteral("person/") + ann, "name [en]:\n\tTheirs\n"}}));
+}
+
+// In an edition of tens of thousands of files, a failure says where.
+void tst_DirFrontend::failuresNameTheirFolder()
+{
+    DirFrontend &s = openStore();
+    const QByteArray person = classKey(&keyDecl_PersonClass, QStringLiteral("Ann"));
+    s.typedValue<value_ObjectRef>(person, true)->id = 1;
+    s.typedValue<value_ObjectRef>(KeyEditor(&keyDecl_TextBook).bytes() + hex("00 00 00 01"), true)->id = 2;
+    s.typedValue<value_ObjectRef>(letterKey(2, 1), true)->id = 3;
+    s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, 3), true);
+    // The data directory was moved away while open.
+    QVERIFY(QDir(root).removeRecursively());
+    QCOMPARE(outcome([&] { s.commit(person); }),
+             QStringLiteral("FrontendException: Error creating category subdir person: No such file or directory"));
+    QCOMPARE(outcome([&] { s.commit(letterKey(2, 1)); }),
+             QStringLiteral("FrontendException: Error creating letter subdir letter: No such file or directory"));
 }
 
 QTEST_MAIN(tst_DirFrontend)

@@ -4,12 +4,14 @@
 // with an exact error and changes nothing, or loads what it holds and saves
 // without touching what is not the store's.
 #include "base32.h"
+#include "datadirlock.h"
 #include "dirfrontend_v1_0.h"
 #include "editionfixture.h"
 #include "filesync.h"
 #include "spec_v1_0.h"
 #include "testsupport.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,6 +63,11 @@ private slots:
     void load_data();
     void load();
     void interruptedLetterCommit();
+    void interruptedLetterRemoval();
+    void failedLetterRemovalKeepsTheLetter();
+    void interruptedRename();
+    void saveAllSyncsFilesBeforeRecords();
+    void oneProgramPerDirectory();
     void failedSyncKeepsOldFiles_data();
     void failedSyncKeepsOldFiles();
     void failedSyncInSaveAllKeepsOldFiles();
@@ -79,6 +86,16 @@ private:
     // Gives the letter of `oldLetter` its new text and moves its annotation
     // along, in the store only.
     void editLetter(DirFrontend &s);
+    // Returns a hook that copies the data directory into `crashes` each time
+    // it runs, as a crash at that moment would leave it.
+    std::function<void()> crashRecorder(QStringList &crashes)
+    {
+        return [this, &crashes] {
+            const QString copy = tempDir->path() + QStringLiteral("/crash-%1").arg(crashes.size() + 1);
+            copyTree(root, copy);
+            crashes << copy;
+        };
+    }
 };
 
 void tst_HostileDirectories::init()
@@ -90,7 +107,11 @@ void tst_HostileDirectories::init()
     QVERIFY(QDir().mkpath(root));
 }
 
-void tst_HostileDirectories::cleanup() { FileSync::failSyncAfter(0); }
+void tst_HostileDirectories::cleanup()
+{
+    FileSync::failSyncAfter(0);
+    FileSync::observeSyncs(nullptr);
+}
 
 void tst_HostileDirectories::load_data()
 {
@@ -144,11 +165,21 @@ void tst_HostileDirectories::load_data()
     QTest::newRow("category is a link") << FileMap{{"elsewhere/ifxg4", annFile}} << "link:person" << "Error reading directory person"
                                         << QStringList{} << FileMap{};
     QTest::newRow("FIFO as a letter file") << FileMap{{"letter/1/1/", ""}} << "fifo:letter/1/1/content"
-                                           << "Error opening letter content file" << QStringList{} << FileMap{};
+                                           << "Error opening letter content file letter/1/1/content: not a regular file"
+                                           << QStringList{} << FileMap{};
     QTest::newRow("object file over 2 GiB") << FileMap{{"person/", ""}} << "sparse:person/ifxg4"
-                                            << "Error reading person/ifxg4" << QStringList{} << FileMap{};
+                                            << "Error reading person/ifxg4: File too large" << QStringList{} << FileMap{};
     QTest::newRow("letter file over 2 GiB") << FileMap{{"letter/1/1/", ""}} << "sparse:letter/1/1/translation"
-                                            << "Error reading letter/1/1/translation" << QStringList{} << FileMap{};
+                                            << "Error reading letter/1/1/translation: File too large" << QStringList{} << FileMap{};
+    // Links below the categories: what they point to lies outside the data
+    // directory, and left out, their objects would silently go missing.
+    QTest::newRow("object file is a link") << FileMap{{"person/", ""}, {"elsewhere/", ""}} << "link:person/ifxg4"
+                                           << "Error opening person file person/ifxg4: is a symbolic link"
+                                           << QStringList{} << FileMap{};
+    QTest::newRow("book is a link") << FileMap{{"letter/", ""}, {"elsewhere/1/content", "a\n"}} << "link:letter/2"
+                                    << "Error reading directory letter/2: is a symbolic link" << QStringList{} << FileMap{};
+    QTest::newRow("letter is a link") << FileMap{{"letter/1/", ""}, {"elsewhere/content", "a\n"}} << "link:letter/1/2"
+                                      << "Error reading directory letter/1/2: is a symbolic link" << QStringList{} << FileMap{};
 
     // What interrupted saves leave.
     QTest::newRow("staged file beside an object")
@@ -167,6 +198,15 @@ void tst_HostileDirectories::load_data()
                    {"letter/1/1/.quodex-commit", ".quodex-s1\tcontent\nend\n"}}
         << none << none << QStringList{"text-book 1 = #1", "text-letter 1 1 = #2", "text-content 2 = [b]"}
         << savedLetter("b\n");
+    QTest::newRow("remains of a removed letter")
+        << FileMap{{"letter/1/1/content", "a\n"}, {"letter/1/.quodex-removed-k1ll3d/content", "b\n"},
+                   {"letter/1/.quodex-removed-k1ll3d/.quodex-s1", "c\n"}}
+        << none << none << QStringList{"text-book 1 = #1", "text-letter 1 1 = #2", "text-content 2 = [a]"}
+        << savedLetter("a\n");
+    QTest::newRow("remains holding a foreign file")
+        << FileMap{{"letter/1/.quodex-removed-k1ll3d/content", "b\n"}, {"letter/1/.quodex-removed-k1ll3d/notes", "mine"}}
+        << none << none << QStringList{"text-book 1 = #1"}
+        << FileMap{{"letter/1/.quodex-removed-k1ll3d/notes", "mine"}};
     FileMap withNotes = savedLetter("a\n");
     withNotes.insert(QStringLiteral("letter/1/1/notes"), "mine");
     QTest::newRow("record naming a foreign file")
@@ -244,11 +284,7 @@ void tst_HostileDirectories::interruptedLetterCommit()
     editLetter(s);
     const QStringList newLetter = describeStore(s);
     QStringList crashes;
-    s.afterLetterRename = [&](int renamed) {
-        const QString copy = tempDir->path() + QStringLiteral("/crash-%1").arg(renamed);
-        copyTree(root, copy);
-        crashes << copy;
-    };
+    s.afterLetterRename = [record = crashRecorder(crashes)](int) { record(); };
     s.commit(letterKey(1, 1));
     QCOMPARE(crashes.size(), 8);
     const FileMap committed = readTree(root);
@@ -260,6 +296,122 @@ void tst_HostileDirectories::interruptedLetterCommit()
         QVERIFY2(describeStore(recovered) == newLetter, qPrintable(name + QStringLiteral(" did not load the new letter")));
         QVERIFY2(readTree(crash) == committed, qPrintable(name + QStringLiteral(" was not finished on disk")));
     }
+}
+
+// A crash at any moment of a letter's removal leaves the letter wholly there
+// or wholly gone, and what it leaves the next load clears away.
+void tst_HostileDirectories::interruptedLetterRemoval()
+{
+    writeFiles(root, oldLetter);
+    writeFiles(root, {{"letter/1/2/content", "other\n"}});
+    DirFrontend &s = openStore(root);
+    QStringList crashes;
+    s.afterDiskStep = crashRecorder(crashes);
+    s.removePrefix(letterKey(1, 1));
+    QVERIFY2(crashes.size() >= 4, "the removal takes its steps one by one");
+    const FileMap removed = readTree(root);
+    QCOMPARE(removed, (FileMap{{"letter/1/2/content", "other\n"}}));
+
+    for (const QString &crash : crashes) {
+        const QString name = QFileInfo(crash).fileName();
+        const QStringList loaded = describeStore(openStore(crash));
+        QVERIFY2(loaded == (QStringList{"text-book 1 = #1", "text-letter 1 2 = #2", "text-content 2 = [other]"}),
+                 qPrintable(name + QStringLiteral(" loaded ") + loaded.join(QLatin1Char(','))));
+        QVERIFY2(readTree(crash) == removed, qPrintable(name + QStringLiteral(" kept the remains")));
+    }
+}
+
+void tst_HostileDirectories::failedLetterRemovalKeepsTheLetter()
+{
+    writeFiles(root, oldLetter);
+    DirFrontend &s = openStore(root);
+    const FileMap before = readTree(root);
+    FileSync::failSyncAfter(1);
+    QCOMPARE(outcome([&] { s.removePrefix(letterKey(1, 1)); }),
+             QStringLiteral("FrontendException: Error removing letter file letter/1/1: Input/output error"));
+    QVERIFY2(s.contains(letterKey(1, 1)), "the store lost the letter");
+    QCOMPARE(readTree(root), before);
+
+    // Something in the letter that cannot be removed no longer keeps half
+    // of it: the letter goes whole, and its remains never stop a load.
+    QVERIFY(QDir(root).mkpath(QStringLiteral("letter/1/1/phil-comment/inner")));
+    QCOMPARE(outcome([&] { s.removePrefix(letterKey(1, 1)); }), QStringLiteral("ok"));
+    QVERIFY(!s.contains(letterKey(1, 1)));
+    QVERIFY(!QDir(root + QStringLiteral("/letter/1/1")).exists());
+    QCOMPARE(outcome([&] { openStore(root); }), QStringLiteral("ok"));
+    QCOMPARE(describeStore(*store), QStringList{"text-book 1 = #1"});
+}
+
+// A rename is one step on disk: no crash leaves the object under both names.
+void tst_HostileDirectories::interruptedRename()
+{
+    writeFiles(root, {{"person/ifxg4", annFile}});
+    DirFrontend &s = openStore(root);
+    QStringList crashes;
+    s.afterDiskStep = crashRecorder(crashes);
+    s.moveValue(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")), classKey(&keyDecl_PersonClass, QStringLiteral("Bo")));
+    QVERIFY2(!crashes.isEmpty(), "the rename took no step on disk");
+    QCOMPARE(readTree(root), (FileMap{{"person/ijxq", annFile}}));
+
+    for (const QString &crash : crashes) {
+        const QStringList loaded = describeStore(openStore(crash));
+        QVERIFY2(loaded.filter(QStringLiteral("person-class")).size() == 1,
+                 qPrintable(QFileInfo(crash).fileName() + QStringLiteral(" loaded ") + loaded.join(QLatin1Char(','))));
+    }
+}
+
+// A commit record on disk before its staged files would make a power cut
+// install files whose bytes never reached the disk.
+void tst_HostileDirectories::saveAllSyncsFilesBeforeRecords()
+{
+    writeFiles(root, oldLetter);
+    DirFrontend &s = openStore(root);
+    editLetter(s);
+    s.suspendSync();
+    QStringList syncs;
+    FileSync::observeSyncs(crashRecorder(syncs));
+    s.resumeSync();
+    FileSync::observeSyncs(nullptr);
+    QCOMPARE(syncs.size(), 3);
+    const auto records = [](const QString &dir) {
+        return QStringList(readTree(dir).keys()).filter(QStringLiteral(".quodex-commit")).size();
+    };
+    QVERIFY2(records(syncs[0]) == 0, "a commit record was written before the staged files were synced");
+    QVERIFY2(readTree(syncs[0]).keys().filter(QStringLiteral(".quodex-")).size() == 8, "the files were not staged first");
+    QCOMPARE(records(syncs[1]), 1);
+}
+
+// A second program on an open data directory would save over the first one's
+// files; a lock a killed program left behind must not keep the edition shut.
+void tst_HostileDirectories::oneProgramPerDirectory()
+{
+    const QString lockPath = root + QStringLiteral("/.quodex.lock");
+    QByteArray held;
+    {
+        DataDirLock first{QDir(root)};
+        QVERIFY(first.isLocked());
+        const QString refused = outcome([&] { DataDirLock second{QDir(root)}; });
+        QVERIFY2(refused.startsWith(QStringLiteral("FrontendException: Data directory in use by another program ("))
+                     && refused.contains(QStringLiteral("process %1 ").arg(QCoreApplication::applicationPid())),
+                 qPrintable(refused));
+        // The load and its clean-up of leftovers never touch the lock.
+        openStore(root);
+        QFile lock(lockPath);
+        QVERIFY2(lock.open(QIODevice::ReadOnly), "the load removed the lock");
+        held = lock.readAll();
+    }
+    QVERIFY2(!QFileInfo::exists(lockPath), "closing kept the lock");
+
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    QVERIFY(shell.waitForFinished());
+    const QByteArray deadPid = shell.readAllStandardOutput().trimmed();
+    QVERIFY(!deadPid.isEmpty());
+    QByteArray stale = held;
+    stale.replace(0, stale.indexOf('\n'), deadPid);
+    writeFiles(root, {{".quodex.lock", stale}});
+    DataDirLock takenOver{QDir(root)};
+    QVERIFY2(takenOver.isLocked(), "the lock of a process that no longer runs was not taken over");
 }
 
 void tst_HostileDirectories::failedSyncKeepsOldFiles_data()
@@ -289,7 +441,7 @@ void tst_HostileDirectories::failedSyncKeepsOldFiles()
     FileSync::failSyncAfter(failingSync <= 2 ? failingSync : 1);
     renamePerson(s);
     QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }),
-             QStringLiteral("FrontendException: Error writing object file"));
+             QStringLiteral("FrontendException: Error writing object file person/ifxg4: Input/output error"));
     if (failingSync == 1)
         QVERIFY2(readTree(root) == before, "the person's file is the old one and nothing is left over");
 }
@@ -306,7 +458,7 @@ void tst_HostileDirectories::failedSyncInSaveAllKeepsOldFiles()
     renamePerson(s);
     s.suspendSync();
     FileSync::failSyncAfter(1);
-    QCOMPARE(outcome([&] { s.resumeSync(); }), QStringLiteral("FrontendException: Error writing object file"));
+    QCOMPARE(outcome([&] { s.resumeSync(); }), QStringLiteral("FrontendException: Error writing object file: Input/output error"));
     QVERIFY2(readTree(root) == before, "every file is the old one and nothing is left over");
 }
 

@@ -3,6 +3,7 @@
 #include "baseitem.h"
 #include "committableform.h"
 #include "dataitem.h"
+#include "datadirlock.h"
 #include "dirfrontend_v1_0.h"
 #include "editform.h"
 #include "exceptionguard.h"
@@ -12,6 +13,7 @@
 #include "letteritem.h"
 #include "mainwindow.h"
 #include "objecttree.h"
+#include "overwriteprompt.h"
 #include "parentitem.h"
 #include "savestateindicator.h"
 #include "spec_v1_0.h"
@@ -37,6 +39,8 @@ CentralWidget::CentralWidget(const QString &dir, MainWindow *window)
     ui.setupUi(this);
 
     store = std::make_unique<spec::v1_0::DirFrontend>(QDir(dir));
+    lock = std::make_unique<DataDirLock>(QDir(dir));
+    store->confirmOverwrite = [window](const QStringList &files) { return askToOverwrite(window, files); };
     context.frontend = store.get();
     context.tabWidget = ui.tabWidget;
     context.languageCombo = ui.comboBox;
@@ -315,6 +319,14 @@ bool CentralWidget::commitAllTabs()
         }
     }
     return saved;
+}
+
+void CentralWidget::commitDataItemForms(DataItem *item)
+{
+    for (int language : {0, 1}) {
+        if (CommittableForm *form = openForms.value(FormKey{item->id, language}))
+            form->commitChanges();
+    }
 }
 
 void CentralWidget::closeDataItemForms(DataItem *item)

@@ -22,6 +22,7 @@
 #include <memory>
 
 class CommittableForm;
+class DataDirLock;
 class DataItem;
 class QCollator;
 
@@ -30,8 +31,9 @@ class CentralWidget : public QWidget
     Q_OBJECT
 
 public:
-    // Opens `dir`: creates and loads the store and builds the tree. Throws
-    // the store's Exception when the directory cannot be loaded.
+    // Opens `dir`: locks it, creates and loads the store and builds the
+    // tree. Throws the store's Exception when the directory is locked by
+    // another program or cannot be loaded.
     CentralWidget(const QString &dir, MainWindow *window);
     ~CentralWidget() override;
 
@@ -57,6 +59,9 @@ protected:
 public slots:
     void currentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
     void relabelDataItemForms(DataItem *item, QString name);
+    // Commits the forms of `item`, keeping them open.
+    void commitDataItemForms(DataItem *item);
+    // Commits and closes the forms of `item`.
     void closeDataItemForms(DataItem *item);
     void openTreeItem(QTreeWidgetItem *item);
     void tabCloseRequested(int index);
@@ -92,6 +97,8 @@ private:
     // The page that was current before the last change of tab: a page, not
     // an index, since closing and moving tabs shift the indexes.
     QPointer<QWidget> previousPage;
+    // Held from before the load until after the store is gone.
+    std::unique_ptr<DataDirLock> lock;
     std::unique_ptr<spec::v1_0::DirFrontend> store;
     std::unique_ptr<QCollator> collator;
     bool splitterUnset = false;

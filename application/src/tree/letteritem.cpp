@@ -32,10 +32,13 @@ void LetterItem::contextMenu(const QPoint &globalPos)
     if (!treeediting::confirm(QStringLiteral("Delete Letter"), QStringLiteral("Do you really want to delete this Letter?")))
         return;
     treeediting::runReporting(context, QStringLiteral("Error deleting: "), [this] {
-        // The forms go first, committed: their unsaved edits reach the files
-        // that the removal then deletes with the rest of the letter.
-        context->centralWidget->closeDataItemForms(this);
+        // The forms are saved first: their unsaved edits reach the files that
+        // the removal then takes away with the rest of the letter. They close
+        // only once the letter is gone, so that a removal that fails leaves
+        // the item, its forms and its files as they were.
+        context->centralWidget->commitDataItemForms(this);
         context->frontend->removePrefix(key);
+        context->centralWidget->closeDataItemForms(this);
         delete this;
     });
 }

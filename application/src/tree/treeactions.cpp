@@ -29,6 +29,19 @@ quint64 storeReference(SyncFrontend &store, const QByteArray &key)
     return id;
 }
 
+// Commits `key`; when that fails, takes back every entry of `added` before
+// rethrowing, so that a retry meets a free name and no phantom stays.
+void commitOrForget(SyncFrontend &store, const QByteArray &key, const QList<QByteArray> &added)
+{
+    try {
+        store.commit(key);
+    } catch (...) {
+        for (const QByteArray &entry : added)
+            store.forgetValue(entry);
+        throw;
+    }
+}
+
 } // namespace
 
 QByteArray classKey(const QByteArray &base, const spec::KeyDecl *classDecl, const QString &name)
@@ -57,7 +70,7 @@ quint64 addReference(SyncFrontend &store, const QByteArray &key)
 {
     const quint64 id = storeReference(store, key);
     if (id != 0)
-        store.commit(key);
+        commitOrForget(store, key, {key});
     return id;
 }
 
@@ -69,7 +82,7 @@ quint64 addLetter(SyncFrontend &store, const QByteArray &key, const QStringList 
     KeyEditor content = emptyKey(&keyDecl_TextContent);
     content.typedSetUInt(&keyDecl_TextContent, letterIdField, id);
     store.typedValue<anon_value::value_TextAnnotated>(content.bytes(), true)->text = lines;
-    store.commit(key);
+    commitOrForget(store, key, {key, content.bytes()});
     return id;
 }
 

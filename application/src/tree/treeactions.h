@@ -3,8 +3,8 @@
 // menus ask the user, call these, and then change the tree.
 //
 // Every function may throw Exception (the key accessors, the id counter, the
-// directory store's file errors); none catches. After a throw, what the
-// store already holds stays: nothing is undone.
+// directory store's file errors). An add whose commit throws takes back what
+// it stored before the exception leaves it; nothing else is undone.
 #pragma once
 
 #include <QByteArray>
@@ -30,12 +30,14 @@ QByteArray letterKey(quint64 bookId, quint32 number);
 
 // Stores a fresh object reference under `key` and commits it, which writes
 // the object's file (or records a book's number). Returns the new id, 0
-// when the counter gave none (nothing stored then).
+// when the counter gave none (nothing stored then). When the commit throws,
+// the reference is taken back first.
 // REQUIRES: nothing is stored under `key`.
 quint64 addReference(SyncFrontend &store, const QByteArray &key);
 // Adds the letter under `key` with `lines` as its content (no annotations)
 // and commits it, which writes all of its files. Returns its id, 0 when the
-// counter gave none.
+// counter gave none. When the commit throws, reference and content are
+// taken back first.
 // REQUIRES: nothing is stored under `key`.
 quint64 addLetter(SyncFrontend &store, const QByteArray &key, const QStringList &lines);
 
