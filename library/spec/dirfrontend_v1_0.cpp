@@ -5,6 +5,7 @@
 #include "datafilereaders_v1_0.h"
 #include "datafilewriters_v1_0.h"
 #include "filesync.h"
+#include "inorderpipeline.h"
 #include "keyfields_v1_0.h"
 #include "lettercommit.h"
 #include "spec_v1_0.h"
@@ -162,6 +163,7 @@ struct DirFrontend::Recovery
 
 DirFrontend::DirFrontend(const QDir &dir)
     : AbstractDirFrontend(&spec::v1_0::metaSpec, dir)
+    , loadWorkers(InOrderPipeline::defaultWorkers())
 {
 }
 
@@ -326,34 +328,53 @@ void storeProperty(SyncFrontend &store, KeyEditor &key, const DeclType *property
 
 } // namespace
 
+// A load runs in two passes. The walk lists the directories in the load's
+// order and plans one task per book, letter and file; then worker threads
+// read and parse the files while this thread puts each task's result into
+// the store strictly in plan order. Ids, refusals and messages are those of
+// reading everything one by one: a walk that fails plans its failure as a
+// task, which is met only after everything planned before it.
 void DirFrontend::loadAll()
 {
     _recoveries.clear();
     _removedLetters.clear();
     _stamps.clear();
-    loadPersons();
-    loadLocations();
-    loadBibliography();
-    loadLetters();
-    loadPhilComments();
-    loadHistComments();
-    loadIntro();
+    _plan.clear();
+    struct PlanScope
+    {
+        std::vector<LoadTask> &plan;
+        ~PlanScope() { std::vector<LoadTask>().swap(plan); }
+    } scope{_plan};
+    try {
+        loadPersons();
+        loadLocations();
+        loadBibliography();
+        loadLetters();
+        loadPhilComments();
+        loadHistComments();
+        loadIntro();
+    } catch (const Exception &) {
+        LoadTask failure;
+        failure.kind = LoadTask::Failure;
+        failure.failure = std::current_exception();
+        _plan.push_back(std::move(failure));
+    }
+    LoadState state;
+    InOrderPipeline::run(
+        _plan.size(), loadWorkers, 256, [this](size_t index) { readPlanned(_plan[index]); },
+        [&](size_t index) {
+            storePlanned(_plan[index], state);
+            _plan[index] = LoadTask();
+        });
     finishRecovery();
 }
 
-void DirFrontend::loadPersons() { loadObjects(persons); }
-void DirFrontend::loadLocations() { loadObjects(locations); }
-void DirFrontend::loadBibliography() { loadObjects(bibliography); }
-void DirFrontend::loadPhilComments() { loadObjects(philComments); }
-void DirFrontend::loadHistComments() { loadObjects(histComments); }
-void DirFrontend::loadIntro() { loadObjects(intro); }
-
-void DirFrontend::noteLeftovers(const QDir &d)
-{
-    LetterCommit::Leftovers leftovers = LetterCommit::inspect(d);
-    if (!leftovers.isEmpty())
-        _recoveries.push_back({d, leftovers});
-}
+void DirFrontend::loadPersons() { planObjects(persons); }
+void DirFrontend::loadLocations() { planObjects(locations); }
+void DirFrontend::loadBibliography() { planObjects(bibliography); }
+void DirFrontend::loadPhilComments() { planObjects(philComments); }
+void DirFrontend::loadHistComments() { planObjects(histComments); }
+void DirFrontend::loadIntro() { planObjects(intro); }
 
 // Runs only after a whole load succeeded, so that a failed load changes nothing.
 void DirFrontend::finishRecovery()
@@ -370,44 +391,28 @@ void DirFrontend::finishRecovery()
         removeLetterRemains(path);
 }
 
-void DirFrontend::noteRemovedLetters(const QDir &bookDir)
-{
-    const QStringList names = bookDir.entryList(QStringList{layout::storeFilePrefix() + QLatin1Char('*')},
-                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString &name : names)
-        _removedLetters << bookDir.filePath(name);
-}
-
-bool DirFrontend::readFile(const QString &path, const char *openError, bool mayBeMissing, QByteArray &bytes)
-{
-    RegularFile::Content file = RegularFile::read(path, maxReadableFileSize);
-    if (file.kind == RegularFile::Missing && mayBeMissing)
-        return false;
-    bytes = takeBytes(path, openError, file);
-    return true;
-}
-
 // A file that is not a regular one (a directory, a symbolic link, a FIFO
 // that would block) or cannot be read whole ends the load: loaded empty, it
 // would be saved over whatever it stands for.
-QByteArray DirFrontend::takeBytes(const QString &path, const char *openError, RegularFile::Content &file)
+void DirFrontend::checkRead(const LoadTask &task)
 {
+    const RegularFile::Content &file = task.file;
     switch (file.kind) {
     case RegularFile::Regular:
-        _stamps.insert(path, file.stamp);
-        return std::move(file.bytes);
+        _stamps.insert(task.stampPath.isNull() ? task.path : task.stampPath, file.stamp);
+        return;
     case RegularFile::Link:
-        fail(fileError(openError, path, QStringLiteral("is a symbolic link")));
+        fail(fileError(task.openError, task.path, QStringLiteral("is a symbolic link")));
     case RegularFile::Directory:
     case RegularFile::Other:
-        fail(fileError(openError, path, QStringLiteral("not a regular file")));
+        fail(fileError(task.openError, task.path, QStringLiteral("not a regular file")));
     case RegularFile::Missing:
     case RegularFile::OpenFailed:
-        fail(fileError(openError, path, RegularFile::reason(file.error)));
+        fail(fileError(task.openError, task.path, RegularFile::reason(file.error)));
     case RegularFile::ReadFailed:
         break;
     }
-    fail(fileError("Error reading", path, RegularFile::reason(file.error)));
+    fail(fileError("Error reading", task.path, RegularFile::reason(file.error)));
 }
 
 void DirFrontend::parseIn(const QString &path, const std::function<void()> &parse) const
@@ -420,64 +425,15 @@ void DirFrontend::parseIn(const QString &path, const std::function<void()> &pars
     }
 }
 
-void DirFrontend::loadObjects(const ObjectCategory &category)
-{
-    const int types = category.typeEnum ? int(category.typeEnum->nEnumValues) : 1;
-    for (int type = 0; type < types; ++type) {
-        QDir d;
-        if (enterForLoad(layout::objectDirPath(category.dirName, category.typeEnum, type), d))
-            loadObjectFiles(category, d, category.typeEnum ? type : -1);
-    }
-}
-
-void DirFrontend::loadObjectFiles(const ObjectCategory &category, const QDir &d, int type)
-{
-    KeyEditor classKey(category.classDecl);
-    if (type >= 0)
-        classKey.setUInt(classTypeField, quint64(type) + 1);
-    KeyEditor objectKey(category.objectDecl);
-    const QString noun = latin1(category.noun);
-    // Links, FIFOs and directories are listed too: one standing under an
-    // object's name is refused below, never silently left out.
-    const QStringList fileNames = d.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &fileName : fileNames) {
-        QString name;
-        const layout::EntryName kind = layout::classifyObjectFileName(fileName, &name);
-        if (kind == layout::EntryName::Foreign)
-            continue;
-        const QString path = d.filePath(fileName);
-        RegularFile::Content file = RegularFile::read(path, maxReadableFileSize);
-        // A plain directory under an object's name holds no object; it is
-        // left alone, as it always was.
-        if (file.kind == RegularFile::Directory)
-            continue;
-        if (kind == layout::EntryName::Other) {
-            const QString written = layout::objectFileName(name);
-            failNotWritten("object", shown(path), shown(d.filePath(written)), fileNames.contains(written));
-        }
-        QByteArray bytes = takeBytes(path, category.openError, file);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        const quint64 id = acquireId(&declType_ObjectId);
-        classKey.setString(nameField(category.classDecl), name);
-        typedValue<value_ObjectRef>(classKey.bytes(), true)->id = quint32(id);
-        objectKey.setUInt(objectIdField, id);
-        parseIn(path, [&] {
-            parsePropertiesFile(buffer, [&](const QString &property, const QString &language, const QStringList &lines) {
-                storeProperty(*this, objectKey, category.propertyEnum, category.hasSex, noun, category.internalErrorTag,
-                              property, language, lines);
-            });
-        });
-    }
-    noteLeftovers(d);
-}
+// ---------------------------------------------------------------------------
+// The walk
 
 namespace {
 
-// Returns the number of the book or letter directory `name` in `parent`, or
-// throws: `invalidError` for a name that is no number, a refusal naming the
-// entries for a number not written the way the store writes it.
-quint64 numberDirectory(const QStringList &siblings, const QString &name, const char *what,
+// Returns the number of the book or letter directory `name`, or throws:
+// `invalidError` for a name that is no number, a refusal naming the entries
+// for a number not written the way the store writes it.
+quint64 numberDirectory(const DirectoryListing &siblings, const QString &name, const char *what,
                         const char *invalidError, const std::function<QString(const QString &)> &shownIn)
 {
     quint64 number = 0;
@@ -494,139 +450,304 @@ quint64 numberDirectory(const QStringList &siblings, const QString &name, const 
     fail(latin1(invalidError) + QStringLiteral(" (") + shownIn(name) + QLatin1Char(')'));
 }
 
-// Returns `parent` entered into its subdirectory `name`, or throws when that
-// is a symbolic link or cannot be listed: a letter that cannot be read must
-// not load empty, and one behind a link lies outside the data directory.
-QDir enterReadable(const QDir &parent, const QString &name, const QString &shownPath)
+bool isHidden(const QString &name) { return name.startsWith(QLatin1Char('.')); }
+
+// The names of the store's own files among `listing`.
+QStringList storeFiles(const DirectoryListing &listing)
 {
-    QDir d = parent;
-    const QFileInfo info(parent.filePath(name));
-    if (info.isSymLink())
-        fail(QStringLiteral("Error reading directory ") + shownPath + QStringLiteral(": is a symbolic link"));
-    if (!info.isReadable() || !info.isExecutable() || !d.cd(name))
-        fail(QStringLiteral("Error reading directory ") + shownPath);
-    return d;
+    QStringList names;
+    for (const DirectoryListing::Entry &entry : listing.entries()) {
+        if (entry.type != DirectoryListing::Directory && layout::isStoreFile(entry.name))
+            names << entry.name;
+    }
+    return names;
 }
 
-// Book and letter directories, links to directories among them: those are
-// refused when entered rather than silently left out.
-QStringList numberDirectories(const QDir &dir) { return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
-
 } // namespace
+
+DirectoryListing DirFrontend::listForLoad(const QString &path) const
+{
+    DirectoryListing listing;
+    int error = 0;
+    if (!listing.read(path, &error))
+        fail(systemError("Error reading directory", path));
+    return listing;
+}
+
+void DirFrontend::noteLeftovers(const QDir &d, const DirectoryListing &listing)
+{
+    const QStringList names = storeFiles(listing);
+    if (!names.isEmpty())
+        _recoveries.push_back({d, LetterCommit::inspect(d, names)});
+}
+
+void DirFrontend::planObjects(const ObjectCategory &category)
+{
+    const int types = category.typeEnum ? int(category.typeEnum->nEnumValues) : 1;
+    for (int type = 0; type < types; ++type) {
+        QDir d;
+        if (!enterForLoad(layout::objectDirPath(category.dirName, category.typeEnum, type), d))
+            continue;
+        const QString dirPath = d.path() + QLatin1Char('/');
+        const DirectoryListing listing = listForLoad(d.path());
+        // Links, FIFOs and the like are planned too: one standing under an
+        // object's name is refused when read, never silently left out. A
+        // plain directory holds no object and is left alone.
+        for (const DirectoryListing::Entry &entry : listing.entries()) {
+            if (isHidden(entry.name) || entry.type == DirectoryListing::Directory)
+                continue;
+            QString name;
+            const layout::EntryName kind = layout::classifyObjectFileName(entry.name, &name);
+            if (kind == layout::EntryName::Foreign)
+                continue;
+            if (kind == layout::EntryName::Other) {
+                const QString written = layout::objectFileName(name);
+                failNotWritten("object", shown(dirPath + entry.name), shown(dirPath + written), listing.contains(written));
+            }
+            LoadTask task;
+            task.kind = LoadTask::ObjectFile;
+            task.category = &category;
+            task.type = category.typeEnum ? type : -1;
+            task.name = name;
+            task.path = dirPath + entry.name;
+            task.openError = category.openError;
+            task.fileKind = DataFileKind::Properties;
+            _plan.push_back(std::move(task));
+        }
+        noteLeftovers(d, listing);
+    }
+}
+
+// Returns the book or letter directories in `listing` (links to directories
+// among them, refused when entered) and notes the remains of removed letters.
+std::vector<QString> DirFrontend::numberDirectories(const QString &dirPath, const DirectoryListing &listing)
+{
+    std::vector<QString> names;
+    for (const DirectoryListing::Entry &entry : listing.entries()) {
+        const bool directory = entry.type == DirectoryListing::Directory
+            || (entry.type == DirectoryListing::Link
+                && DirectoryListing::targetType(dirPath + entry.name) == DirectoryListing::Directory);
+        if (!directory)
+            continue;
+        if (!isHidden(entry.name))
+            names.push_back(entry.name);
+        else if (layout::isStoreFile(entry.name) && entry.type == DirectoryListing::Directory)
+            _removedLetters << dirPath + entry.name;
+    }
+    return names;
+}
+
+// Returns the listing of the book or letter directory `name` in `parent`, or
+// throws when it is a symbolic link or cannot be listed: a letter that
+// cannot be read must not load empty, and one behind a link lies outside
+// the data directory.
+DirectoryListing DirFrontend::enterNumberDirectory(const QString &parentPath, const DirectoryListing &parent,
+                                                   const QString &name) const
+{
+    const QString path = parentPath + name;
+    for (const DirectoryListing::Entry &entry : parent.entries()) {
+        if (entry.name == name && entry.type == DirectoryListing::Link)
+            fail(fileError("Error reading directory", path, QStringLiteral("is a symbolic link")));
+    }
+    return listForLoad(path);
+}
 
 void DirFrontend::loadLetters()
 {
     QDir letterRoot;
     if (!enterForLoad({layout::letterRootName()}, letterRoot))
         return;
-    KeyEditor bookKey(&keyDecl_TextBook);
-    KeyEditor letterKey(&keyDecl_TextLetter);
-    const QStringList bookNames = numberDirectories(letterRoot);
-    for (const QString &bookName : bookNames) {
-        const auto shownInRoot = [&](const QString &name) { return shown(letterRoot.filePath(name)); };
-        const quint64 book = numberDirectory(bookNames, bookName, "book",
-                                             "invalid book: directory is not a valid number", shownInRoot);
-        const QDir bookDir = enterReadable(letterRoot, bookName, shownInRoot(bookName));
-        const quint64 bookId = acquireId(&declType_ObjectId);
-        dirNumbers.insert(bookId, book);
-        bookKey.setUInt(bookNumberField, book);
-        letterKey.setUInt(letterBookIdField, bookId);
-        typedValue<value_ObjectRef>(bookKey.bytes(), true)->id = quint32(bookId);
-        noteRemovedLetters(bookDir);
-        const QStringList letterNames = numberDirectories(bookDir);
-        for (const QString &letterName : letterNames) {
-            const auto shownInBook = [&](const QString &name) { return shown(bookDir.filePath(name)); };
-            const quint64 letter = numberDirectory(letterNames, letterName, "letter",
+    const QString rootPath = letterRoot.path() + QLatin1Char('/');
+    const DirectoryListing books = listForLoad(letterRoot.path());
+    for (const QString &bookName : numberDirectories(rootPath, books)) {
+        const auto shownInRoot = [&](const QString &name) { return shown(rootPath + name); };
+        const quint64 book = numberDirectory(books, bookName, "book", "invalid book: directory is not a valid number",
+                                             shownInRoot);
+        const DirectoryListing letters = enterNumberDirectory(rootPath, books, bookName);
+        LoadTask bookTask;
+        bookTask.kind = LoadTask::Book;
+        bookTask.number = book;
+        _plan.push_back(std::move(bookTask));
+        const QString bookPath = rootPath + bookName + QLatin1Char('/');
+        for (const QString &letterName : numberDirectories(bookPath, letters)) {
+            const auto shownInBook = [&](const QString &name) { return shown(bookPath + name); };
+            const quint64 letter = numberDirectory(letters, letterName, "letter",
                                                    "invalid letter: directory is not a valid number", shownInBook);
-            const QDir letterDir = enterReadable(bookDir, letterName, shownInBook(letterName));
-            const quint64 letterId = acquireId(&declType_ObjectId);
-            dirNumbers.insert(letterId, letter);
-            letterKey.setUInt(letterNumberField, letter);
-            typedValue<value_ObjectRef>(letterKey.bytes(), true)->id = quint32(letterId);
-            _letterDirs.insert(letterId, letterDir.absolutePath());
-            const LetterCommit::Leftovers leftovers = LetterCommit::inspect(letterDir);
-            loadLetter(letterDir, letterId, leftovers.stagedByTarget);
-            if (!leftovers.isEmpty())
-                _recoveries.push_back({letterDir, leftovers});
+            const DirectoryListing files = enterNumberDirectory(bookPath, letters, letterName);
+            planLetter(bookPath + letterName, letter, files);
         }
     }
 }
 
-void DirFrontend::loadLetter(const QDir &letterDir, quint64 letterId, const QMap<QString, QString> &stagedByTarget)
+void DirFrontend::planLetter(const QString &letterPath, quint64 number, const DirectoryListing &files)
 {
+    const QDir letterDir(letterPath);
+    LoadTask letterTask;
+    letterTask.kind = LoadTask::Letter;
+    letterTask.number = number;
+    letterTask.path = letterPath;
+    _plan.push_back(std::move(letterTask));
+
+    const QStringList ownFiles = storeFiles(files);
+    const LetterCommit::Leftovers leftovers =
+        ownFiles.isEmpty() ? LetterCommit::Leftovers() : LetterCommit::inspect(letterDir, ownFiles);
     // A letter file whose commit was interrupted after its record was
     // complete is read from its staged file: the commit is finished after
-    // the load.
-    const auto read = [&](const QString &fileName, const char *openError, const std::function<void(QIODevice &)> &parse) {
-        QByteArray bytes;
-        const QString path = letterDir.filePath(stagedByTarget.value(fileName, fileName));
-        if (!readFile(path, openError, true, bytes))
+    // the load. A file the listing does not hold is skipped, as missing.
+    const auto plan = [&](const QString &fileName, const char *openError, DataFileKind kind, int slot) {
+        const QString staged = leftovers.stagedByTarget.value(fileName);
+        if (!files.contains(staged.isEmpty() ? fileName : staged))
             return;
-        // The recovery renames the staged file over its target after the load.
-        if (stagedByTarget.contains(fileName))
-            _stamps.insert(letterDir.filePath(fileName), _stamps.take(path));
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        parseIn(path, [&] { parse(buffer); });
+        LoadTask task;
+        task.kind = LoadTask::LetterFile;
+        task.path = letterPath + QLatin1Char('/') + (staged.isEmpty() ? fileName : staged);
+        if (!staged.isEmpty())
+            task.stampPath = letterPath + QLatin1Char('/') + fileName;
+        task.openError = openError;
+        task.fileKind = kind;
+        task.slot = slot;
+        _plan.push_back(std::move(task));
     };
+    plan(layout::metadataFileName(), "Error opening letter metadata file", DataFileKind::Properties, metadataSlot);
+    plan(layout::translationFileName(), "Error opening letter translation file", DataFileKind::Translation,
+         translationSlot);
+    plan(layout::contentFileName(), "Error opening letter content file", DataFileKind::Content, contentSlot);
+    for (int type = 0; type < int(declType_AnnotatedType.nEnumValues); ++type)
+        plan(layout::annotationFileName(type), "Error opening letter comment file", DataFileKind::Markup, type);
 
-    KeyEditor metadataKey(&keyDecl_TextMetadata);
-    metadataKey.setUInt(letterIdField, letterId);
-    read(layout::metadataFileName(), "Error opening letter metadata file", [&](QIODevice &device) {
-        const QString noun = QStringLiteral("letter");
-        parsePropertiesFile(device, [&](const QString &property, const QString &language, const QStringList &lines) {
-            storeProperty(*this, metadataKey, &declType_TextPropertyId, false, noun, "(internal error)", property,
-                          language, lines);
-        });
+    LoadTask done;
+    done.kind = LoadTask::LetterDone;
+    _plan.push_back(std::move(done));
+    if (!leftovers.isEmpty())
+        _recoveries.push_back({letterDir, leftovers});
+}
+
+// ---------------------------------------------------------------------------
+// Reading and storing what the walk planned
+
+// Runs on a worker thread: touches nothing but the task.
+void DirFrontend::readPlanned(LoadTask &task)
+{
+    if (task.kind != LoadTask::ObjectFile && task.kind != LoadTask::LetterFile)
+        return;
+    task.file = RegularFile::read(task.path, maxReadableFileSize);
+    if (task.file.kind != RegularFile::Regular)
+        return;
+    task.parsed = parseDataFile(task.fileKind, task.file.bytes);
+    task.file.bytes = QByteArray();
+}
+
+void DirFrontend::storePlanned(LoadTask &task, LoadState &state)
+{
+    switch (task.kind) {
+    case LoadTask::Failure:
+        std::rethrow_exception(task.failure);
+    case LoadTask::ObjectFile:
+        storeObjectFile(task);
+        return;
+    case LoadTask::Book: {
+        state.bookId = acquireId(&declType_ObjectId);
+        dirNumbers.insert(state.bookId, task.number);
+        KeyEditor bookKey(&keyDecl_TextBook);
+        bookKey.setUInt(bookNumberField, task.number);
+        typedValue<value_ObjectRef>(bookKey.bytes(), true)->id = quint32(state.bookId);
+        return;
+    }
+    case LoadTask::Letter: {
+        state.letterId = acquireId(&declType_ObjectId);
+        dirNumbers.insert(state.letterId, task.number);
+        KeyEditor letterKey(&keyDecl_TextLetter);
+        letterKey.setUInt(letterBookIdField, state.bookId);
+        letterKey.setUInt(letterNumberField, task.number);
+        typedValue<value_ObjectRef>(letterKey.bytes(), true)->id = quint32(state.letterId);
+        _letterDirs.insert(state.letterId, QDir(task.path).absolutePath());
+        KeyEditor contentKey(&keyDecl_TextContent);
+        contentKey.setUInt(letterIdField, state.letterId);
+        state.content = typedValue<value_TextAnnotated>(contentKey.bytes(), true);
+        return;
+    }
+    case LoadTask::LetterFile:
+        checkRead(task);
+        parseIn(task.path, [&] { storeLetterFile(task, state); });
+        return;
+    case LoadTask::LetterDone:
+        std::stable_sort(state.content->comments.begin(), state.content->comments.end(), annotationLess);
+        return;
+    }
+}
+
+void DirFrontend::storeObjectFile(const LoadTask &task)
+{
+    checkRead(task);
+    const ObjectCategory &category = *task.category;
+    KeyEditor classKey(category.classDecl);
+    if (task.type >= 0)
+        classKey.setUInt(classTypeField, quint64(task.type) + 1);
+    const quint64 id = acquireId(&declType_ObjectId);
+    classKey.setString(nameField(category.classDecl), task.name);
+    typedValue<value_ObjectRef>(classKey.bytes(), true)->id = quint32(id);
+    KeyEditor objectKey(category.objectDecl);
+    objectKey.setUInt(objectIdField, id);
+    const QString noun = latin1(category.noun);
+    parseIn(task.path, [&] {
+        for (const ParsedFile::Section &section : task.parsed.sections) {
+            storeProperty(*this, objectKey, category.propertyEnum, category.hasSex, noun, category.internalErrorTag,
+                          section.property, section.language, section.lines);
+        }
+        task.parsed.rethrowRefusal();
     });
+}
 
-    KeyEditor translationKey(&keyDecl_TextTranslation);
-    translationKey.setUInt(letterIdField, letterId);
-    read(layout::translationFileName(), "Error opening letter translation file", [&](QIODevice &device) {
-        parseTranslationFile(device, [&](const QString &language, const QStringList &lines) {
-            const quint64 languageValue = languageKeyValue(language);
+// Stores a letter file of the letter `state` holds, in the order its
+// sections come, then meets the reader's refusal, as reading it did.
+void DirFrontend::storeLetterFile(const LoadTask &task, LoadState &state)
+{
+    const ParsedFile &parsed = task.parsed;
+    if (task.slot == metadataSlot) {
+        KeyEditor metadataKey(&keyDecl_TextMetadata);
+        metadataKey.setUInt(letterIdField, state.letterId);
+        const QString noun = QStringLiteral("letter");
+        for (const ParsedFile::Section &section : parsed.sections)
+            storeProperty(*this, metadataKey, &declType_TextPropertyId, false, noun, "(internal error)",
+                          section.property, section.language, section.lines);
+    } else if (task.slot == translationSlot) {
+        KeyEditor translationKey(&keyDecl_TextTranslation);
+        translationKey.setUInt(letterIdField, state.letterId);
+        for (const ParsedFile::Section &section : parsed.sections) {
+            const quint64 languageValue = languageKeyValue(section.language);
             if (languageValue == 0)
                 fail("No such language for letter translation");
             translationKey.setUInt(translationLanguageField, languageValue);
-            assignLines(value(translationKey.bytes(), true), lines, false,
+            assignLines(value(translationKey.bytes(), true), section.lines, false,
                         QStringLiteral("multiple lines of text for single-line text translation for letter"),
                         QStringLiteral("(internal error) value type for letter translation not handled in spec-1.0"));
-        });
-    });
-
-    KeyEditor contentKey(&keyDecl_TextContent);
-    contentKey.setUInt(letterIdField, letterId);
-    value_TextAnnotated *content = typedValue<value_TextAnnotated>(contentKey.bytes(), true);
-    read(layout::contentFileName(), "Error opening letter content file",
-         [&](QIODevice &device) { content->text += readContentLines(device); });
-
-    KeyEditor commentKey(&keyDecl_TextComment);
-    commentKey.setUInt(letterIdField, letterId);
-    for (quint32 type = 0; type < declType_AnnotatedType.nEnumValues; ++type) {
-        read(layout::annotationFileName(int(type)), "Error opening letter comment file", [&](QIODevice &device) {
-            parseMarkupFile(device, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
-                                        const QMap<QString, QStringList> &groups) {
-                Annotation annotation;
-                annotation.pbegin = quint32(pbegin);
-                annotation.wbegin = quint32(wbegin);
-                annotation.pend = quint32(pend);
-                annotation.wend = quint32(wend);
-                annotation.punc = quint8(punc);
-                annotation.type = quint8(type + 1);
-                annotation.id = quint32(acquireId(&declType_ObjectId));
-                content->comments.append(annotation);
-                for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-                    const quint64 languageValue = languageKeyValue(group.key());
-                    if (languageValue == 0)
-                        fail("No such language for letter comment");
-                    commentKey.setUInt(commentIdField, annotation.id);
-                    commentKey.setUInt(languageField, languageValue);
-                    typedValue<value_TextMultiline>(commentKey.bytes(), true)->text = group.value();
-                }
-            });
-        });
+        }
+    } else if (task.slot == contentSlot) {
+        state.content->text += parsed.content;
+    } else {
+        KeyEditor commentKey(&keyDecl_TextComment);
+        commentKey.setUInt(letterIdField, state.letterId);
+        for (const ParsedFile::Markup &markup : parsed.annotations) {
+            Annotation annotation;
+            annotation.pbegin = quint32(markup.pbegin);
+            annotation.wbegin = quint32(markup.wbegin);
+            annotation.pend = quint32(markup.pend);
+            annotation.wend = quint32(markup.wend);
+            annotation.punc = quint8(markup.punc);
+            annotation.type = quint8(task.slot + 1);
+            annotation.id = quint32(acquireId(&declType_ObjectId));
+            state.content->comments.append(annotation);
+            for (auto group = markup.groups.cbegin(); group != markup.groups.cend(); ++group) {
+                const quint64 languageValue = languageKeyValue(group.key());
+                if (languageValue == 0)
+                    fail("No such language for letter comment");
+                commentKey.setUInt(commentIdField, annotation.id);
+                commentKey.setUInt(languageField, languageValue);
+                typedValue<value_TextMultiline>(commentKey.bytes(), true)->text = group.value();
+            }
+        }
     }
-    std::stable_sort(content->comments.begin(), content->comments.end(), annotationLess);
+    parsed.rethrowRefusal();
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,8 @@
 #pragma once
 
 #include "abstractdirfrontend.h"
+#include "datafileloaders_v1_0.h"
+#include "directorylisting.h"
 #include "keyeditor.h"
 #include "regularfile.h"
 #include "stagedfile.h"
@@ -82,6 +84,9 @@ public:
     // For tests: runs after each change on disk while an object file is
     // renamed or a letter is removed, for the same purpose.
     std::function<void()> afterDiskStep;
+    // The threads that read and parse files beside the one that loads; 0
+    // reads everything on the loading thread.
+    int loadWorkers;
 
 protected:
     void loadAll() override;
@@ -102,27 +107,57 @@ private:
     struct SaveBatch;
     struct Recovery;
 
-    void loadObjects(const ObjectCategory &category);
-    void loadObjectFiles(const ObjectCategory &category, const QDir &dir, int type);
-    void loadLetter(const QDir &letterDir, quint64 letterId, const QMap<QString, QString> &stagedByTarget);
+    // One step of a load, planned by the walk; a worker fills in what it
+    // read and parsed of a file.
+    struct LoadTask
+    {
+        enum Kind { ObjectFile, Book, Letter, LetterFile, LetterDone, Failure };
+        Kind kind = Failure;
+        const ObjectCategory *category = nullptr;   // ObjectFile
+        int type = -1;                              // ObjectFile: type position, -1 for none
+        QString name;                               // ObjectFile: the object's name
+        QString path;                               // the file read; Letter: its directory
+        QString stampPath;                          // set when the file read stands in for another
+        const char *openError = nullptr;
+        DataFileKind fileKind = DataFileKind::Properties;
+        int slot = 0;                               // LetterFile: one of the slots below
+        quint64 number = 0;                         // Book, Letter
+        std::exception_ptr failure;                 // Failure
+        RegularFile::Content file;
+        ParsedFile parsed;
+    };
+    // A letter file's slot: its annotated-type position, or one of these.
+    enum { metadataSlot = -3, translationSlot = -2, contentSlot = -1 };
+    // What the storing side of a load carries from one task to the next.
+    struct LoadState
+    {
+        quint64 bookId = 0;
+        quint64 letterId = 0;
+        anon_value::value_TextAnnotated *content = nullptr;
+    };
+
+    void planObjects(const ObjectCategory &category);
+    void planLetter(const QString &letterPath, quint64 number, const DirectoryListing &files);
+    std::vector<QString> numberDirectories(const QString &dirPath, const DirectoryListing &listing);
+    DirectoryListing enterNumberDirectory(const QString &parentPath, const DirectoryListing &parent,
+                                          const QString &name) const;
+    // Returns the listing of `path`, or throws "Error reading directory".
+    DirectoryListing listForLoad(const QString &path) const;
+    static void readPlanned(LoadTask &task);
+    void storePlanned(LoadTask &task, LoadState &state);
+    void storeObjectFile(const LoadTask &task);
+    void storeLetterFile(const LoadTask &task, LoadState &state);
+    // Keeps the stamp of the file `task` read, or throws what stands in the
+    // way of its bytes: not a regular file, or not readable whole.
+    void checkRead(const LoadTask &task);
     // Enters the directories `path` below the data directory for loading.
     // Returns false iff one is missing; throws when one is anything but a
     // readable directory, so that nothing loads as empty and is saved so.
     bool enterForLoad(const QStringList &path, QDir &dir) const;
     // Notes the store's own files left in `dir` by an unfinished save; the
     // load removes them (finishing a letter's commit) once it succeeded.
-    void noteLeftovers(const QDir &dir);
+    void noteLeftovers(const QDir &dir, const DirectoryListing &listing);
     void finishRecovery();
-    // Notes the hidden remains of letters removed in `bookDir`, which the
-    // load removes once it succeeded.
-    void noteRemovedLetters(const QDir &bookDir);
-    // Returns the bytes of the file at `path`, or throws `openError` (or
-    // "Error reading") with the file and the reason. Returns false iff
-    // there is no file and `mayBeMissing`.
-    bool readFile(const QString &path, const char *openError, bool mayBeMissing, QByteArray &bytes);
-    // Returns the bytes of `file`, read from `path`, and keeps its stamp, or
-    // throws as readFile does.
-    QByteArray takeBytes(const QString &path, const char *openError, RegularFile::Content &file);
     // Throws unless every regular file among `targets` (path, write error)
     // is still what this store last read or wrote there, or the user allows
     // overwriting those that are not. While saveAll runs, only notes them.
@@ -157,7 +192,9 @@ private:
     // While saveAll runs: the staged files waiting for one file-system sync.
     std::unique_ptr<SaveBatch> _batch;
     std::vector<Recovery> _recoveries;
+    // The hidden remains of removed letters met by the load, cleared once it succeeded.
     QStringList _removedLetters;
+    std::vector<LoadTask> _plan;
 
     // What each file was when this store last read or wrote it, by path.
     QHash<QString, FileStamp> _stamps;

@@ -161,13 +161,10 @@ std::vector<std::pair<QString, FileStamp>> LetterCommit::stamps() const
     return result;
 }
 
-LetterCommit::Leftovers LetterCommit::inspect(const QDir &letterDir)
+LetterCommit::Leftovers LetterCommit::inspect(const QDir &letterDir, const QStringList &storeFiles)
 {
     Leftovers leftovers;
-    for (const QString &name : letterDir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (layout::isStoreFile(name))
-            leftovers.storeFiles << name;
-    }
+    leftovers.storeFiles = storeFiles;
     if (!leftovers.storeFiles.contains(layout::commitRecordName()))
         return leftovers;
     // A staged file already renamed over its target is in place.

@@ -70,8 +70,9 @@ public:
         QStringList storeFiles;
         bool isEmpty() const { return storeFiles.isEmpty(); }
     };
-    // Reads what `letterDir` holds of unfinished commits; changes nothing.
-    static Leftovers inspect(const QDir &letterDir);
+    // Reads what `letterDir` holds of unfinished commits, given the names of
+    // the store's own files in it (from its listing); changes nothing.
+    static Leftovers inspect(const QDir &letterDir, const QStringList &storeFiles);
     // Finishes the renames of a complete record, syncs the directory, and
     // removes the record and every other file of the store's own.
     // Returns false iff a rename or the sync failed.

@@ -113,6 +113,23 @@ inline QStringList describeStore(const SyncFrontend &store)
     return lines;
 }
 
+// Loads `store` with `workers` threads reading beside the loading one and
+// returns "ok" followed by the store described, or the failure alone.
+inline QStringList loadDescribed(DirFrontend &store, int workers)
+{
+    store.loadWorkers = workers;
+    QString result = QStringLiteral("ok");
+    try {
+        store.load();
+    } catch (const Exception &e) {
+        result = e.message;
+    }
+    QStringList described{result};
+    if (result == QLatin1String("ok"))
+        described += describeStore(store);
+    return described;
+}
+
 inline QByteArray classKey(const spec::KeyDecl *decl, const QString &name, int type = -1)
 {
     KeyEditor key(decl);

@@ -1,5 +1,6 @@
 #include "base32.h"
 #include "dirfrontend_v1_0.h"
+#include "editiongenerator.h"
 #include "enums_v1_0.h"
 #include "spec_v1_0.h"
 #include "editionfixture.h"
@@ -50,6 +51,7 @@ private slots:
     void filesChangedOnDisk();
     void forgetValueLeavesFiles();
     void failuresNameTheirFolder();
+    void parallelLoadGivesTheSequentialStore();
 
 private:
     QScopedPointer<QTemporaryDir> tempDir;
@@ -142,6 +144,11 @@ void tst_DirFrontend::load()
     QFETCH(QString, error);
     writeFiles(root, files);
     const FileMap before = readTree(root);
+    // Reading on several threads loads exactly what reading one by one does.
+    DirFrontend sequential{QDir(root)};
+    const QStringList oneByOne = loadDescribed(sequential, 0);
+    store.reset(new DirFrontend(QDir(root)));
+    QCOMPARE(loadDescribed(*store, 4), oneByOne);
     store.reset(new DirFrontend(QDir(root)));
     const QString result = outcome([&] { store->load(); });
     if (!error.isEmpty()) {
@@ -559,6 +566,30 @@ void tst_DirFrontend::failuresNameTheirFolder()
              QStringLiteral("FrontendException: Error creating category subdir person: No such file or directory"));
     QCOMPARE(outcome([&] { s.commit(letterKey(2, 1)); }),
              QStringLiteral("FrontendException: Error creating letter subdir letter: No such file or directory"));
+}
+
+// Files read and parsed on several threads reach the store in the order of
+// reading them one by one: the same keys, values and ids.
+void tst_DirFrontend::parallelLoadGivesTheSequentialStore()
+{
+    EditionGenerator::Shape shape;
+    shape.objects = 600;
+    shape.letters = 50;
+    shape.lettersPerBook = 7;
+    QString failure;
+    QVERIFY2(EditionGenerator(shape).write(QDir(root), &failure), qPrintable(failure));
+    for (const QString &edition : {root, QStringLiteral(QUODEX_EXAMPLES_DIR "/sample-edition")}) {
+        DirFrontend sequential{QDir(edition)};
+        const QStringList oneByOne = loadDescribed(sequential, 0);
+        QCOMPARE(oneByOne.first(), QStringLiteral("ok"));
+        QVERIFY(oneByOne.size() > 100);
+        for (int workers : {1, 3, 7}) {
+            DirFrontend parallel{QDir(edition)};
+            const QStringList loaded = loadDescribed(parallel, workers);
+            QVERIFY2(loaded == oneByOne, qPrintable(QStringLiteral("%1 workers on %2").arg(workers).arg(edition)));
+            QCOMPARE(parallel.dirNumbers, sequential.dirNumbers);
+        }
+    }
 }
 
 QTEST_MAIN(tst_DirFrontend)

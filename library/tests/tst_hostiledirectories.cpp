@@ -238,8 +238,22 @@ void tst_HostileDirectories::load()
     }
     const FileMap before = readTree(root);
 
+    // Reading on several threads loads (or refuses) exactly what reading one
+    // by one does; a load that succeeds may clear leftovers, so the one-by-one
+    // load then runs on a copy.
+    const QString sequentialRoot = error.isEmpty() ? tempDir->path() + QStringLiteral("/sequential") : root;
+    if (error.isEmpty())
+        copyTree(root, sequentialRoot);
+    DirFrontend sequential{QDir(sequentialRoot)};
+    const QStringList oneByOne = loadDescribed(sequential, 0);
+
     store.reset(new DirFrontend(QDir(root)));
+    store->loadWorkers = 4;
     const QString result = outcome([&] { store->load(); });
+    QStringList parallel{result.mid(result.indexOf(QLatin1String(": ")) + 2)};
+    if (result == QLatin1String("ok"))
+        parallel = QStringList{result} + describeStore(*store);
+    QCOMPARE(parallel, oneByOne);
     if (!error.isEmpty()) {
         QCOMPARE(result, QStringLiteral("FrontendException: ") + error);
         QVERIFY2(readTree(root) == before, "a failed load changes nothing");

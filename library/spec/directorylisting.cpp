@@ -1,0 +1,100 @@
+#include "directorylisting.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+DirectoryListing::Type typeOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return DirectoryListing::File;
+    if (S_ISDIR(mode))
+        return DirectoryListing::Directory;
+    if (S_ISLNK(mode))
+        return DirectoryListing::Link;
+    return DirectoryListing::Other;
+}
+
+// Returns the type `entry` names, asking the file system only when the
+// directory did not say.
+DirectoryListing::Type typeOf(const QByteArray &directory, const dirent *entry)
+{
+    switch (entry->d_type) {
+    case DT_REG:
+        return DirectoryListing::File;
+    case DT_DIR:
+        return DirectoryListing::Directory;
+    case DT_LNK:
+        return DirectoryListing::Link;
+    case DT_UNKNOWN:
+        break;
+    default:
+        return DirectoryListing::Other;
+    }
+    struct stat info;
+    const QByteArray path = directory + '/' + entry->d_name;
+    if (::lstat(path.constData(), &info) != 0)
+        return DirectoryListing::Other;
+    return typeOfMode(info.st_mode);
+}
+
+} // namespace
+
+bool DirectoryListing::read(const QString &path, int *error)
+{
+    _entries.clear();
+    const QByteArray directory = QFile::encodeName(path);
+    DIR *dir = ::opendir(directory.constData());
+    if (!dir) {
+        if (error)
+            *error = errno;
+        return false;
+    }
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        _entries.push_back({QFile::decodeName(name), typeOf(directory, entry)});
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        _entries.clear();
+        if (error)
+            *error = readError;
+        return false;
+    }
+    // What QDir's default sorting does: names lowered, then compared.
+    std::vector<std::pair<QString, size_t>> keys;
+    keys.reserve(_entries.size());
+    for (size_t i = 0; i < _entries.size(); ++i)
+        keys.emplace_back(_entries[i].name.toLower(), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    std::vector<Entry> sorted;
+    sorted.reserve(_entries.size());
+    for (const auto &key : keys)
+        sorted.push_back(std::move(_entries[key.second]));
+    _entries.swap(sorted);
+    return true;
+}
+
+bool DirectoryListing::contains(const QString &name) const
+{
+    return std::any_of(_entries.begin(), _entries.end(), [&](const Entry &e) { return e.name == name; });
+}
+
+DirectoryListing::Type DirectoryListing::targetType(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return Other;
+    return typeOfMode(info.st_mode);
+}

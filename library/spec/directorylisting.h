@@ -1,0 +1,42 @@
+// DirectoryListing: the entries of one directory of the data directory, read
+// with one pass of readdir and typed from its d_type, so that a load lists
+// a directory once and stats nothing it does not have to.
+//
+// The order is the one QDir gives by default (names compared case-blind,
+// entries that compare equal in the order the directory returned them),
+// because the order in which a load meets objects decides their ids.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class DirectoryListing
+{
+public:
+    enum Type {
+        File,
+        Directory,
+        Link,
+        Other       // a FIFO, socket or device
+    };
+
+    struct Entry
+    {
+        QString name;
+        Type type;
+    };
+
+    // Lists `path`, "." and ".." left out. Returns false iff it cannot be
+    // opened or read; `error` is then errno.
+    bool read(const QString &path, int *error = nullptr);
+
+    const std::vector<Entry> &entries() const { return _entries; }
+    // Returns true iff an entry is called `name`.
+    bool contains(const QString &name) const;
+    // Returns the type of the link's target at `path`, Other when there is none.
+    static Type targetType(const QString &path);
+
+private:
+    std::vector<Entry> _entries;
+};
