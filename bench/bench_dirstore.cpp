@@ -1,6 +1,8 @@
 // Times loading and saving a whole edition through the directory store
 // against plain file access to the same files in the same run:
-//   - a full load against reading every file (QDirIterator + QFile::readAll);
+//   - a full load against reading every file as plainly as can be (open,
+//     read, close, the paths known beforehand) and against a naive loader
+//     (QDirIterator + QFile::readAll), the sides taking turns round by round;
 //   - saving everything (suspending and resuming write-through, which saves
 //     all) against writing the same bytes to as many files with QFile, and
 //     against replacing each file by writing beside it and renaming, the
@@ -49,6 +51,27 @@ namespace {
 using spec::v1_0::DirFrontend;
 
 const int rounds = 3;
+const int loadRounds = 5;
+
+// Reads every file of `paths` into memory as plainly as reading can be.
+// Returns the bytes read.
+quintptr rawRead(const std::vector<QByteArray> &paths)
+{
+    quintptr total = 0;
+    std::vector<char> chunk(1 << 16);
+    for (const QByteArray &path : paths) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        QByteArray bytes;
+        ssize_t n;
+        while ((n = ::read(fd, chunk.data(), chunk.size())) > 0)
+            bytes.append(chunk.data(), int(n));
+        ::close(fd);
+        total += quintptr(bytes.size());
+    }
+    return total;
+}
 
 struct EditionFile
 {
@@ -473,18 +496,24 @@ int run(const Options &options)
     memory.rssBefore = statusKb("VmRSS");
     memory.peakBefore = statusKb("VmHWM");
     std::unique_ptr<DirFrontend> store;
-    Cost load = measure([&] { store = loadedStore(root); });
+    store = loadedStore(root);
     memory.peakAfter = statusKb("VmHWM");
     memory.rssAfter = statusKb("VmRSS");
 
-    Edition edition;
-    Cost read;
-    for (int round = 0; round < rounds; ++round) {
-        keepBest(read, measure([&] { edition = readEdition(root); }));
-        if (round == 0)
-            continue;
+    // The load against the least that reading the same files costs: open,
+    // read and close each, its path known beforehand; and against a naive
+    // loader that lists with QDirIterator and reads with QFile. The sides
+    // take turns, round by round.
+    Edition edition = readEdition(root);
+    std::vector<QByteArray> paths;
+    for (const EditionFile &f : edition)
+        paths.push_back(QFile::encodeName(root + QLatin1Char('/') + f.path));
+    bench::Samples loads, rawReads, naiveReads;
+    for (int round = 0; round < loadRounds; ++round) {
+        rawReads.add(bench::nanoseconds([&] { bench::sink = rawRead(paths); }));
+        naiveReads.add(bench::nanoseconds([&] { bench::sink = quintptr(readEdition(root).size()); }));
         store.reset();
-        keepBest(load, measure([&] { store = loadedStore(root); }));
+        loads.add(bench::nanoseconds([&] { store = loadedStore(root); }));
     }
 
     // The plain copy is written once before timing, so that both sides
@@ -511,8 +540,12 @@ int run(const Options &options)
     char title[160];
     std::snprintf(title, sizeof title, "whole edition (%d store entries), best of %d rounds, times in ms",
                   store->count(), rounds);
+    std::printf("load, %d rounds taking turns, medians in ms\n", loadRounds);
+    const double loadRatio =
+        bench::printInterleaved("load", loads, "raw read (open, read, close)", rawReads, "ms", 1e6);
+    bench::printInterleaved("load", loads, "naive (QDirIterator, readAll)", naiveReads, "ms", 1e6);
+    std::printf("\n");
     printHeading(title);
-    printRow("load", load, "plain read (QFile::readAll)", read, "ms", 1e6);
     printRow("save all (resumeSync)", save, "plain write (QFile::write)", write, "ms", 1e6);
     const QByteArray synced = "plain write + " + QByteArray::number(saveSyncs) + " fs syncs";
     printRow("save all (resumeSync)", save, synced.constData(), writeAndSync, "ms", 1e6);
@@ -550,7 +583,7 @@ int run(const Options &options)
                 mb(editionBytes), peakRatio, growthRatio);
 
     std::printf("goals (wall-clock times)\n");
-    bench::printGoal("load against plain read", load.wall / read.wall, 2.0);
+    bench::printGoal("load against raw read", loadRatio, 1.5);
     bench::printGoal("save all against plain write and as many syncs", save.wall / writeAndSync.wall, 2.0);
     bench::printGoal("peak memory (VmHWM) against edition bytes", peakRatio, 4.0);
     std::printf("  save all rewrites every file byte for byte: %s\n", savedIdentically ? "yes" : "NO");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace bench {
 
@@ -45,6 +46,54 @@ double bestOf(int rounds, Work &&work)
     for (int round = 1; round < rounds; ++round)
         best = std::min(best, nanoseconds(work));
     return best;
+}
+
+// Timings of one piece of work over several rounds, in nanoseconds.
+class Samples
+{
+public:
+    void add(double nanoseconds) { _values.push_back(nanoseconds); }
+    double median() const
+    {
+        std::vector<double> sorted = _values;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n == 0 ? 0 : n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+    // The range of the rounds as a share of the median: 0.05 is +-2.5 %.
+    double spread() const
+    {
+        if (_values.empty() || median() == 0)
+            return 0;
+        const auto [low, high] = std::minmax_element(_values.begin(), _values.end());
+        return (*high - *low) / median();
+    }
+
+private:
+    std::vector<double> _values;
+};
+
+// Times `work` and `baseline` alternately, round by round, so that whatever
+// else the machine does in that time weighs on both sides alike.
+template <typename Work, typename Baseline>
+void interleave(int rounds, Samples &workSamples, Work &&work, Samples &baselineSamples, Baseline &&baseline)
+{
+    for (int round = 0; round < rounds; ++round) {
+        baselineSamples.add(nanoseconds(baseline));
+        workSamples.add(nanoseconds(work));
+    }
+}
+
+// Prints one interleaved comparison: the medians in `unit` (`scale`
+// nanoseconds), their spreads and the ratio of the medians, which it returns.
+inline double printInterleaved(const char *what, const Samples &work, const char *baselineName,
+                               const Samples &baseline, const char *unit, double scale)
+{
+    const double ratio = work.median() / baseline.median();
+    std::printf("  %-24s %9.1f %s (spread %4.1f %%) | %-30s %9.1f %s (spread %4.1f %%) | %6.2fx\n", what,
+                work.median() / scale, unit, work.spread() * 100, baselineName, baseline.median() / scale, unit,
+                baseline.spread() * 100, ratio);
+    return ratio;
 }
 
 // Prints whether `ratio` (measured / baseline) is within `goal`.

@@ -394,25 +394,25 @@ void DirFrontend::finishRecovery()
 // A file that is not a regular one (a directory, a symbolic link, a FIFO
 // that would block) or cannot be read whole ends the load: loaded empty, it
 // would be saved over whatever it stands for.
-void DirFrontend::checkRead(const LoadTask &task)
+void DirFrontend::checkRead(const LoadFile &loaded)
 {
-    const RegularFile::Content &file = task.file;
+    const RegularFile::Content &file = loaded.file;
     switch (file.kind) {
     case RegularFile::Regular:
-        _stamps.insert(task.stampPath.isNull() ? task.path : task.stampPath, file.stamp);
+        _stamps.insert(loaded.stampPath.isNull() ? loaded.path : loaded.stampPath, file.stamp);
         return;
     case RegularFile::Link:
-        fail(fileError(task.openError, task.path, QStringLiteral("is a symbolic link")));
+        fail(fileError(loaded.openError, loaded.path, QStringLiteral("is a symbolic link")));
     case RegularFile::Directory:
     case RegularFile::Other:
-        fail(fileError(task.openError, task.path, QStringLiteral("not a regular file")));
+        fail(fileError(loaded.openError, loaded.path, QStringLiteral("not a regular file")));
     case RegularFile::Missing:
     case RegularFile::OpenFailed:
-        fail(fileError(task.openError, task.path, RegularFile::reason(file.error)));
+        fail(fileError(loaded.openError, loaded.path, RegularFile::reason(file.error)));
     case RegularFile::ReadFailed:
         break;
     }
-    fail(fileError("Error reading", task.path, RegularFile::reason(file.error)));
+    fail(fileError("Error reading", loaded.path, RegularFile::reason(file.error)));
 }
 
 void DirFrontend::parseIn(const QString &path, const std::function<void()> &parse) const
@@ -509,9 +509,10 @@ void DirFrontend::planObjects(const ObjectCategory &category)
             task.category = &category;
             task.type = category.typeEnum ? type : -1;
             task.name = name;
-            task.path = dirPath + entry.name;
-            task.openError = category.openError;
-            task.fileKind = DataFileKind::Properties;
+            LoadFile file;
+            file.path = dirPath + entry.name;
+            file.openError = category.openError;
+            task.files.push_back(std::move(file));
             _plan.push_back(std::move(task));
         }
         noteLeftovers(d, listing);
@@ -537,19 +538,14 @@ std::vector<QString> DirFrontend::numberDirectories(const QString &dirPath, cons
     return names;
 }
 
-// Returns the listing of the book or letter directory `name` in `parent`, or
-// throws when it is a symbolic link or cannot be listed: a letter that
-// cannot be read must not load empty, and one behind a link lies outside
-// the data directory.
-DirectoryListing DirFrontend::enterNumberDirectory(const QString &parentPath, const DirectoryListing &parent,
-                                                   const QString &name) const
+// A book or letter directory behind a symbolic link lies outside the data
+// directory: refused, never followed.
+void DirFrontend::refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const
 {
-    const QString path = parentPath + name;
     for (const DirectoryListing::Entry &entry : parent.entries()) {
         if (entry.name == name && entry.type == DirectoryListing::Link)
-            fail(fileError("Error reading directory", path, QStringLiteral("is a symbolic link")));
+            fail(fileError("Error reading directory", parentPath + name, QStringLiteral("is a symbolic link")));
     }
-    return listForLoad(path);
 }
 
 void DirFrontend::loadLetters()
@@ -563,7 +559,8 @@ void DirFrontend::loadLetters()
         const auto shownInRoot = [&](const QString &name) { return shown(rootPath + name); };
         const quint64 book = numberDirectory(books, bookName, "book", "invalid book: directory is not a valid number",
                                              shownInRoot);
-        const DirectoryListing letters = enterNumberDirectory(rootPath, books, bookName);
+        refuseLink(rootPath, books, bookName);
+        const DirectoryListing letters = listForLoad(rootPath + bookName);
         LoadTask bookTask;
         bookTask.kind = LoadTask::Book;
         bookTask.number = book;
@@ -573,40 +570,62 @@ void DirFrontend::loadLetters()
             const auto shownInBook = [&](const QString &name) { return shown(bookPath + name); };
             const quint64 letter = numberDirectory(letters, letterName, "letter",
                                                    "invalid letter: directory is not a valid number", shownInBook);
-            const DirectoryListing files = enterNumberDirectory(bookPath, letters, letterName);
-            planLetter(bookPath + letterName, letter, files);
+            refuseLink(bookPath, letters, letterName);
+            // Listed and read by a worker: a letter that cannot be listed
+            // fails in its turn, when it is stored.
+            LoadTask letterTask;
+            letterTask.kind = LoadTask::Letter;
+            letterTask.number = letter;
+            letterTask.path = bookPath + letterName;
+            _plan.push_back(std::move(letterTask));
         }
     }
 }
 
-void DirFrontend::planLetter(const QString &letterPath, quint64 number, const DirectoryListing &files)
-{
-    const QDir letterDir(letterPath);
-    LoadTask letterTask;
-    letterTask.kind = LoadTask::Letter;
-    letterTask.number = number;
-    letterTask.path = letterPath;
-    _plan.push_back(std::move(letterTask));
+// ---------------------------------------------------------------------------
+// Reading and storing what the walk planned
 
-    const QStringList ownFiles = storeFiles(files);
-    const LetterCommit::Leftovers leftovers =
-        ownFiles.isEmpty() ? LetterCommit::Leftovers() : LetterCommit::inspect(letterDir, ownFiles);
-    // A letter file whose commit was interrupted after its record was
-    // complete is read from its staged file: the commit is finished after
-    // the load. A file the listing does not hold is skipped, as missing.
+void DirFrontend::readPlanned(LoadTask &task)
+{
+    if (task.kind == LoadTask::ObjectFile)
+        readFile(task.files.front());
+    else if (task.kind == LoadTask::Letter)
+        readLetter(task);
+}
+
+void DirFrontend::readFile(LoadFile &file)
+{
+    file.file = RegularFile::read(file.path, maxReadableFileSize);
+    if (file.file.kind != RegularFile::Regular)
+        return;
+    file.parsed = parseDataFile(file.kind, file.file.bytes);
+    file.file.bytes = QByteArray();
+}
+
+// A letter file whose commit was interrupted after its record was complete
+// is read from its staged file: the commit is finished after the load. A
+// file the listing does not hold is skipped, as missing.
+void DirFrontend::readLetter(LoadTask &task)
+{
+    DirectoryListing listing;
+    if (!listing.read(task.path, &task.listError))
+        return;
+    const QStringList ownFiles = storeFiles(listing);
+    if (!ownFiles.isEmpty())
+        task.leftovers = LetterCommit::inspect(QDir(task.path), ownFiles);
     const auto plan = [&](const QString &fileName, const char *openError, DataFileKind kind, int slot) {
-        const QString staged = leftovers.stagedByTarget.value(fileName);
-        if (!files.contains(staged.isEmpty() ? fileName : staged))
+        const QString staged = task.leftovers.stagedByTarget.value(fileName);
+        if (!listing.contains(staged.isEmpty() ? fileName : staged))
             return;
-        LoadTask task;
-        task.kind = LoadTask::LetterFile;
-        task.path = letterPath + QLatin1Char('/') + (staged.isEmpty() ? fileName : staged);
+        LoadFile file;
+        file.path = task.path + QLatin1Char('/') + (staged.isEmpty() ? fileName : staged);
         if (!staged.isEmpty())
-            task.stampPath = letterPath + QLatin1Char('/') + fileName;
-        task.openError = openError;
-        task.fileKind = kind;
-        task.slot = slot;
-        _plan.push_back(std::move(task));
+            file.stampPath = task.path + QLatin1Char('/') + fileName;
+        file.openError = openError;
+        file.kind = kind;
+        file.slot = slot;
+        readFile(file);
+        task.files.push_back(std::move(file));
     };
     plan(layout::metadataFileName(), "Error opening letter metadata file", DataFileKind::Properties, metadataSlot);
     plan(layout::translationFileName(), "Error opening letter translation file", DataFileKind::Translation,
@@ -614,27 +633,6 @@ void DirFrontend::planLetter(const QString &letterPath, quint64 number, const Di
     plan(layout::contentFileName(), "Error opening letter content file", DataFileKind::Content, contentSlot);
     for (int type = 0; type < int(declType_AnnotatedType.nEnumValues); ++type)
         plan(layout::annotationFileName(type), "Error opening letter comment file", DataFileKind::Markup, type);
-
-    LoadTask done;
-    done.kind = LoadTask::LetterDone;
-    _plan.push_back(std::move(done));
-    if (!leftovers.isEmpty())
-        _recoveries.push_back({letterDir, leftovers});
-}
-
-// ---------------------------------------------------------------------------
-// Reading and storing what the walk planned
-
-// Runs on a worker thread: touches nothing but the task.
-void DirFrontend::readPlanned(LoadTask &task)
-{
-    if (task.kind != LoadTask::ObjectFile && task.kind != LoadTask::LetterFile)
-        return;
-    task.file = RegularFile::read(task.path, maxReadableFileSize);
-    if (task.file.kind != RegularFile::Regular)
-        return;
-    task.parsed = parseDataFile(task.fileKind, task.file.bytes);
-    task.file.bytes = QByteArray();
 }
 
 void DirFrontend::storePlanned(LoadTask &task, LoadState &state)
@@ -653,32 +651,16 @@ void DirFrontend::storePlanned(LoadTask &task, LoadState &state)
         typedValue<value_ObjectRef>(bookKey.bytes(), true)->id = quint32(state.bookId);
         return;
     }
-    case LoadTask::Letter: {
-        state.letterId = acquireId(&declType_ObjectId);
-        dirNumbers.insert(state.letterId, task.number);
-        KeyEditor letterKey(&keyDecl_TextLetter);
-        letterKey.setUInt(letterBookIdField, state.bookId);
-        letterKey.setUInt(letterNumberField, task.number);
-        typedValue<value_ObjectRef>(letterKey.bytes(), true)->id = quint32(state.letterId);
-        _letterDirs.insert(state.letterId, QDir(task.path).absolutePath());
-        KeyEditor contentKey(&keyDecl_TextContent);
-        contentKey.setUInt(letterIdField, state.letterId);
-        state.content = typedValue<value_TextAnnotated>(contentKey.bytes(), true);
-        return;
-    }
-    case LoadTask::LetterFile:
-        checkRead(task);
-        parseIn(task.path, [&] { storeLetterFile(task, state); });
-        return;
-    case LoadTask::LetterDone:
-        std::stable_sort(state.content->comments.begin(), state.content->comments.end(), annotationLess);
+    case LoadTask::Letter:
+        storeLetter(task, state);
         return;
     }
 }
 
 void DirFrontend::storeObjectFile(const LoadTask &task)
 {
-    checkRead(task);
+    const LoadFile &file = task.files.front();
+    checkRead(file);
     const ObjectCategory &category = *task.category;
     KeyEditor classKey(category.classDecl);
     if (task.type >= 0)
@@ -689,30 +671,54 @@ void DirFrontend::storeObjectFile(const LoadTask &task)
     KeyEditor objectKey(category.objectDecl);
     objectKey.setUInt(objectIdField, id);
     const QString noun = latin1(category.noun);
-    parseIn(task.path, [&] {
-        for (const ParsedFile::Section &section : task.parsed.sections) {
+    parseIn(file.path, [&] {
+        for (const ParsedFile::Section &section : file.parsed.sections) {
             storeProperty(*this, objectKey, category.propertyEnum, category.hasSex, noun, category.internalErrorTag,
                           section.property, section.language, section.lines);
         }
-        task.parsed.rethrowRefusal();
+        file.parsed.rethrowRefusal();
     });
 }
 
-// Stores a letter file of the letter `state` holds, in the order its
-// sections come, then meets the reader's refusal, as reading it did.
-void DirFrontend::storeLetterFile(const LoadTask &task, LoadState &state)
+void DirFrontend::storeLetter(const LoadTask &task, const LoadState &state)
 {
-    const ParsedFile &parsed = task.parsed;
-    if (task.slot == metadataSlot) {
+    if (task.listError != 0)
+        fail(fileError("Error reading directory", task.path, RegularFile::reason(task.listError)));
+    const quint64 letterId = acquireId(&declType_ObjectId);
+    dirNumbers.insert(letterId, task.number);
+    KeyEditor letterKey(&keyDecl_TextLetter);
+    letterKey.setUInt(letterBookIdField, state.bookId);
+    letterKey.setUInt(letterNumberField, task.number);
+    typedValue<value_ObjectRef>(letterKey.bytes(), true)->id = quint32(letterId);
+    const QDir letterDir(task.path);
+    _letterDirs.insert(letterId, letterDir.absolutePath());
+    KeyEditor contentKey(&keyDecl_TextContent);
+    contentKey.setUInt(letterIdField, letterId);
+    value_TextAnnotated *content = typedValue<value_TextAnnotated>(contentKey.bytes(), true);
+    for (const LoadFile &file : task.files) {
+        checkRead(file);
+        parseIn(file.path, [&] { storeLetterFile(file, letterId, content); });
+    }
+    std::stable_sort(content->comments.begin(), content->comments.end(), annotationLess);
+    if (!task.leftovers.isEmpty())
+        _recoveries.push_back({letterDir, task.leftovers});
+}
+
+// Stores one letter file in the order its sections come, then meets the
+// reader's refusal, as reading it section by section did.
+void DirFrontend::storeLetterFile(const LoadFile &file, quint64 letterId, value_TextAnnotated *content)
+{
+    const ParsedFile &parsed = file.parsed;
+    if (file.slot == metadataSlot) {
         KeyEditor metadataKey(&keyDecl_TextMetadata);
-        metadataKey.setUInt(letterIdField, state.letterId);
+        metadataKey.setUInt(letterIdField, letterId);
         const QString noun = QStringLiteral("letter");
         for (const ParsedFile::Section &section : parsed.sections)
             storeProperty(*this, metadataKey, &declType_TextPropertyId, false, noun, "(internal error)",
                           section.property, section.language, section.lines);
-    } else if (task.slot == translationSlot) {
+    } else if (file.slot == translationSlot) {
         KeyEditor translationKey(&keyDecl_TextTranslation);
-        translationKey.setUInt(letterIdField, state.letterId);
+        translationKey.setUInt(letterIdField, letterId);
         for (const ParsedFile::Section &section : parsed.sections) {
             const quint64 languageValue = languageKeyValue(section.language);
             if (languageValue == 0)
@@ -722,11 +728,11 @@ void DirFrontend::storeLetterFile(const LoadTask &task, LoadState &state)
                         QStringLiteral("multiple lines of text for single-line text translation for letter"),
                         QStringLiteral("(internal error) value type for letter translation not handled in spec-1.0"));
         }
-    } else if (task.slot == contentSlot) {
-        state.content->text += parsed.content;
+    } else if (file.slot == contentSlot) {
+        content->text += parsed.content;
     } else {
         KeyEditor commentKey(&keyDecl_TextComment);
-        commentKey.setUInt(letterIdField, state.letterId);
+        commentKey.setUInt(letterIdField, letterId);
         for (const ParsedFile::Markup &markup : parsed.annotations) {
             Annotation annotation;
             annotation.pbegin = quint32(markup.pbegin);
@@ -734,9 +740,9 @@ void DirFrontend::storeLetterFile(const LoadTask &task, LoadState &state)
             annotation.pend = quint32(markup.pend);
             annotation.wend = quint32(markup.wend);
             annotation.punc = quint8(markup.punc);
-            annotation.type = quint8(task.slot + 1);
+            annotation.type = quint8(file.slot + 1);
             annotation.id = quint32(acquireId(&declType_ObjectId));
-            state.content->comments.append(annotation);
+            content->comments.append(annotation);
             for (auto group = markup.groups.cbegin(); group != markup.groups.cend(); ++group) {
                 const quint64 languageValue = languageKeyValue(group.key());
                 if (languageValue == 0)

@@ -28,6 +28,7 @@
 #include "datafileloaders_v1_0.h"
 #include "directorylisting.h"
 #include "keyeditor.h"
+#include "lettercommit.h"
 #include "regularfile.h"
 #include "stagedfile.h"
 #include "values_v1_0.h"
@@ -107,24 +108,32 @@ private:
     struct SaveBatch;
     struct Recovery;
 
-    // One step of a load, planned by the walk; a worker fills in what it
-    // read and parsed of a file.
+    // One file a load reads; a worker fills in its bytes' fate and parse.
+    struct LoadFile
+    {
+        QString path;
+        QString stampPath;                          // set when the file read stands in for another
+        const char *openError = nullptr;
+        DataFileKind kind = DataFileKind::Properties;
+        int slot = 0;                               // a letter file's slot (see below)
+        RegularFile::Content file;
+        ParsedFile parsed;
+    };
+    // One step of a load, planned by the walk: an object file, a book, or a
+    // letter directory, which the worker lists and reads whole.
     struct LoadTask
     {
-        enum Kind { ObjectFile, Book, Letter, LetterFile, LetterDone, Failure };
+        enum Kind { ObjectFile, Book, Letter, Failure };
         Kind kind = Failure;
         const ObjectCategory *category = nullptr;   // ObjectFile
         int type = -1;                              // ObjectFile: type position, -1 for none
         QString name;                               // ObjectFile: the object's name
-        QString path;                               // the file read; Letter: its directory
-        QString stampPath;                          // set when the file read stands in for another
-        const char *openError = nullptr;
-        DataFileKind fileKind = DataFileKind::Properties;
-        int slot = 0;                               // LetterFile: one of the slots below
+        QString path;                               // Letter: its directory
         quint64 number = 0;                         // Book, Letter
+        std::vector<LoadFile> files;                // ObjectFile: one; Letter: those it holds
+        int listError = 0;                          // Letter: errno of a listing that failed
+        LetterCommit::Leftovers leftovers;          // Letter
         std::exception_ptr failure;                 // Failure
-        RegularFile::Content file;
-        ParsedFile parsed;
     };
     // A letter file's slot: its annotated-type position, or one of these.
     enum { metadataSlot = -3, translationSlot = -2, contentSlot = -1 };
@@ -132,24 +141,25 @@ private:
     struct LoadState
     {
         quint64 bookId = 0;
-        quint64 letterId = 0;
-        anon_value::value_TextAnnotated *content = nullptr;
     };
 
     void planObjects(const ObjectCategory &category);
-    void planLetter(const QString &letterPath, quint64 number, const DirectoryListing &files);
     std::vector<QString> numberDirectories(const QString &dirPath, const DirectoryListing &listing);
-    DirectoryListing enterNumberDirectory(const QString &parentPath, const DirectoryListing &parent,
-                                          const QString &name) const;
+    // Throws when the entry `name` of `parent` is a symbolic link.
+    void refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const;
     // Returns the listing of `path`, or throws "Error reading directory".
     DirectoryListing listForLoad(const QString &path) const;
+    // Runs on a worker thread: touches nothing but the task.
     static void readPlanned(LoadTask &task);
+    static void readLetter(LoadTask &task);
+    static void readFile(LoadFile &file);
     void storePlanned(LoadTask &task, LoadState &state);
     void storeObjectFile(const LoadTask &task);
-    void storeLetterFile(const LoadTask &task, LoadState &state);
-    // Keeps the stamp of the file `task` read, or throws what stands in the
-    // way of its bytes: not a regular file, or not readable whole.
-    void checkRead(const LoadTask &task);
+    void storeLetter(const LoadTask &task, const LoadState &state);
+    void storeLetterFile(const LoadFile &file, quint64 letterId, anon_value::value_TextAnnotated *content);
+    // Keeps the stamp of the file read, or throws what stands in the way of
+    // its bytes: not a regular file, or not readable whole.
+    void checkRead(const LoadFile &file);
     // Enters the directories `path` below the data directory for loading.
     // Returns false iff one is missing; throws when one is anything but a
     // readable directory, so that nothing loads as empty and is saved so.

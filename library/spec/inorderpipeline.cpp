@@ -13,40 +13,53 @@ namespace InOrderPipeline {
 int defaultWorkers()
 {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? int(std::min(cores - 1, 7u)) : 0;
+    return cores > 1 ? int(std::min(cores - 1, 3u)) : 0;
 }
 
 namespace {
 
+// Each side sleeps only when it must and is woken only when it sleeps: a
+// side that goes to sleep says so before it checks for the last time, and
+// the other side, having published its progress, looks whether to wake it.
 struct Shared
 {
     std::mutex mutex;
-    std::condition_variable changed;
-    size_t next = 0;            // the next item a worker takes
-    size_t consumed = 0;        // items the consumer is done with
-    bool stopping = false;
+    std::condition_variable workDone;
+    std::condition_variable itemConsumed;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> consumed{0};
+    std::atomic<bool> consumerWaiting{false};
+    std::atomic<int> workersWaiting{0};
+    std::atomic<bool> stopping{false};
     std::unique_ptr<std::atomic<bool>[]> done;
 };
+
+void wake(Shared &shared, std::condition_variable &sleeper)
+{
+    // Taken so that the sleeper cannot miss the wake-up between its last
+    // check and its wait.
+    { std::lock_guard<std::mutex> lock(shared.mutex); }
+    sleeper.notify_all();
+}
 
 void workLoop(Shared &shared, size_t count, size_t window, const std::function<void(size_t)> &work)
 {
     for (;;) {
-        size_t item;
-        {
+        const size_t item = shared.next.fetch_add(1);
+        if (item >= count)
+            return;
+        if (item >= shared.consumed.load() + window) {
             std::unique_lock<std::mutex> lock(shared.mutex);
-            shared.changed.wait(lock, [&] {
-                return shared.stopping || shared.next >= count || shared.next < shared.consumed + window;
-            });
-            if (shared.stopping || shared.next >= count)
-                return;
-            item = shared.next++;
+            ++shared.workersWaiting;
+            shared.itemConsumed.wait(lock, [&] { return shared.stopping.load() || item < shared.consumed.load() + window; });
+            --shared.workersWaiting;
         }
+        if (shared.stopping.load())
+            return;
         work(item);
-        shared.done[item].store(true, std::memory_order_release);
-        // Taken so that the consumer cannot miss the wake-up between its
-        // check and its wait.
-        { std::lock_guard<std::mutex> lock(shared.mutex); }
-        shared.changed.notify_all();
+        shared.done[item].store(true);
+        if (shared.consumerWaiting.load())
+            wake(shared, shared.workDone);
     }
 }
 
@@ -74,29 +87,29 @@ void run(size_t count, int workers, size_t window, const std::function<void(size
         std::vector<std::thread> &threads;
         ~Joiner()
         {
-            {
-                std::lock_guard<std::mutex> lock(shared.mutex);
-                shared.stopping = true;
-            }
-            shared.changed.notify_all();
+            shared.stopping.store(true);
+            wake(shared, shared.itemConsumed);
             for (std::thread &thread : threads)
                 thread.join();
         }
     } joiner{shared, threads};
     for (int i = 0; i < workers; ++i)
         threads.emplace_back(workLoop, std::ref(shared), count, window, std::cref(work));
+    const size_t wakeStep = std::max<size_t>(1, window / 8);
 
     for (size_t item = 0; item < count; ++item) {
-        if (!shared.done[item].load(std::memory_order_acquire)) {
+        if (!shared.done[item].load()) {
             std::unique_lock<std::mutex> lock(shared.mutex);
-            shared.changed.wait(lock, [&] { return shared.done[item].load(std::memory_order_acquire); });
+            shared.consumerWaiting.store(true);
+            shared.workDone.wait(lock, [&] { return shared.done[item].load(); });
+            shared.consumerWaiting.store(false);
         }
         consume(item);
-        {
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            shared.consumed = item + 1;
-        }
-        shared.changed.notify_all();
+        shared.consumed.store(item + 1);
+        // Workers ahead by a whole window are woken in batches: waking them
+        // at every item would cost more than the work itself.
+        if ((item + 1) % wakeStep == 0 && shared.workersWaiting.load() > 0)
+            wake(shared, shared.itemConsumed);
     }
 }
 
