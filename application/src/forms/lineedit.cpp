@@ -12,23 +12,28 @@
 #include <QCompleter>
 #include <QKeyEvent>
 
+#include <limits>
+
 using spec::v1_0::anon_value::value_TextLine;
 
 LineEdit::LineEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent)
     : QLineEdit(parent), context(context), editForm(editForm), key(key)
 {
-    connectCompleter();
+    setUp();
     connect(this, SIGNAL(textEdited(const QString &)), this, SLOT(edited(const QString &)));
 }
 
 LineEdit::LineEdit(EditorContext *context, EditForm *editForm, QWidget *parent)
     : QLineEdit(parent), context(context), editForm(editForm)
 {
-    connectCompleter();
+    setUp();
 }
 
-void LineEdit::connectCompleter()
+void LineEdit::setUp()
 {
+    // QLineEdit cuts its text at 32,767 characters by default, and the cut
+    // text would be stored at the next edit.
+    setMaxLength(std::numeric_limits<int>::max());
     if (context->completer)
         connect(context->completer, SIGNAL(activated(QString)), this, SLOT(insertCompletion(QString)));
 }

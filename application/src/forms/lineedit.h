@@ -6,7 +6,7 @@
 // completion and writes nothing: its owner connects its change signals.
 //
 // Setting the text from code (setText) writes nothing: only textEdited, the
-// user's own changes, reaches the store.
+// user's own changes, reaches the store. It takes text of any length.
 #pragma once
 
 #include <QByteArray>
@@ -36,7 +36,7 @@ private slots:
     void edited(const QString &string);
 
 private:
-    void connectCompleter();
+    void setUp();
     // Stores the simplified text under `key` and marks the form unsaved.
     void store();
 
