@@ -67,6 +67,17 @@ ModalDriver::Answer enlargeAnswer(QString *title, const QString &text)
     };
 }
 
+// Answers an EnlargeDialog: records the text it was given and presses Ok
+// without touching it.
+ModalDriver::Answer acceptUntouched(QString *given)
+{
+    return [given](QWidget *modal) {
+        auto *dialog = dynamic_cast<EnlargeDialog *>(modal);
+        *given = dialog ? dialog->text() : QStringLiteral("(not an enlarge window)");
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    };
+}
+
 } // namespace
 
 class TestEditors : public QObject
@@ -90,6 +101,11 @@ private slots:
     void enlargeLine_data();
     void enlargeLine();
     void enlargeMultiline();
+    void enlargeKeepsTheCharacters();
+    void unchangedEnlargeStoresNothing_data();
+    void unchangedEnlargeStoresNothing();
+    void enlargeWindow_data();
+    void enlargeWindow();
     void enlargeWithoutKey_data();
     void enlargeWithoutKey();
     void ctrlWheelZooms();
@@ -318,6 +334,104 @@ void TestEditors::enlargeMultiline()
     QCOMPARE(value->text, QStringList({"one", "two"}));
     QCOMPARE(editor->toPlainText(), QStringLiteral(" one \ntwo"));
     QVERIFY(form->isUnsaved());
+}
+
+void TestEditors::enlargeKeepsTheCharacters()
+{
+    auto *editor = editorAt<TextEdit>(form, biography);
+    QString title;
+    ModalDriver driver;
+    driver.expect(enlargeAnswer(&title, QString::fromUtf8("12\u00A0March\u20281791")));
+    editor->enlarge();
+    QVERIFY(driver.allAnswered());
+    const QStringList expected({QString::fromUtf8("12\u00A0March"), "1791"});
+    auto *value =
+        store()->typedValue<value_TextMultiline>(FormFixture::propertyKey(form->dataItem, biography, 0), false);
+    QCOMPARE(value->text, expected);
+    QCOMPARE(editor->lines(), expected);
+}
+
+void TestEditors::unchangedEnlargeStoresNothing_data()
+{
+    QTest::addColumn<bool>("multiline");
+    QTest::addColumn<QStringList>("stored");
+    // Values as a data file may hold them, which storing an edit would change.
+    QTest::newRow("line with a double blank") << false << QStringList({"Graf  von Öttinger "});
+    QTest::newRow("multi-line with no-break space and blanks")
+        << true << QStringList({QString::fromUtf8("12\u00A0March "), "", "  1791"});
+}
+
+void TestEditors::unchangedEnlargeStoresNothing()
+{
+    QFETCH(bool, multiline);
+    QFETCH(QStringList, stored);
+    auto *person = dynamic_cast<DataItem *>(fixture->item(heinrich));
+    const QByteArray key = FormFixture::propertyKey(person, multiline ? biography : title, 0);
+    if (multiline)
+        store()->typedValue<value_TextMultiline>(key, true)->text = stored;
+    else
+        store()->typedValue<value_TextLine>(key, true)->text = stored.first();
+    EditForm *other = fixture->openForm(heinrich, curspec::LanguageId_en);
+    fixture->context()->saveStateIndicator->setSaved();
+    QString given;
+    ModalDriver driver;
+    driver.expect(acceptUntouched(&given));
+    if (multiline)
+        editorAt<TextEdit>(other, biography)->enlarge();
+    else
+        editorAt<LineEdit>(other, title)->enlarge();
+    QVERIFY(driver.allAnswered());
+    QCOMPARE(given, stored.join(QLatin1Char('\n')));
+    const QStringList after = multiline ? store()->typedValue<value_TextMultiline>(key, false)->text
+                                        : QStringList(store()->typedValue<value_TextLine>(key, false)->text);
+    QCOMPARE(after, stored);
+    QVERIFY2(!other->isUnsaved(), "an untouched enlarge window marked the form unsaved");
+    QVERIFY2(fixture->context()->saveStateIndicator->isSaved(), "an untouched enlarge window switched the indicator");
+}
+
+void TestEditors::enlargeWindow_data()
+{
+    QTest::addColumn<bool>("multiline");
+    QTest::newRow("line") << false;
+    QTest::newRow("multi-line") << true;
+}
+
+// The window is an ordinary top-level window, modal, with Ok and Cancel;
+// Cancel changes nothing.
+void TestEditors::enlargeWindow()
+{
+    QFETCH(bool, multiline);
+    auto *line = editorAt<LineEdit>(form, born);
+    auto *text = editorAt<TextEdit>(form, biography);
+    const QString shown = multiline ? text->toPlainText() : line->text();
+    const QByteArray key = FormFixture::propertyKey(form->dataItem, multiline ? biography : born, 0);
+    const QStringList before = multiline ? store()->typedValue<value_TextMultiline>(key, false)->text
+                                         : QStringList(store()->typedValue<value_TextLine>(key, false)->text);
+    Qt::WindowFlags type;
+    Qt::WindowModality modality = Qt::NonModal;
+    QDialogButtonBox::StandardButtons buttons;
+    ModalDriver driver;
+    driver.expect([&](QWidget *modal) {
+        type = modal->windowType();
+        modality = modal->windowModality();
+        auto *box = modal->findChild<QDialogButtonBox *>();
+        buttons = box->standardButtons();
+        modal->findChild<QPlainTextEdit *>()->setPlainText("changed, then cancelled");
+        box->button(QDialogButtonBox::Cancel)->click();
+    });
+    if (multiline)
+        text->enlarge();
+    else
+        line->enlarge();
+    QVERIFY(driver.allAnswered());
+    QCOMPARE(type, Qt::Window);
+    QCOMPARE(modality, Qt::ApplicationModal);
+    QCOMPARE(buttons, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(multiline ? text->toPlainText() : line->text(), shown);
+    const QStringList after = multiline ? store()->typedValue<value_TextMultiline>(key, false)->text
+                                        : QStringList(store()->typedValue<value_TextLine>(key, false)->text);
+    QCOMPARE(after, before);
+    QVERIFY2(!form->isUnsaved(), "Cancel marked the form unsaved");
 }
 
 void TestEditors::enlargeWithoutKey_data()

@@ -1,5 +1,6 @@
 #include "enlargedialog.h"
 
+#include "documenttext.h"
 #include "keyeditor.h"
 
 #include <QDialogButtonBox>
@@ -11,6 +12,7 @@
 EnlargeDialog::EnlargeDialog(const QString &title, const QString &text, QWidget *parent)
     : QDialog(parent, Qt::Window), textEdit(new QPlainTextEdit(text))
 {
+    opened = this->text();
     setWindowTitle(title);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto *layout = new QVBoxLayout;
@@ -23,7 +25,12 @@ EnlargeDialog::EnlargeDialog(const QString &title, const QString &text, QWidget 
 
 QString EnlargeDialog::text() const
 {
-    return textEdit->toPlainText();
+    return documentText(textEdit->document());
+}
+
+bool EnlargeDialog::isChanged() const
+{
+    return text() != opened;
 }
 
 QString EnlargeDialog::titleFor(const spec::MetaSpec *metaSpec, const QByteArray &key)

@@ -64,7 +64,7 @@ void LineEdit::enlarge()
     runReportingExceptions(
         [this] {
             EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), text(), this);
-            if (dialog.exec() != QDialog::Accepted)
+            if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
                 return;
             QString lines = dialog.text();
             lines.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -24,7 +24,8 @@ public:
     LineEdit(EditorContext *context, EditForm *editForm, QWidget *parent);
 
 public slots:
-    // Edits the text in an EnlargeDialog; an accepted text is stored as one line.
+    // Edits the text in an EnlargeDialog; an accepted changed text is stored
+    // as one line.
     void enlarge();
 
 protected:

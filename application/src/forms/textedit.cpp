@@ -1,6 +1,7 @@
 #include "textedit.h"
 
 #include "dirfrontend_v1_0.h"
+#include "documenttext.h"
 #include "editform.h"
 #include "editorcontext.h"
 #include "enlargedialog.h"
@@ -48,14 +49,7 @@ void TextEdit::setUp()
 
 QStringList TextEdit::lines() const
 {
-    // toPlainText would turn no-break spaces into blanks, changing text the
-    // user never touched; the raw text keeps them, and its only breaks are
-    // the paragraph separators between blocks and the line separators that
-    // Shift+Return inserts.
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text.split(QLatin1Char('\n'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    return documentLines(document());
 }
 
 void TextEdit::finished()
@@ -78,8 +72,9 @@ void TextEdit::enlarge()
 {
     runReportingExceptions(
         [this] {
-            EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), toPlainText(), this);
-            if (dialog.exec() != QDialog::Accepted)
+            EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), documentText(document()),
+                                 this);
+            if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
                 return;
             const QSignalBlocker blocker(this);
             setPlainText(dialog.text());

@@ -22,13 +22,12 @@ public:
     TextEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent);
     TextEdit(EditorContext *context, EditForm *editForm, QWidget *parent);
 
-    // Returns the editor's lines as they are stored, before trimming: the
-    // document's text split at its line and paragraph breaks, keeping every
-    // other character, no-break spaces included.
+    // Returns the editor's lines as they are stored, before trimming
+    // (documentLines of its document).
     QStringList lines() const;
 
 public slots:
-    // Edits the text in an EnlargeDialog; an accepted text is stored.
+    // Edits the text in an EnlargeDialog; an accepted changed text is stored.
     void enlarge();
 
 protected:

@@ -1,5 +1,6 @@
 #include "letterinitdialog.h"
 
+#include "documenttext.h"
 #include "treeactions.h"
 
 #include <QFormLayout>
@@ -34,7 +35,7 @@ LetterInitDialog::~LetterInitDialog() = default;
 
 void LetterInitDialog::onAccept()
 {
-    lines = contentEdit->toPlainText().split(QLatin1Char('\n'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    lines = documentLines(contentEdit->document());
     number = treeactions::letterNumberFromText(numberEdit->text());
     accept();
 }
