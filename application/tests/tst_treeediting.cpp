@@ -25,6 +25,7 @@
 #include "treeactions.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCompleter>
 #include <QPushButton>
 #include <QDir>
@@ -128,6 +129,7 @@ private slots:
     void addAndDeleteLetter();
     void newLetterKeepsItsText_data();
     void newLetterKeepsItsText();
+    void newLetterTabOrder();
     void renameRetitlesOpenForms();
     void deletionDropsUnsavedEditsAndSearchRows();
     void deletingALetterWritesItsFormsFirst();
@@ -498,6 +500,26 @@ void TestTreeEditing::newLetterKeepsItsText()
     QFile written(sample->file(QStringLiteral("letter/2/20/content")));
     QVERIFY2(written.open(QIODevice::ReadOnly), "the new letter has no content file");
     QCOMPARE(written.readAll(), file);
+}
+
+// Tab leads from the number through the content to the buttons, never from
+// the number straight to OK, and the content field takes no Tab character.
+void TestTreeEditing::newLetterTabOrder()
+{
+    LetterInitDialog dialog(nullptr);
+    QMap<QWidget *, QString> names{{dialog.numberEdit, "number"}, {dialog.contentEdit, "content"}};
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        names.insert(button, button->text());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QStringList chain{names.value(QApplication::focusWidget(), "(other)")};
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        chain << names.value(QApplication::focusWidget(), "(other)");
+    }
+    QCOMPARE(chain, (QStringList{"number", "content", "OK", "Cancel", "number"}));
+    QVERIFY2(dialog.contentEdit->toPlainText().isEmpty(), "Tab went into the content");
 }
 
 void TestTreeEditing::renameRetitlesOpenForms()
