@@ -610,7 +610,8 @@ void TestEditForm::longLineReachesTheStoreWhole()
     fixture.context()->saveStateIndicator->click();
     QVERIFY(!form->isUnsaved());
     const QString inStore = fixture.store()->typedValue<value_TextLine>(titleKey, false)->text;
-    QVERIFY2(inStore == saved, qPrintable(QStringLiteral("%1 of %2 characters stored").arg(inStore.size()).arg(saved.size())));
+    QVERIFY2(inStore == saved,
+             qPrintable(QStringLiteral("%1 of %2 characters stored").arg(inStore.size()).arg(saved.size())));
     QFile file(fixture.sample->file(personFile(amalie)));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY2(file.readAll().contains("title [en]:\n\t" + saved.toUtf8() + "\n"), "the file lacks the whole title");

@@ -95,6 +95,7 @@ private slots:
     void multilineStoresTrimmedLines();
     void completionPrefix_data();
     void completionPrefix();
+    void completionInsertsAtTheCursor_data();
     void completionInsertsAtTheCursor();
     void popupKeysLeaveTheText();
     void completionGoesToTheLastFocusedEditor();
@@ -200,11 +201,28 @@ void TestEditors::completionPrefix_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("cursor");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("line, cursor at the end") << false << "Jo Hei" << 6 << "Hei";
-    QTest::newRow("line, cursor inside the first word") << false << "Heinz Smith" << 3 << "Hei";
-    QTest::newRow("line, empty") << false << "" << 0 << "";
-    QTest::newRow("multi-line, cursor inside a word") << true << "an Heinrich" << 5 << "Heinrich";
-    QTest::newRow("multi-line, empty") << true << "" << 0 << "";
+    // The word that ends at the cursor, in both editors alike.
+    const struct
+    {
+        const char *name;
+        QString text;
+        int cursor;
+        QString prefix;
+    } cases[] = {
+        {"before punctuation", "an Hei, und", 6, "Hei"},
+        {"at the end of the text", "an Hei", 6, "Hei"},
+        {"in the middle of a word", "an Heinrich", 5, "He"},
+        {"in the first word", "Heinz Smith", 3, "Hei"},
+        {"after an opening bracket", "(Hei", 4, "Hei"},
+        {"after a blank", "an Hei", 3, ""},
+        {"after punctuation", "an Hei, und", 7, ""},
+        {"empty", "", 0, ""},
+    };
+    for (const auto &each : cases) {
+        QTest::addRow("line, %s", each.name) << false << each.text << each.cursor << each.prefix;
+        QTest::addRow("multi-line, %s", each.name) << true << each.text << each.cursor << each.prefix;
+    }
+    QTest::newRow("multi-line, in a later line") << true << "Jo\nan Hei, und" << 9 << "Hei";
 }
 
 void TestEditors::completionPrefix()
@@ -233,33 +251,58 @@ void TestEditors::completionPrefix()
     QCOMPARE(completer->completionPrefix(), prefix);
     QCOMPARE(completer->popup()->isVisible(), !prefix.isEmpty());
     completer->popup()->hide();
-    if (!multiline)
-        QCOMPARE(qobject_cast<LineEdit *>(editor)->text(), text);
+    const QString after =
+        multiline ? qobject_cast<TextEdit *>(editor)->toPlainText() : qobject_cast<LineEdit *>(editor)->text();
+    QVERIFY2(after == text, "Ctrl+Space changed the text");
+}
+
+void TestEditors::completionInsertsAtTheCursor_data()
+{
+    QTest::addColumn<bool>("multiline");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("completed");
+    for (bool multiline : {false, true}) {
+        const char *editor = multiline ? "multi-line" : "line";
+        QTest::addRow("%s, a word follows", editor) << multiline << "Hei Smith" << 3 << heinrich + " Smith";
+        QTest::addRow("%s, punctuation follows", editor)
+            << multiline << "an Hei, und" << 6 << "an " + heinrich + ", und";
+    }
 }
 
 void TestEditors::completionInsertsAtTheCursor()
 {
+    QFETCH(bool, multiline);
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(QString, completed);
     QCompleter *completer = fixture->context()->completer;
     auto *line = editorAt<LineEdit>(form, title);
-    line->setText("Hei Smith");
-    line->setCursorPosition(3);
-    focusIn(line);
-    QTest::keyClick(line, Qt::Key_Space, Qt::ControlModifier);
+    auto *multi = editorAt<TextEdit>(form, biography);
+    QWidget *editor = multiline ? static_cast<QWidget *>(multi) : line;
+    if (multiline) {
+        multi->setPlainText(text);
+        QTextCursor position = multi->textCursor();
+        position.setPosition(cursor);
+        multi->setTextCursor(position);
+    } else {
+        line->setText(text);
+        line->setCursorPosition(cursor);
+    }
+    focusIn(editor);
+    QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
     QCOMPARE(completer->completionPrefix(), QStringLiteral("Hei"));
     emit completer->activated(heinrich);
-    QCOMPARE(line->text(), heinrich + " Smith");
-    QCOMPARE(storedLine(title), heinrich + " Smith");
-
-    auto *text = editorAt<TextEdit>(form, biography);
-    text->setPlainText("an Hei und");
-    QTextCursor cursor = text->textCursor();
-    cursor.setPosition(4);
-    text->setTextCursor(cursor);
-    focusIn(text);
-    QTest::keyClick(text, Qt::Key_Space, Qt::ControlModifier);
-    emit completer->activated(heinrich);
-    QCOMPARE(text->toPlainText(), "an " + heinrich + " und");
     completer->popup()->hide();
+    if (multiline) {
+        QCOMPARE(multi->toPlainText(), completed);
+        auto *value =
+            store()->typedValue<value_TextMultiline>(FormFixture::propertyKey(form->dataItem, biography, 0), false);
+        QCOMPARE(value->text, QStringList(completed));
+    } else {
+        QCOMPARE(line->text(), completed);
+        QCOMPARE(storedLine(title), completed);
+    }
 }
 
 void TestEditors::popupKeysLeaveTheText()

@@ -483,10 +483,14 @@ void TestTreeEditing::newLetterKeepsItsText_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QByteArray>("file");
-    QTest::newRow("no-break space kept") << QString::fromUtf8("12\u00A0März 1791") << QByteArray("12\xC2\xA0M\xC3\xA4rz 1791\n");
-    QTest::newRow("line separator breaks the line") << QString::fromUtf8("Prima\u2028Secunda") << QByteArray("Prima\nSecunda\n");
-    QTest::newRow("paragraph separator breaks the line") << QString::fromUtf8("Prima\u2029Secunda") << QByteArray("Prima\nSecunda\n");
-    QTest::newRow("both in one text") << QString::fromUtf8("a\u00A0b\u2028\u00A0c") << QByteArray("a\xC2\xA0" "b\n\xC2\xA0" "c\n");
+    QTest::newRow("no-break space kept")
+        << QString::fromUtf8("12\u00A0März 1791") << QByteArray("12\xC2\xA0M\xC3\xA4rz 1791\n");
+    QTest::newRow("line separator breaks the line")
+        << QString::fromUtf8("Prima\u2028Secunda") << QByteArray("Prima\nSecunda\n");
+    QTest::newRow("paragraph separator breaks the line")
+        << QString::fromUtf8("Prima\u2029Secunda") << QByteArray("Prima\nSecunda\n");
+    QTest::newRow("both in one text")
+        << QString::fromUtf8("a\u00A0b\u2028\u00A0c") << QByteArray("a\xC2\xA0" "b\n\xC2\xA0" "c\n");
 }
 
 void TestTreeEditing::newLetterKeepsItsText()

@@ -89,14 +89,9 @@ void LineEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (NameCompletion::isRequest(event)) {
-        // The prefix is the word at the cursor up to the cursor.
-        const int end = cursorPosition();
-        cursorWordBackward(false);
-        const int start = cursorPosition();
-        setCursorPosition(end);
         if (completer)
             completer->setWidget(this);
-        NameCompletion::complete(completer, text().mid(start, end - start), cursorRect());
+        NameCompletion::complete(completer, NameCompletion::prefixBefore(text(), cursorPosition()), cursorRect());
         return;
     }
     NameCompletion::hidePopup(completer);

@@ -16,17 +16,6 @@
 #include <QTextBlock>
 #include <QWheelEvent>
 
-namespace {
-
-// Returns a copy of `cursor` selecting the word it stands in or at.
-QTextCursor wordUnderCursor(QTextCursor cursor)
-{
-    cursor.select(QTextCursor::WordUnderCursor);
-    return cursor;
-}
-
-} // namespace
-
 TextEdit::TextEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent)
     : QPlainTextEdit(parent), context(context), editForm(editForm), key(key)
 {
@@ -113,7 +102,9 @@ void TextEdit::keyPressEvent(QKeyEvent *event)
     if (NameCompletion::isRequest(event)) {
         if (completer)
             completer->setWidget(this);
-        NameCompletion::complete(completer, wordUnderCursor(textCursor()).selectedText(), cursorRect());
+        const QTextCursor cursor = textCursor();
+        const QString prefix = NameCompletion::prefixBefore(cursor.block().text(), cursor.positionInBlock());
+        NameCompletion::complete(completer, prefix, cursorRect());
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
@@ -124,10 +115,10 @@ void TextEdit::insertCompletion(const QString &completion)
 {
     if (context->completer->widget() != this)
         return;
-    // The prefix was the whole word under the cursor: the rest of the name
-    // goes after that word.
+    // The prefix ends at the cursor, so the rest of the name goes there, as
+    // in the line editor.
     QTextCursor cursor = textCursor();
-    cursor.setPosition(wordUnderCursor(cursor).selectionEnd());
+    cursor.clearSelection();
     cursor.insertText(NameCompletion::tail(context->completer, completion));
     setTextCursor(cursor);
 }
