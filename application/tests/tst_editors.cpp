@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -109,6 +110,7 @@ private slots:
     void enlargeWindow();
     void enlargeWithoutKey_data();
     void enlargeWithoutKey();
+    void ctrlWheelZooms_data();
     void ctrlWheelZooms();
 
 private:
@@ -503,23 +505,35 @@ void TestEditors::enlargeWithoutKey()
     QVERIFY2(!form->isUnsaved(), "an editor without a key marked its form unsaved");
 }
 
+void TestEditors::ctrlWheelZooms_data()
+{
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<bool>("control");
+    QTest::addColumn<int>("change");   // of the font's point size
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("Ctrl, wheel toward the user") << QPoint(0, -120) << true << -2 << false;
+    QTest::newRow("Ctrl, wheel away from the user") << QPoint(0, 120) << true << 2 << false;
+    QTest::newRow("Ctrl, horizontal wheel negative") << QPoint(-120, 0) << true << -2 << false;
+    QTest::newRow("Ctrl, horizontal wheel positive") << QPoint(120, 0) << true << 2 << false;
+    QTest::newRow("no Ctrl, wheel toward the user") << QPoint(0, -120) << false << 0 << true;
+}
+
 void TestEditors::ctrlWheelZooms()
 {
+    QFETCH(QPoint, angle);
+    QFETCH(bool, control);
+    QFETCH(int, change);
+    QFETCH(bool, scrolls);
     auto *editor = editorAt<TextEdit>(form, biography);
+    editor->setPlainText(QStringLiteral("line\n").repeated(60));
     editor->resize(300, 60);
+    editor->verticalScrollBar()->setValue(0);
     const int size = editor->font().pointSize();
-    const auto wheel = [editor](int delta, Qt::KeyboardModifiers modifiers) {
-        QWheelEvent event(QPointF(5, 5), editor->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(editor->viewport(), &event);
-    };
-    wheel(-120, Qt::ControlModifier);
-    QCOMPARE(editor->font().pointSize(), size - 2);
-    wheel(120, Qt::ControlModifier);
-    wheel(120, Qt::ControlModifier);
-    QCOMPARE(editor->font().pointSize(), size + 2);
-    wheel(-120, Qt::NoModifier);
-    QCOMPARE(editor->font().pointSize(), size + 2);
+    QWheelEvent event(QPointF(5, 5), editor->mapToGlobal(QPoint(5, 5)), QPoint(), angle, Qt::NoButton,
+                      control ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor->viewport(), &event);
+    QCOMPARE(editor->font().pointSize(), size + change);
+    QCOMPARE(editor->verticalScrollBar()->value() > 0, scrolls);
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestEditors)

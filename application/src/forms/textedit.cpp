@@ -78,7 +78,11 @@ void TextEdit::wheelEvent(QWheelEvent *event)
         QPlainTextEdit::wheelEvent(event);
         return;
     }
-    if (event->angleDelta().y() >= 0)
+    // A horizontal wheel turns only x; like the delta() of old, the larger
+    // component decides the direction.
+    const QPoint angle = event->angleDelta();
+    const int delta = qAbs(angle.x()) > qAbs(angle.y()) ? angle.x() : angle.y();
+    if (delta >= 0)
         zoomIn(2);
     else
         zoomOut(2);
