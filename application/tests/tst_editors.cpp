@@ -16,6 +16,7 @@
 #include "values_v1_0.h"
 
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
@@ -25,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -110,6 +113,10 @@ private slots:
     void enlargeWindow();
     void enlargeWithoutKey_data();
     void enlargeWithoutKey();
+    void longWordsWrapAnywhere_data();
+    void longWordsWrapAnywhere();
+    void linesBreakAtWordsUnlessAWordIsTooLong_data();
+    void linesBreakAtWordsUnlessAWordIsTooLong();
     void ctrlWheelZooms_data();
     void ctrlWheelZooms();
 
@@ -503,6 +510,74 @@ void TestEditors::enlargeWithoutKey()
     QCOMPARE(title, QStringLiteral("Input:"));
     QCOMPARE(multiline ? text.toPlainText() : line.text(), QStringLiteral("changed"));
     QVERIFY2(!form->isUnsaved(), "an editor without a key marked its form unsaved");
+}
+
+// Qt's wrapping at words or anywhere takes time that grows with the square
+// of a word's length, so a document with a very long word wraps anywhere.
+void TestEditors::longWordsWrapAnywhere_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("anywhere");
+    const QString word = QString::fromUtf8("Rühlbach");
+    const QString longWord = word.repeated(12500);
+    QTest::newRow("prose") << QString::fromUtf8("Daughter of a forester.\nWidowed in 1830.") << false;
+    QTest::newRow("100,000 characters in words") << (word + ' ').repeated(11112) << false;
+    QTest::newRow("a word of 100,000 characters") << longWord << true;
+    QTest::newRow("words joined by no-break spaces") << (word + QChar(0x00A0)).repeated(11112) << true;
+    QTest::newRow("the long word in a later line") << "Daughter of a forester.\n" + longWord << true;
+}
+
+void TestEditors::longWordsWrapAnywhere()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, anywhere);
+    auto *editor = editorAt<TextEdit>(form, biography);
+    const auto wrapsAnywhere = [](const QPlainTextEdit *edit) {
+        return edit->wordWrapMode() == QTextOption::WrapAnywhere;
+    };
+    editor->loadText(text);
+    QVERIFY2(wrapsAnywhere(editor) == anywhere, "loaded");
+    editor->clear();
+    QVERIFY2(!wrapsAnywhere(editor), "cleared");
+    editor->insertPlainText(text);
+    QVERIFY2(wrapsAnywhere(editor) == anywhere, "typed or pasted");
+    bool enlarged = !anywhere;
+    ModalDriver driver;
+    driver.expect([&](QWidget *modal) {
+        enlarged = wrapsAnywhere(modal->findChild<QPlainTextEdit *>());
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    editor->enlarge();
+    QVERIFY(driver.allAnswered());
+    QVERIFY2(enlarged == anywhere, "in the enlarge window");
+}
+
+void TestEditors::linesBreakAtWordsUnlessAWordIsTooLong_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("atBlanks");
+    const QString word = QString::fromUtf8("Rühlbach");
+    QTest::newRow("words") << (word + ' ').repeated(30).trimmed() << true;
+    QTest::newRow("a word of 4,800 characters") << word.repeated(600) << false;
+}
+
+void TestEditors::linesBreakAtWordsUnlessAWordIsTooLong()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, atBlanks);
+    TextEdit editor(fixture->context(), form, nullptr);
+    editor.resize(200, 300);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.loadText(text);
+    const QTextBlock block = editor.document()->firstBlock();
+    editor.document()->documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    QVERIFY2(layout->lineCount() > 1, "the text is not wrapped");
+    for (int line = 1; atBlanks && line < layout->lineCount(); ++line) {
+        const int start = layout->lineAt(line).textStart();
+        QVERIFY2(text.at(start - 1) == ' ', qPrintable(QStringLiteral("a word is broken at %1").arg(start)));
+    }
 }
 
 void TestEditors::ctrlWheelZooms_data()

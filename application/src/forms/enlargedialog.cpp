@@ -2,6 +2,7 @@
 
 #include "documenttext.h"
 #include "keyeditor.h"
+#include "longwordwrap.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
@@ -10,8 +11,10 @@
 #include <cstring>
 
 EnlargeDialog::EnlargeDialog(const QString &title, const QString &text, QWidget *parent)
-    : QDialog(parent, Qt::Window), textEdit(new QPlainTextEdit(text))
+    : QDialog(parent, Qt::Window), textEdit(new QPlainTextEdit)
 {
+    wrapLongWords(textEdit);
+    setWrappedText(textEdit, text);
     opened = this->text();
     setWindowTitle(title);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -7,6 +7,7 @@
 #include "enlargedialog.h"
 #include "exceptionguard.h"
 #include "formerrors.h"
+#include "longwordwrap.h"
 #include "namecompletion.h"
 #include "trimlines.h"
 
@@ -32,6 +33,7 @@ TextEdit::TextEdit(EditorContext *context, EditForm *editForm, QWidget *parent)
 void TextEdit::setUp()
 {
     setStyleSheet(QStringLiteral("TextEdit{ border: 2px solid black;}"));
+    wrapLongWords(this);
     if (context->completer)
         connect(context->completer, SIGNAL(activated(QString)), this, SLOT(insertCompletion(QString)));
 }
@@ -39,6 +41,12 @@ void TextEdit::setUp()
 QStringList TextEdit::lines() const
 {
     return documentLines(document());
+}
+
+void TextEdit::loadText(const QString &text)
+{
+    const QSignalBlocker blocker(this);
+    setWrappedText(this, text);
 }
 
 void TextEdit::finished()
@@ -65,8 +73,7 @@ void TextEdit::enlarge()
                                  this);
             if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
                 return;
-            const QSignalBlocker blocker(this);
-            setPlainText(dialog.text());
+            loadText(dialog.text());
             store();
         },
         [this](const QString &message) { reportFormError(context, QStringLiteral("Error editing: "), message); });
