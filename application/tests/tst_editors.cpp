@@ -538,7 +538,9 @@ void TestEditors::longWordsWrapAnywhere()
     editor->loadText(text);
     QVERIFY2(wrapsAnywhere(editor) == anywhere, "loaded");
     editor->clear();
-    QVERIFY2(!wrapsAnywhere(editor), "cleared");
+    editor->insertPlainText(QStringLiteral("short"));
+    QVERIFY2(!wrapsAnywhere(editor), "replaced by a short text");
+    editor->clear();
     editor->insertPlainText(text);
     QVERIFY2(wrapsAnywhere(editor) == anywhere, "typed or pasted");
     bool enlarged = !anywhere;

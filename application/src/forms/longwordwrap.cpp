@@ -58,6 +58,11 @@ void wrapLongWords(QPlainTextEdit *editor)
     setWrapAnywhere(editor, false);
     QTextDocument *document = editor->document();
     QObject::connect(document, &QTextDocument::contentsChange, editor, [editor, document](int from, int, int added) {
+        // An empty document wraps alike in either mode. setPlainText empties
+        // the document before it inserts the text, which setWrappedText has
+        // chosen the mode for: switching here would lay that text out twice.
+        if (document->isEmpty())
+            return;
         // A change adds a long run only where it happened; whether the last
         // one went takes a look at the whole document.
         if (editor->wordWrapMode() == QTextOption::WrapAnywhere)
