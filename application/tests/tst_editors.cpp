@@ -101,6 +101,7 @@ private slots:
     void completionPrefix();
     void completionInsertsAtTheCursor_data();
     void completionInsertsAtTheCursor();
+    void popupKeysLeaveTheText_data();
     void popupKeysLeaveTheText();
     void completionGoesToTheLastFocusedEditor();
     void enlargeLine_data();
@@ -314,19 +315,50 @@ void TestEditors::completionInsertsAtTheCursor()
     }
 }
 
+void TestEditors::popupKeysLeaveTheText_data()
+{
+    QTest::addColumn<bool>("multiline");
+    QTest::addColumn<int>("key");
+    const std::pair<const char *, Qt::Key> keys[] = {{"Return", Qt::Key_Return},
+                                                     {"Enter", Qt::Key_Enter},
+                                                     {"Escape", Qt::Key_Escape},
+                                                     {"Tab", Qt::Key_Tab},
+                                                     {"Backtab", Qt::Key_Backtab}};
+    for (bool multiline : {false, true}) {
+        for (const auto &key : keys) {
+            // A line editor never sees Tab: QWidget::event moves the focus first.
+            if (!multiline && (key.second == Qt::Key_Tab || key.second == Qt::Key_Backtab))
+                continue;
+            QTest::addRow("%s, %s", multiline ? "multi-line" : "line", key.first) << multiline << int(key.second);
+        }
+    }
+}
+
+// While the popup is shown, the keys it handles itself leave the editor's
+// text and the popup alone.
 void TestEditors::popupKeysLeaveTheText()
 {
+    QFETCH(bool, multiline);
+    QFETCH(int, key);
     auto *line = editorAt<LineEdit>(form, title);
-    line->setText("Hei");
-    focusIn(line);
-    QTest::keyClick(line, Qt::Key_Space, Qt::ControlModifier);
-    QCompleter *completer = fixture->context()->completer;
-    QVERIFY(completer->popup()->isVisible());
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Backtab}) {
-        QTest::keyClick(line, key);
-        QCOMPARE(line->text(), QStringLiteral("Hei"));
+    auto *text = editorAt<TextEdit>(form, biography);
+    QWidget *editor = multiline ? static_cast<QWidget *>(text) : line;
+    const auto shown = [&] { return multiline ? text->toPlainText() : line->text(); };
+    if (multiline) {
+        text->loadText(QStringLiteral("Hei"));
+        text->moveCursor(QTextCursor::End);
+    } else {
+        line->setText(QStringLiteral("Hei"));
     }
+    focusIn(editor);
+    QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
+    QCompleter *completer = fixture->context()->completer;
+    QVERIFY2(completer->popup()->isVisible(), "Ctrl+Space showed no popup");
+    QTest::keyClick(editor, Qt::Key(key));
+    const bool stillShown = completer->popup()->isVisible();
     completer->popup()->hide();
+    QCOMPARE(shown(), QStringLiteral("Hei"));
+    QVERIFY2(stillShown, "the editor hid the popup");
     QVERIFY(!form->isUnsaved());
 }
 
