@@ -3,9 +3,10 @@
 // WrapAtWordBoundaryOrAnywhere, scans the rest of such a word for every
 // line it breaks off it, so its time grows with the square of the word's
 // length: minutes for a line of a megabyte without a blank. While a
-// document holds a run that long, its editor wraps anywhere instead, which
-// breaks that run at the same places in linear time; the rest of that
-// document's lines then break anywhere too.
+// document holds a run of some thousand characters without a breakable
+// blank, its editor wraps anywhere instead, which breaks that run at the
+// same places in linear time; the rest of that document's lines then break
+// anywhere too.
 #pragma once
 
 #include <QString>
