@@ -1,6 +1,7 @@
 // The line, multi-line and enlarge editors of a person's form on a copy of
 // the sample edition: what they store of typed, pasted and enlarged text,
-// name completion with the one shared completer, and zooming.
+// name completion with the one shared completer, the enlarge window,
+// wrapping and zooming.
 #include "centralwidget.h"
 #include "dataitem.h"
 #include "dirfrontend_v1_0.h"
