@@ -3,13 +3,18 @@
 // by default) is loaded and its tree built as the central widget does, then
 //   - opening a person's form (25 rows, shown in a tab) against a bare
 //     QWidget with as many QLineEdits and QPlainTextEdits, shown alike;
+//   - opening another person's form whose multi-line row holds one line of
+//     1 MiB without a blank, against the same bare QWidget and against that
+//     widget with the line in its QPlainTextEdit, set to wrap anywhere (what
+//     Qt itself needs to lay such a line out);
 //   - 100 keystrokes into the form's line editor, each stored at once,
 //     against 100 keystrokes into a bare QLineEdit;
 //   - one commit of the person, which rewrites its file durably, against
 //     writing the same bytes beside the file, syncing and renaming it with
 //     as many syncs as the commit made (and, for scale, a plain unsynced
 //     write).
-// Goal: each within 2x of its baseline.
+// Goal: each within 2x of its baseline (for the 1 MiB line: of the bare
+// widget holding it).
 //
 // Usage: bench_forms [--objects N] [--letters N]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -26,7 +31,10 @@
 #include "lineedit.h"
 #include "personitem.h"
 #include "personrootitem.h"
+#include "propertyrows.h"
 #include "savestateindicator.h"
+#include "spec_v1_0.h"
+#include "values_v1_0.h"
 
 #include <QApplication>
 #include <QFile>
@@ -54,6 +62,7 @@ const int keystrokes = 100;
 const int commits = 20;
 const int personLines = 23;
 const int personTexts = 1;
+const int longLineLength = 1 << 20;
 
 // What the central widget sets up around the forms: the tree, the tabs
 // and the save-state indicator.
@@ -79,15 +88,43 @@ struct Workbench
     }
 };
 
-QWidget *bareForm(QTabWidget *parent)
+QString longLine()
+{
+    const QString word = QString::fromUtf8("Rühlbach");
+    return word.repeated(longLineLength / word.size() + 1).left(longLineLength);
+}
+
+// A widget with as many plain editors as a person's form; `text` goes into
+// its multi-line editors, which wrap anywhere.
+QWidget *bareForm(QTabWidget *parent, const QString &text = QStringLiteral("a stored\nmulti-line value"))
 {
     auto *form = new QWidget(parent);
     auto *layout = new QVBoxLayout(form);
     for (int line = 0; line < personLines; ++line)
         layout->addWidget(new QLineEdit(QStringLiteral("a stored value"), form));
-    for (int text = 0; text < personTexts; ++text)
-        layout->addWidget(new QPlainTextEdit(QStringLiteral("a stored\nmulti-line value"), form));
+    for (int multiline = 0; multiline < personTexts; ++multiline) {
+        auto *editor = new QPlainTextEdit(form);
+        editor->setWordWrapMode(QTextOption::WrapAnywhere);
+        editor->setPlainText(text);
+        layout->addWidget(editor);
+    }
     return form;
+}
+
+// Puts longLine() into the first multi-line property of `person` in English.
+void putLongLine(SyncFrontend *store, const PersonItem *person)
+{
+    KeyEditor objectKey(store->metaSpec, QByteArray());
+    objectKey.setDecl(&spec::v1_0::keyDecl_PersonObject, false);
+    objectKey.setUInt(1, person->id);
+    objectKey.setUInt(3, quint64(curspec::LanguageId_en) + 1);
+    for (const PropertyRow &row : propertyRows(objectKey)) {
+        if (row.kind != PropertyRow::Kind::Multiline)
+            continue;
+        store->typedValue<spec::v1_0::anon_value::value_TextMultiline>(row.key, true)->text =
+            QStringList(longLine());
+        return;
+    }
 }
 
 void type(QWidget *editor, int count)
@@ -187,6 +224,28 @@ int main(int argc, char **argv)
         openBare = round == 0 ? bare / opens : std::min(openBare, bare / opens);
     }
 
+    // Opening with a 1 MiB line: once a round, as one open is long.
+    auto *longPerson = dynamic_cast<PersonItem *>(persons->child(persons->childCount() / 2 + 1));
+    putLongLine(&store, longPerson);
+    const QString line = longLine();
+    double openLong = 0;
+    double openBareLong = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QWidget *page = nullptr;
+        const double form = bench::nanoseconds([&] {
+            page = new EditForm(&bench.context, longPerson, curspec::LanguageId_en);
+            bench.show(page);
+        });
+        delete page;
+        const double bare = bench::nanoseconds([&] {
+            page = bareForm(&bench.tabs, line);
+            bench.show(page);
+        });
+        delete page;
+        openLong = round == 0 ? form : std::min(openLong, form);
+        openBareLong = round == 0 ? bare : std::min(openBareLong, bare);
+    }
+
     // Typing: into the title row of a shown form, and into a bare line edit.
     auto *form = new EditForm(&bench.context, person, curspec::LanguageId_en);
     bench.show(form);
@@ -231,13 +290,17 @@ int main(int argc, char **argv)
     synced /= commits;
     plain /= commits;
 
-    std::printf("wall-clock, best of %d rounds (opening: mean of %d, commit: mean of %d)\n", rounds, opens, commits);
+    std::printf("wall-clock, best of %d rounds (opening: mean of %d, with the 1 MiB line one; commit: mean of %d)\n",
+                rounds, opens, commits);
     printRow("open a person form (25 rows)", openForm, openBare, "bare QWidget, 23 QLineEdit + 1 QPlainTextEdit");
+    printRow("open another, a 1 MiB unbroken line", openLong, openBare, "bare QWidget, 23 QLineEdit + 1 QPlainTextEdit");
+    printRow("open another, a 1 MiB unbroken line", openLong, openBareLong, "that bare QWidget holding the line");
     printRow("100 keystrokes into its LineEdit", typeForm, typeBare, "100 keystrokes into a bare QLineEdit");
     const QByteArray syncedName = "write beside + rename, " + QByteArray::number(syncsPerCommit) + " syncs";
     printRow("commit the person", commit, synced, syncedName.constData());
     printRow("commit the person", commit, plain, "plain write, no sync (for scale)");
     bench::printGoal("open form / bare widget", openForm / openBare, 2.0);
+    bench::printGoal("open form, 1 MiB line / bare widget with it", openLong / openBareLong, 2.0);
     bench::printGoal("keystrokes / bare QLineEdit", typeForm / typeBare, 2.0);
     bench::printGoal("commit / synced write of the same file", commit / synced, 2.0);
     delete form;

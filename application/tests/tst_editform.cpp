@@ -22,12 +22,17 @@
 #include "values_v1_0.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -86,6 +91,12 @@ QString personFile(const QString &name)
     return QStringLiteral("person/") + toBase32(name);
 }
 
+// A title far beyond QLineEdit's default limit of 32,767 characters.
+QString longTitle()
+{
+    return QString::fromUtf8("Rühlbach ").repeated(4445).left(40000);
+}
+
 DataItem *dataItemOf(QTreeWidgetItem *item)
 {
     return dynamic_cast<DataItem *>(item);
@@ -128,6 +139,8 @@ private slots:
     void closeDirectoryAsksForUnsavedForm();
     void failingEditorIsReported();
     void fileChangedOnDiskIsOverwrittenOnlyWhenAllowed();
+    void longLineReachesTheStoreWhole_data();
+    void longLineReachesTheStoreWhole();
 };
 
 void TestEditForm::objectFormRows_data()
@@ -619,6 +632,53 @@ void TestEditForm::fileChangedOnDiskIsOverwrittenOnlyWhenAllowed()
     QVERIFY(!form->isUnsaved() && indicator->isSaved());
     QVERIFY2(fixture.snapshot().value(file).contains("title [en]:\n\tBaroness\n"), fixture.snapshot().value(file).constData());
     QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char(','))));
+}
+
+void TestEditForm::longLineReachesTheStoreWhole_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("stored");   // the value before the form opens; null: none
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("loaded, one key typed at the end") << "type" << longTitle() << longTitle() + "!";
+    QTest::newRow("pasted") << "paste" << QString() << longTitle();
+    QTest::newRow("entered in the enlarge window") << "enlarge" << QString() << longTitle();
+}
+
+void TestEditForm::longLineReachesTheStoreWhole()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, stored);
+    QFETCH(QString, saved);
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    const QByteArray titleKey = FormFixture::propertyKey(dataItemOf(fixture.item(amalie)), 5, 0);
+    if (!stored.isNull())
+        fixture.store()->typedValue<value_TextLine>(titleKey, true)->text = stored;
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    auto *title = editorOf<LineEdit>(form, "Title:");
+    ModalDriver driver;
+    if (way == "type") {
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClick(title, Qt::Key_Exclam);
+    } else if (way == "paste") {
+        QApplication::clipboard()->setText(saved);
+        title->paste();
+    } else {
+        driver.expect([&saved](QWidget *modal) {
+            modal->findChild<QPlainTextEdit *>()->setPlainText(saved);
+            modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        title->enlarge();
+        QVERIFY(driver.allAnswered());
+    }
+    fixture.context()->saveStateIndicator->click();
+    QVERIFY(!form->isUnsaved());
+    const QString inStore = fixture.store()->typedValue<value_TextLine>(titleKey, false)->text;
+    QVERIFY2(inStore == saved,
+             qPrintable(QStringLiteral("%1 of %2 characters stored").arg(inStore.size()).arg(saved.size())));
+    QFile file(fixture.sample->file(personFile(amalie)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().contains("title [en]:\n\t" + saved.toUtf8() + "\n"), "the file lacks the whole title");
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestEditForm)

@@ -1,6 +1,7 @@
 // The line, multi-line and enlarge editors of a person's form on a copy of
 // the sample edition: what they store of typed, pasted and enlarged text,
-// name completion with the one shared completer, and zooming.
+// name completion with the one shared completer, the enlarge window,
+// wrapping and zooming.
 #include "centralwidget.h"
 #include "dataitem.h"
 #include "dirfrontend_v1_0.h"
@@ -16,6 +17,7 @@
 #include "values_v1_0.h"
 
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
@@ -24,6 +26,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -67,6 +72,17 @@ ModalDriver::Answer enlargeAnswer(QString *title, const QString &text)
     };
 }
 
+// Answers an EnlargeDialog: records the text it was given and presses Ok
+// without touching it.
+ModalDriver::Answer acceptUntouched(QString *given)
+{
+    return [given](QWidget *modal) {
+        auto *dialog = dynamic_cast<EnlargeDialog *>(modal);
+        *given = dialog ? dialog->text() : QStringLiteral("(not an enlarge window)");
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    };
+}
+
 } // namespace
 
 class TestEditors : public QObject
@@ -84,14 +100,26 @@ private slots:
     void multilineStoresTrimmedLines();
     void completionPrefix_data();
     void completionPrefix();
+    void completionInsertsAtTheCursor_data();
     void completionInsertsAtTheCursor();
+    void popupKeysLeaveTheText_data();
     void popupKeysLeaveTheText();
     void completionGoesToTheLastFocusedEditor();
     void enlargeLine_data();
     void enlargeLine();
     void enlargeMultiline();
+    void enlargeKeepsTheCharacters();
+    void unchangedEnlargeStoresNothing_data();
+    void unchangedEnlargeStoresNothing();
+    void enlargeWindow_data();
+    void enlargeWindow();
     void enlargeWithoutKey_data();
     void enlargeWithoutKey();
+    void longWordsWrapAnywhere_data();
+    void longWordsWrapAnywhere();
+    void linesBreakAtWordsUnlessAWordIsTooLong_data();
+    void linesBreakAtWordsUnlessAWordIsTooLong();
+    void ctrlWheelZooms_data();
     void ctrlWheelZooms();
 
 private:
@@ -184,11 +212,28 @@ void TestEditors::completionPrefix_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("cursor");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("line, cursor at the end") << false << "Jo Hei" << 6 << "Hei";
-    QTest::newRow("line, cursor inside the first word") << false << "Heinz Smith" << 3 << "Hei";
-    QTest::newRow("line, empty") << false << "" << 0 << "";
-    QTest::newRow("multi-line, cursor inside a word") << true << "an Heinrich" << 5 << "Heinrich";
-    QTest::newRow("multi-line, empty") << true << "" << 0 << "";
+    // The word that ends at the cursor, in both editors alike.
+    const struct
+    {
+        const char *name;
+        QString text;
+        int cursor;
+        QString prefix;
+    } cases[] = {
+        {"before punctuation", "an Hei, und", 6, "Hei"},
+        {"at the end of the text", "an Hei", 6, "Hei"},
+        {"in the middle of a word", "an Heinrich", 5, "He"},
+        {"in the first word", "Heinz Smith", 3, "Hei"},
+        {"after an opening bracket", "(Hei", 4, "Hei"},
+        {"after a blank", "an Hei", 3, ""},
+        {"after punctuation", "an Hei, und", 7, ""},
+        {"empty", "", 0, ""},
+    };
+    for (const auto &each : cases) {
+        QTest::addRow("line, %s", each.name) << false << each.text << each.cursor << each.prefix;
+        QTest::addRow("multi-line, %s", each.name) << true << each.text << each.cursor << each.prefix;
+    }
+    QTest::newRow("multi-line, in a later line") << true << "Jo\nan Hei, und" << 9 << "Hei";
 }
 
 void TestEditors::completionPrefix()
@@ -217,48 +262,104 @@ void TestEditors::completionPrefix()
     QCOMPARE(completer->completionPrefix(), prefix);
     QCOMPARE(completer->popup()->isVisible(), !prefix.isEmpty());
     completer->popup()->hide();
-    if (!multiline)
-        QCOMPARE(qobject_cast<LineEdit *>(editor)->text(), text);
+    const QString after =
+        multiline ? qobject_cast<TextEdit *>(editor)->toPlainText() : qobject_cast<LineEdit *>(editor)->text();
+    QVERIFY2(after == text, "Ctrl+Space changed the text");
+}
+
+void TestEditors::completionInsertsAtTheCursor_data()
+{
+    QTest::addColumn<bool>("multiline");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("completed");
+    for (bool multiline : {false, true}) {
+        const char *editor = multiline ? "multi-line" : "line";
+        QTest::addRow("%s, a word follows", editor) << multiline << "Hei Smith" << 3 << heinrich + " Smith";
+        QTest::addRow("%s, punctuation follows", editor)
+            << multiline << "an Hei, und" << 6 << "an " + heinrich + ", und";
+    }
 }
 
 void TestEditors::completionInsertsAtTheCursor()
 {
+    QFETCH(bool, multiline);
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(QString, completed);
     QCompleter *completer = fixture->context()->completer;
     auto *line = editorAt<LineEdit>(form, title);
-    line->setText("Hei Smith");
-    line->setCursorPosition(3);
-    focusIn(line);
-    QTest::keyClick(line, Qt::Key_Space, Qt::ControlModifier);
+    auto *multi = editorAt<TextEdit>(form, biography);
+    QWidget *editor = multiline ? static_cast<QWidget *>(multi) : line;
+    if (multiline) {
+        multi->setPlainText(text);
+        QTextCursor position = multi->textCursor();
+        position.setPosition(cursor);
+        multi->setTextCursor(position);
+    } else {
+        line->setText(text);
+        line->setCursorPosition(cursor);
+    }
+    focusIn(editor);
+    QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
     QCOMPARE(completer->completionPrefix(), QStringLiteral("Hei"));
     emit completer->activated(heinrich);
-    QCOMPARE(line->text(), heinrich + " Smith");
-    QCOMPARE(storedLine(title), heinrich + " Smith");
-
-    auto *text = editorAt<TextEdit>(form, biography);
-    text->setPlainText("an Hei und");
-    QTextCursor cursor = text->textCursor();
-    cursor.setPosition(4);
-    text->setTextCursor(cursor);
-    focusIn(text);
-    QTest::keyClick(text, Qt::Key_Space, Qt::ControlModifier);
-    emit completer->activated(heinrich);
-    QCOMPARE(text->toPlainText(), "an " + heinrich + " und");
     completer->popup()->hide();
+    if (multiline) {
+        QCOMPARE(multi->toPlainText(), completed);
+        auto *value =
+            store()->typedValue<value_TextMultiline>(FormFixture::propertyKey(form->dataItem, biography, 0), false);
+        QCOMPARE(value->text, QStringList(completed));
+    } else {
+        QCOMPARE(line->text(), completed);
+        QCOMPARE(storedLine(title), completed);
+    }
 }
 
+void TestEditors::popupKeysLeaveTheText_data()
+{
+    QTest::addColumn<bool>("multiline");
+    QTest::addColumn<int>("key");
+    const std::pair<const char *, Qt::Key> keys[] = {{"Return", Qt::Key_Return},
+                                                     {"Enter", Qt::Key_Enter},
+                                                     {"Escape", Qt::Key_Escape},
+                                                     {"Tab", Qt::Key_Tab},
+                                                     {"Backtab", Qt::Key_Backtab}};
+    for (bool multiline : {false, true}) {
+        for (const auto &key : keys) {
+            // A line editor never sees Tab: QWidget::event moves the focus first.
+            if (!multiline && (key.second == Qt::Key_Tab || key.second == Qt::Key_Backtab))
+                continue;
+            QTest::addRow("%s, %s", multiline ? "multi-line" : "line", key.first) << multiline << int(key.second);
+        }
+    }
+}
+
+// While the popup is shown, the keys it handles itself leave the editor's
+// text and the popup alone.
 void TestEditors::popupKeysLeaveTheText()
 {
+    QFETCH(bool, multiline);
+    QFETCH(int, key);
     auto *line = editorAt<LineEdit>(form, title);
-    line->setText("Hei");
-    focusIn(line);
-    QTest::keyClick(line, Qt::Key_Space, Qt::ControlModifier);
-    QCompleter *completer = fixture->context()->completer;
-    QVERIFY(completer->popup()->isVisible());
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Backtab}) {
-        QTest::keyClick(line, key);
-        QCOMPARE(line->text(), QStringLiteral("Hei"));
+    auto *text = editorAt<TextEdit>(form, biography);
+    QWidget *editor = multiline ? static_cast<QWidget *>(text) : line;
+    const auto shown = [&] { return multiline ? text->toPlainText() : line->text(); };
+    if (multiline) {
+        text->loadText(QStringLiteral("Hei"));
+        text->moveCursor(QTextCursor::End);
+    } else {
+        line->setText(QStringLiteral("Hei"));
     }
+    focusIn(editor);
+    QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
+    QCompleter *completer = fixture->context()->completer;
+    QVERIFY2(completer->popup()->isVisible(), "Ctrl+Space showed no popup");
+    QTest::keyClick(editor, Qt::Key(key));
+    const bool stillShown = completer->popup()->isVisible();
     completer->popup()->hide();
+    QCOMPARE(shown(), QStringLiteral("Hei"));
+    QVERIFY2(stillShown, "the editor hid the popup");
     QVERIFY(!form->isUnsaved());
 }
 
@@ -320,6 +421,104 @@ void TestEditors::enlargeMultiline()
     QVERIFY(form->isUnsaved());
 }
 
+void TestEditors::enlargeKeepsTheCharacters()
+{
+    auto *editor = editorAt<TextEdit>(form, biography);
+    QString title;
+    ModalDriver driver;
+    driver.expect(enlargeAnswer(&title, QString::fromUtf8("12\u00A0March\u20281791")));
+    editor->enlarge();
+    QVERIFY(driver.allAnswered());
+    const QStringList expected({QString::fromUtf8("12\u00A0March"), "1791"});
+    auto *value =
+        store()->typedValue<value_TextMultiline>(FormFixture::propertyKey(form->dataItem, biography, 0), false);
+    QCOMPARE(value->text, expected);
+    QCOMPARE(editor->lines(), expected);
+}
+
+void TestEditors::unchangedEnlargeStoresNothing_data()
+{
+    QTest::addColumn<bool>("multiline");
+    QTest::addColumn<QStringList>("stored");
+    // Values as a data file may hold them, which storing an edit would change.
+    QTest::newRow("line with a double blank") << false << QStringList({"Graf  von Öttinger "});
+    QTest::newRow("multi-line with no-break space and blanks")
+        << true << QStringList({QString::fromUtf8("12\u00A0March "), "", "  1791"});
+}
+
+void TestEditors::unchangedEnlargeStoresNothing()
+{
+    QFETCH(bool, multiline);
+    QFETCH(QStringList, stored);
+    auto *person = dynamic_cast<DataItem *>(fixture->item(heinrich));
+    const QByteArray key = FormFixture::propertyKey(person, multiline ? biography : title, 0);
+    if (multiline)
+        store()->typedValue<value_TextMultiline>(key, true)->text = stored;
+    else
+        store()->typedValue<value_TextLine>(key, true)->text = stored.first();
+    EditForm *other = fixture->openForm(heinrich, curspec::LanguageId_en);
+    fixture->context()->saveStateIndicator->setSaved();
+    QString given;
+    ModalDriver driver;
+    driver.expect(acceptUntouched(&given));
+    if (multiline)
+        editorAt<TextEdit>(other, biography)->enlarge();
+    else
+        editorAt<LineEdit>(other, title)->enlarge();
+    QVERIFY(driver.allAnswered());
+    QCOMPARE(given, stored.join(QLatin1Char('\n')));
+    const QStringList after = multiline ? store()->typedValue<value_TextMultiline>(key, false)->text
+                                        : QStringList(store()->typedValue<value_TextLine>(key, false)->text);
+    QCOMPARE(after, stored);
+    QVERIFY2(!other->isUnsaved(), "an untouched enlarge window marked the form unsaved");
+    QVERIFY2(fixture->context()->saveStateIndicator->isSaved(), "an untouched enlarge window switched the indicator");
+}
+
+void TestEditors::enlargeWindow_data()
+{
+    QTest::addColumn<bool>("multiline");
+    QTest::newRow("line") << false;
+    QTest::newRow("multi-line") << true;
+}
+
+// The window is an ordinary top-level window, modal, with Ok and Cancel;
+// Cancel changes nothing.
+void TestEditors::enlargeWindow()
+{
+    QFETCH(bool, multiline);
+    auto *line = editorAt<LineEdit>(form, born);
+    auto *text = editorAt<TextEdit>(form, biography);
+    const QString shown = multiline ? text->toPlainText() : line->text();
+    const QByteArray key = FormFixture::propertyKey(form->dataItem, multiline ? biography : born, 0);
+    const QStringList before = multiline ? store()->typedValue<value_TextMultiline>(key, false)->text
+                                         : QStringList(store()->typedValue<value_TextLine>(key, false)->text);
+    Qt::WindowFlags type;
+    Qt::WindowModality modality = Qt::NonModal;
+    QDialogButtonBox::StandardButtons buttons;
+    ModalDriver driver;
+    driver.expect([&](QWidget *modal) {
+        type = modal->windowType();
+        modality = modal->windowModality();
+        auto *box = modal->findChild<QDialogButtonBox *>();
+        buttons = box->standardButtons();
+        modal->findChild<QPlainTextEdit *>()->setPlainText("changed, then cancelled");
+        box->button(QDialogButtonBox::Cancel)->click();
+    });
+    if (multiline)
+        text->enlarge();
+    else
+        line->enlarge();
+    QVERIFY(driver.allAnswered());
+    QCOMPARE(type, Qt::Window);
+    QCOMPARE(modality, Qt::ApplicationModal);
+    QCOMPARE(buttons, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(multiline ? text->toPlainText() : line->text(), shown);
+    const QStringList after = multiline ? store()->typedValue<value_TextMultiline>(key, false)->text
+                                        : QStringList(store()->typedValue<value_TextLine>(key, false)->text);
+    QCOMPARE(after, before);
+    QVERIFY2(!form->isUnsaved(), "Cancel marked the form unsaved");
+}
+
 void TestEditors::enlargeWithoutKey_data()
 {
     QTest::addColumn<bool>("multiline");
@@ -346,23 +545,105 @@ void TestEditors::enlargeWithoutKey()
     QVERIFY2(!form->isUnsaved(), "an editor without a key marked its form unsaved");
 }
 
+// Qt's wrapping at words or anywhere takes time that grows with the square
+// of a word's length, so a document with a very long word wraps anywhere.
+void TestEditors::longWordsWrapAnywhere_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("anywhere");
+    const QString word = QString::fromUtf8("Rühlbach");
+    const QString longWord = word.repeated(12500);
+    QTest::newRow("prose") << QString::fromUtf8("Daughter of a forester.\nWidowed in 1830.") << false;
+    QTest::newRow("100,000 characters in words") << (word + ' ').repeated(11112) << false;
+    QTest::newRow("a word of 100,000 characters") << longWord << true;
+    QTest::newRow("words joined by no-break spaces") << (word + QChar(0x00A0)).repeated(11112) << true;
+    QTest::newRow("the long word in a later line") << "Daughter of a forester.\n" + longWord << true;
+}
+
+void TestEditors::longWordsWrapAnywhere()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, anywhere);
+    auto *editor = editorAt<TextEdit>(form, biography);
+    const auto wrapsAnywhere = [](const QPlainTextEdit *edit) {
+        return edit->wordWrapMode() == QTextOption::WrapAnywhere;
+    };
+    editor->loadText(text);
+    QVERIFY2(wrapsAnywhere(editor) == anywhere, "loaded");
+    editor->clear();
+    editor->insertPlainText(QStringLiteral("short"));
+    QVERIFY2(!wrapsAnywhere(editor), "replaced by a short text");
+    editor->clear();
+    editor->insertPlainText(text);
+    QVERIFY2(wrapsAnywhere(editor) == anywhere, "typed or pasted");
+    bool enlarged = !anywhere;
+    ModalDriver driver;
+    driver.expect([&](QWidget *modal) {
+        enlarged = wrapsAnywhere(modal->findChild<QPlainTextEdit *>());
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    editor->enlarge();
+    QVERIFY(driver.allAnswered());
+    QVERIFY2(enlarged == anywhere, "in the enlarge window");
+}
+
+void TestEditors::linesBreakAtWordsUnlessAWordIsTooLong_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("atBlanks");
+    const QString word = QString::fromUtf8("Rühlbach");
+    QTest::newRow("words") << (word + ' ').repeated(30).trimmed() << true;
+    QTest::newRow("a word of 4,800 characters") << word.repeated(600) << false;
+}
+
+void TestEditors::linesBreakAtWordsUnlessAWordIsTooLong()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, atBlanks);
+    TextEdit editor(fixture->context(), form, nullptr);
+    editor.resize(200, 300);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.loadText(text);
+    const QTextBlock block = editor.document()->firstBlock();
+    editor.document()->documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    QVERIFY2(layout->lineCount() > 1, "the text is not wrapped");
+    for (int line = 1; atBlanks && line < layout->lineCount(); ++line) {
+        const int start = layout->lineAt(line).textStart();
+        QVERIFY2(text.at(start - 1) == ' ', qPrintable(QStringLiteral("a word is broken at %1").arg(start)));
+    }
+}
+
+void TestEditors::ctrlWheelZooms_data()
+{
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<bool>("control");
+    QTest::addColumn<int>("change");   // of the font's point size
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("Ctrl, wheel toward the user") << QPoint(0, -120) << true << -2 << false;
+    QTest::newRow("Ctrl, wheel away from the user") << QPoint(0, 120) << true << 2 << false;
+    QTest::newRow("Ctrl, horizontal wheel negative") << QPoint(-120, 0) << true << -2 << false;
+    QTest::newRow("Ctrl, horizontal wheel positive") << QPoint(120, 0) << true << 2 << false;
+    QTest::newRow("no Ctrl, wheel toward the user") << QPoint(0, -120) << false << 0 << true;
+}
+
 void TestEditors::ctrlWheelZooms()
 {
+    QFETCH(QPoint, angle);
+    QFETCH(bool, control);
+    QFETCH(int, change);
+    QFETCH(bool, scrolls);
     auto *editor = editorAt<TextEdit>(form, biography);
+    editor->setPlainText(QStringLiteral("line\n").repeated(60));
     editor->resize(300, 60);
+    editor->verticalScrollBar()->setValue(0);
     const int size = editor->font().pointSize();
-    const auto wheel = [editor](int delta, Qt::KeyboardModifiers modifiers) {
-        QWheelEvent event(QPointF(5, 5), editor->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(editor->viewport(), &event);
-    };
-    wheel(-120, Qt::ControlModifier);
-    QCOMPARE(editor->font().pointSize(), size - 2);
-    wheel(120, Qt::ControlModifier);
-    wheel(120, Qt::ControlModifier);
-    QCOMPARE(editor->font().pointSize(), size + 2);
-    wheel(-120, Qt::NoModifier);
-    QCOMPARE(editor->font().pointSize(), size + 2);
+    QWheelEvent event(QPointF(5, 5), editor->mapToGlobal(QPoint(5, 5)), QPoint(), angle, Qt::NoButton,
+                      control ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor->viewport(), &event);
+    QCOMPARE(editor->font().pointSize(), size + change);
+    QCOMPARE(editor->verticalScrollBar()->value() > 0, scrolls);
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestEditors)

@@ -26,6 +26,7 @@
 #include "treeactions.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCompleter>
 #include <QPushButton>
 #include <QDir>
@@ -127,6 +128,9 @@ private slots:
     void failedDeletionKeepsTheItem();
     void addBook();
     void addAndDeleteLetter();
+    void newLetterKeepsItsText_data();
+    void newLetterKeepsItsText();
+    void newLetterTabOrder();
     void renameRetitlesOpenForms();
     void deletionDropsUnsavedEditsAndSearchRows();
     void deletingALetterWritesItsFormsFirst();
@@ -480,6 +484,53 @@ void TestTreeEditing::addAndDeleteLetter()
     QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 2", "Epistula 3"}));
     QVERIFY2(!QFileInfo::exists(bookDir + QStringLiteral("20")), "the letter's directory stays");
     QVERIFY2(status().isEmpty(), qPrintable(status()));
+}
+
+void TestTreeEditing::newLetterKeepsItsText_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("no-break space kept")
+        << QString::fromUtf8("12\u00A0März 1791") << QByteArray("12\xC2\xA0M\xC3\xA4rz 1791\n");
+    QTest::newRow("line separator breaks the line")
+        << QString::fromUtf8("Prima\u2028Secunda") << QByteArray("Prima\nSecunda\n");
+    QTest::newRow("paragraph separator breaks the line")
+        << QString::fromUtf8("Prima\u2029Secunda") << QByteArray("Prima\nSecunda\n");
+    QTest::newRow("both in one text")
+        << QString::fromUtf8("a\u00A0b\u2028\u00A0c") << QByteArray("a\xC2\xA0" "b\n\xC2\xA0" "c\n");
+}
+
+void TestTreeEditing::newLetterKeepsItsText()
+{
+    QFETCH(QString, content);
+    QFETCH(QByteArray, file);
+    auto *book = dynamic_cast<BookItem *>(childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber II")));
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
+    driver->expect(fillLetter(QStringLiteral("20"), content));
+    book->contextMenu(QPoint());
+    QFile written(sample->file(QStringLiteral("letter/2/20/content")));
+    QVERIFY2(written.open(QIODevice::ReadOnly), "the new letter has no content file");
+    QCOMPARE(written.readAll(), file);
+}
+
+// Tab leads from the number through the content to the buttons, never from
+// the number straight to OK, and the content field takes no Tab character.
+void TestTreeEditing::newLetterTabOrder()
+{
+    LetterInitDialog dialog(nullptr);
+    QMap<QWidget *, QString> names{{dialog.numberEdit, "number"}, {dialog.contentEdit, "content"}};
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        names.insert(button, button->text());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QStringList chain{names.value(QApplication::focusWidget(), "(other)")};
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        chain << names.value(QApplication::focusWidget(), "(other)");
+    }
+    QCOMPARE(chain, (QStringList{"number", "content", "OK", "Cancel", "number"}));
+    QVERIFY2(dialog.contentEdit->toPlainText().isEmpty(), "Tab went into the content");
 }
 
 void TestTreeEditing::renameRetitlesOpenForms()

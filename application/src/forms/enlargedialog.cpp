@@ -1,6 +1,8 @@
 #include "enlargedialog.h"
 
+#include "documenttext.h"
 #include "keyeditor.h"
+#include "longwordwrap.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
@@ -9,8 +11,11 @@
 #include <cstring>
 
 EnlargeDialog::EnlargeDialog(const QString &title, const QString &text, QWidget *parent)
-    : QDialog(parent, Qt::Window), textEdit(new QPlainTextEdit(text))
+    : QDialog(parent, Qt::Window), textEdit(new QPlainTextEdit)
 {
+    wrapLongWords(textEdit);
+    setWrappedText(textEdit, text);
+    opened = this->text();
     setWindowTitle(title);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto *layout = new QVBoxLayout;
@@ -23,7 +28,12 @@ EnlargeDialog::EnlargeDialog(const QString &title, const QString &text, QWidget 
 
 QString EnlargeDialog::text() const
 {
-    return textEdit->toPlainText();
+    return documentText(textEdit->document());
+}
+
+bool EnlargeDialog::isChanged() const
+{
+    return text() != opened;
 }
 
 QString EnlargeDialog::titleFor(const spec::MetaSpec *metaSpec, const QByteArray &key)

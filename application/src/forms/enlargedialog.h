@@ -1,6 +1,7 @@
 // EnlargeDialog: a larger window to edit one editor's text in, titled with
-// the property it edits. It returns the text; what the editor stores of it
-// is the editor's business.
+// the property it edits. It gives and returns the text as documentText
+// reads it, no-break spaces included, and tells whether the user changed
+// it; what the editor stores of it is the editor's business.
 #pragma once
 
 #include <QByteArray>
@@ -19,6 +20,8 @@ public:
     EnlargeDialog(const QString &title, const QString &text, QWidget *parent);
 
     QString text() const;
+    // Returns true iff text() differs from the text the window opened with.
+    bool isChanged() const;
 
     // Returns the title for the editor of `key`: the label of its
     // "property-id" field followed by ":", or "Input:" for a key without
@@ -28,4 +31,5 @@ public:
 
 private:
     QPlainTextEdit *textEdit;
+    QString opened;   // text() as the window opened
 };

@@ -12,23 +12,28 @@
 #include <QCompleter>
 #include <QKeyEvent>
 
+#include <limits>
+
 using spec::v1_0::anon_value::value_TextLine;
 
 LineEdit::LineEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent)
     : QLineEdit(parent), context(context), editForm(editForm), key(key)
 {
-    connectCompleter();
+    setUp();
     connect(this, SIGNAL(textEdited(const QString &)), this, SLOT(edited(const QString &)));
 }
 
 LineEdit::LineEdit(EditorContext *context, EditForm *editForm, QWidget *parent)
     : QLineEdit(parent), context(context), editForm(editForm)
 {
-    connectCompleter();
+    setUp();
 }
 
-void LineEdit::connectCompleter()
+void LineEdit::setUp()
 {
+    // QLineEdit cuts its text at 32,767 characters by default, and the cut
+    // text would be stored at the next edit.
+    setMaxLength(std::numeric_limits<int>::max());
     if (context->completer)
         connect(context->completer, SIGNAL(activated(QString)), this, SLOT(insertCompletion(QString)));
 }
@@ -59,7 +64,7 @@ void LineEdit::enlarge()
     runReportingExceptions(
         [this] {
             EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), text(), this);
-            if (dialog.exec() != QDialog::Accepted)
+            if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
                 return;
             QString lines = dialog.text();
             lines.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -84,14 +89,9 @@ void LineEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (NameCompletion::isRequest(event)) {
-        // The prefix is the word at the cursor up to the cursor.
-        const int end = cursorPosition();
-        cursorWordBackward(false);
-        const int start = cursorPosition();
-        setCursorPosition(end);
         if (completer)
             completer->setWidget(this);
-        NameCompletion::complete(completer, text().mid(start, end - start), cursorRect());
+        NameCompletion::complete(completer, NameCompletion::prefixBefore(text(), cursorPosition()), cursorRect());
         return;
     }
     NameCompletion::hidePopup(completer);

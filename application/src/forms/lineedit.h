@@ -6,7 +6,7 @@
 // completion and writes nothing: its owner connects its change signals.
 //
 // Setting the text from code (setText) writes nothing: only textEdited, the
-// user's own changes, reaches the store.
+// user's own changes, reaches the store. It takes text of any length.
 #pragma once
 
 #include <QByteArray>
@@ -24,7 +24,8 @@ public:
     LineEdit(EditorContext *context, EditForm *editForm, QWidget *parent);
 
 public slots:
-    // Edits the text in an EnlargeDialog; an accepted text is stored as one line.
+    // Edits the text in an EnlargeDialog; an accepted changed text is stored
+    // as one line.
     void enlarge();
 
 protected:
@@ -36,7 +37,7 @@ private slots:
     void edited(const QString &string);
 
 private:
-    void connectCompleter();
+    void setUp();
     // Stores the simplified text under `key` and marks the form unsaved.
     void store();
 

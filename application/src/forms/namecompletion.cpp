@@ -28,6 +28,14 @@ bool isRequest(const QKeyEvent *event)
     return (event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Space;
 }
 
+QString prefixBefore(const QString &text, int position)
+{
+    int start = position;
+    while (start > 0 && (text.at(start - 1).isLetterOrNumber() || text.at(start - 1).isMark()))
+        --start;
+    return text.mid(start, position - start);
+}
+
 void complete(QCompleter *completer, const QString &prefix, const QRect &cursorRect)
 {
     if (!completer || prefix.isEmpty())

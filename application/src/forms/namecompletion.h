@@ -17,6 +17,10 @@ namespace NameCompletion {
 bool popupTakes(const QCompleter *completer, const QKeyEvent *event);
 // Returns true iff `event` asks for completion (Ctrl+Space).
 bool isRequest(const QKeyEvent *event);
+// Returns the word of `text` that ends at `position`, the prefix to
+// complete: the letters, digits and marks right before `position`; empty
+// after a blank, after punctuation and at the start.
+QString prefixBefore(const QString &text, int position);
 // Shows the popup for `prefix` below `cursorRect`; an empty prefix shows nothing.
 void complete(QCompleter *completer, const QString &prefix, const QRect &cursorRect);
 // Returns the part of `completion` after the completer's prefix: what an

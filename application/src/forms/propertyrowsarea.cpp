@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 
 using spec::v1_0::anon_value::value_TextLine;
 using spec::v1_0::anon_value::value_TextMultiline;
@@ -33,10 +32,8 @@ QWidget *multilineEditor(EditorContext *context, EditForm *form, const QByteArra
 {
     auto *editor = new TextEdit(context, form, key, parent);
     SyncFrontend *frontend = context->frontend;
-    if (auto *value = frontend->typedValue<value_TextMultiline>(key, false)) {
-        const QSignalBlocker blocker(editor);
-        editor->setPlainText(value->text.join(QLatin1Char('\n')));
-    }
+    if (auto *value = frontend->typedValue<value_TextMultiline>(key, false))
+        editor->loadText(value->text.join(QLatin1Char('\n')));
     return editor;
 }
 

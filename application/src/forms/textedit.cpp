@@ -1,11 +1,13 @@
 #include "textedit.h"
 
 #include "dirfrontend_v1_0.h"
+#include "documenttext.h"
 #include "editform.h"
 #include "editorcontext.h"
 #include "enlargedialog.h"
 #include "exceptionguard.h"
 #include "formerrors.h"
+#include "longwordwrap.h"
 #include "namecompletion.h"
 #include "trimlines.h"
 
@@ -14,17 +16,6 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QWheelEvent>
-
-namespace {
-
-// Returns a copy of `cursor` selecting the word it stands in or at.
-QTextCursor wordUnderCursor(QTextCursor cursor)
-{
-    cursor.select(QTextCursor::WordUnderCursor);
-    return cursor;
-}
-
-} // namespace
 
 TextEdit::TextEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent)
     : QPlainTextEdit(parent), context(context), editForm(editForm), key(key)
@@ -42,20 +33,20 @@ TextEdit::TextEdit(EditorContext *context, EditForm *editForm, QWidget *parent)
 void TextEdit::setUp()
 {
     setStyleSheet(QStringLiteral("TextEdit{ border: 2px solid black;}"));
+    wrapLongWords(this);
     if (context->completer)
         connect(context->completer, SIGNAL(activated(QString)), this, SLOT(insertCompletion(QString)));
 }
 
 QStringList TextEdit::lines() const
 {
-    // toPlainText would turn no-break spaces into blanks, changing text the
-    // user never touched; the raw text keeps them, and its only breaks are
-    // the paragraph separators between blocks and the line separators that
-    // Shift+Return inserts.
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text.split(QLatin1Char('\n'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    return documentLines(document());
+}
+
+void TextEdit::loadText(const QString &text)
+{
+    const QSignalBlocker blocker(this);
+    setWrappedText(this, text);
 }
 
 void TextEdit::finished()
@@ -78,11 +69,11 @@ void TextEdit::enlarge()
 {
     runReportingExceptions(
         [this] {
-            EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), toPlainText(), this);
-            if (dialog.exec() != QDialog::Accepted)
+            EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), documentText(document()),
+                                 this);
+            if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
                 return;
-            const QSignalBlocker blocker(this);
-            setPlainText(dialog.text());
+            loadText(dialog.text());
             store();
         },
         [this](const QString &message) { reportFormError(context, QStringLiteral("Error editing: "), message); });
@@ -94,7 +85,11 @@ void TextEdit::wheelEvent(QWheelEvent *event)
         QPlainTextEdit::wheelEvent(event);
         return;
     }
-    if (event->angleDelta().y() >= 0)
+    // A horizontal wheel turns only x; like the delta() of old, the larger
+    // component decides the direction.
+    const QPoint angle = event->angleDelta();
+    const int delta = qAbs(angle.x()) > qAbs(angle.y()) ? angle.x() : angle.y();
+    if (delta >= 0)
         zoomIn(2);
     else
         zoomOut(2);
@@ -118,7 +113,9 @@ void TextEdit::keyPressEvent(QKeyEvent *event)
     if (NameCompletion::isRequest(event)) {
         if (completer)
             completer->setWidget(this);
-        NameCompletion::complete(completer, wordUnderCursor(textCursor()).selectedText(), cursorRect());
+        const QTextCursor cursor = textCursor();
+        const QString prefix = NameCompletion::prefixBefore(cursor.block().text(), cursor.positionInBlock());
+        NameCompletion::complete(completer, prefix, cursorRect());
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
@@ -129,10 +126,10 @@ void TextEdit::insertCompletion(const QString &completion)
 {
     if (context->completer->widget() != this)
         return;
-    // The prefix was the whole word under the cursor: the rest of the name
-    // goes after that word.
+    // The prefix ends at the cursor, so the rest of the name goes there, as
+    // in the line editor.
     QTextCursor cursor = textCursor();
-    cursor.setPosition(wordUnderCursor(cursor).selectionEnd());
+    cursor.clearSelection();
     cursor.insertText(NameCompletion::tail(context->completer, completion));
     setTextCursor(cursor);
 }

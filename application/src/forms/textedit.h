@@ -1,9 +1,9 @@
 // TextEdit: the editor of a multi-line property. Bound to one property key,
 // it writes its lines, each trimmed, into the store's value on every change
 // of its document and marks its form unsaved; the file is written only when
-// the form commits. Whoever loads it blocks its signals, so that loading is
-// no edit. Built without a key it only offers completion and writes
-// nothing: its owner connects its change signals.
+// the form commits. Loading it (loadText) is no edit. Built without a key
+// it only offers completion and writes nothing: its owner connects its
+// change signals.
 //
 // Ctrl+wheel zooms its font; Ctrl+Space completes object names.
 #pragma once
@@ -22,13 +22,14 @@ public:
     TextEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent);
     TextEdit(EditorContext *context, EditForm *editForm, QWidget *parent);
 
-    // Returns the editor's lines as they are stored, before trimming: the
-    // document's text split at its line and paragraph breaks, keeping every
-    // other character, no-break spaces included.
+    // Returns the editor's lines as they are stored, before trimming
+    // (documentLines of its document).
     QStringList lines() const;
+    // Shows `text` without writing it or emitting textChanged.
+    void loadText(const QString &text);
 
 public slots:
-    // Edits the text in an EnlargeDialog; an accepted text is stored.
+    // Edits the text in an EnlargeDialog; an accepted changed text is stored.
     void enlarge();
 
 protected:

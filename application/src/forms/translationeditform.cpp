@@ -6,7 +6,6 @@
 #include "textedit.h"
 #include "values_v1_0.h"
 
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using spec::v1_0::anon_value::value_TextMultiline;
@@ -18,8 +17,6 @@ TranslationEditForm::TranslationEditForm(EditorContext *context, const QByteArra
     auto *editor = new TextEdit(context, editForm, key, this);
     layout->addWidget(editor);
     SyncFrontend *frontend = context->frontend;
-    if (auto *value = frontend->typedValue<value_TextMultiline>(key, true)) {
-        const QSignalBlocker blocker(editor);
-        editor->setPlainText(value->text.join(QLatin1Char('\n')));
-    }
+    if (auto *value = frontend->typedValue<value_TextMultiline>(key, true))
+        editor->loadText(value->text.join(QLatin1Char('\n')));
 }

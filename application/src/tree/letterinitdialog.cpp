@@ -1,5 +1,6 @@
 #include "letterinitdialog.h"
 
+#include "documenttext.h"
 #include "treeactions.h"
 
 #include <QFormLayout>
@@ -26,6 +27,13 @@ LetterInitDialog::LetterInitDialog(QWidget *parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    // Tab must never lead from the number straight to OK, which would create
+    // a letter without text: the content takes no Tab character, and the
+    // order is set explicitly as the content field is created first.
+    contentEdit->setTabChangesFocus(true);
+    setTabOrder(numberEdit, contentEdit);
+    setTabOrder(contentEdit, ok);
+    setTabOrder(ok, cancel);
     connect(ok, SIGNAL(clicked()), this, SLOT(onAccept()));
     connect(cancel, SIGNAL(clicked()), this, SLOT(reject()));
 }
@@ -34,7 +42,7 @@ LetterInitDialog::~LetterInitDialog() = default;
 
 void LetterInitDialog::onAccept()
 {
-    lines = contentEdit->toPlainText().split(QLatin1Char('\n'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    lines = documentLines(contentEdit->document());
     number = treeactions::letterNumberFromText(numberEdit->text());
     accept();
 }
