@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <cstdio>
@@ -64,6 +66,17 @@ bool SampleEdition::write(const QString &relative, const QByteArray &bytes) cons
     QFile out(file(relative));
     return QDir().mkpath(QFileInfo(out.fileName()).path()) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && out.write(bytes) == bytes.size();
+}
+
+int statusTimeout(const QStatusBar *bar)
+{
+    // A message with a time limit starts the bar's own clearing timer; one
+    // without stops it.
+    for (const QTimer *timer : bar->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive())
+            return timer->interval();
+    }
+    return 0;
 }
 
 QStringList childLabels(const QTreeWidgetItem *item)

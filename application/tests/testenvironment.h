@@ -47,7 +47,12 @@ private:
     bool copied = false;
 };
 
+class QStatusBar;
 class QTreeWidgetItem;
+
+// Returns how long `bar` keeps its current message from now on: the interval
+// of the timer that clears it, 0 when the message stays until the next one.
+int statusTimeout(const QStatusBar *bar);
 
 // Returns the labels of the children of `item`, in order.
 QStringList childLabels(const QTreeWidgetItem *item);

@@ -61,6 +61,7 @@ private slots:
     void cleanup();
 
     void formHasMenusAndActions();
+    void statusTimeoutIsTheTimeAMessageStays();
     void startWithoutPreset();
     void startWithPreset_data();
     void startWithPreset();
@@ -129,6 +130,21 @@ void TestMainWindow::formHasMenusAndActions()
     QVERIFY2(withShortcut.isEmpty(), qPrintable("actions with a shortcut: " + withShortcut.join(", ")));
 }
 
+// What statusTimeout reads is what the status bar does: a message with a
+// time goes after it, one without stays.
+void TestMainWindow::statusTimeoutIsTheTimeAMessageStays()
+{
+    MainWindow window;
+    window.showStatus(QStringLiteral("fades"), 50);
+    QCOMPARE(statusTimeout(window.statusBar()), 50);
+    QTRY_COMPARE(window.statusBar()->currentMessage(), QString());
+    window.showStatus(QStringLiteral("fades"), 50);
+    window.showStatus(QStringLiteral("stays"), 0);
+    QCOMPARE(statusTimeout(window.statusBar()), 0);
+    QTest::qWait(150);
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("stays"));
+}
+
 void TestMainWindow::startWithoutPreset()
 {
     MainWindow window;
@@ -143,17 +159,18 @@ void TestMainWindow::startWithPreset_data()
     QTest::addColumn<QByteArray>("marker");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("timeout");   // 0: until the next message
 
-    QTest::newRow("valid") << "edition" << QString() << QByteArray() << true << presetOpened;
-    QTest::newRow("no marker") << "edition" << "quodex.ini" << QByteArray("deleted") << false << presetInvalid;
+    QTest::newRow("valid") << "edition" << QString() << QByteArray() << true << presetOpened << 2000;
+    QTest::newRow("no marker") << "edition" << "quodex.ini" << QByteArray("deleted") << false << presetInvalid << 0;
     QTest::newRow("other project") << "edition" << "quodex.ini" << QByteArray("[general]\nversion = 1\nproject = other")
-                                   << false << presetInvalid;
+                                   << false << presetInvalid << 0;
     QTest::newRow("other version") << "edition" << "quodex.ini" << QByteArray("[general]\nversion = 2\nproject = varimund")
-                                   << false << presetInvalid;
-    QTest::newRow("missing directory") << "nowhere" << QString() << QByteArray() << false << presetInvalid;
+                                   << false << presetInvalid << 0;
+    QTest::newRow("missing directory") << "nowhere" << QString() << QByteArray() << false << presetInvalid << 0;
     QTest::newRow("bad object file") << "edition" << "person/ifwwc3djmuqhm33oebjmhpdinrrgcy3i"
                                      << QByteArray("this line fits no rule\n") << false
-                                     << "Error opening preset directory: ";
+                                     << "Error opening preset directory: " << 0;
 }
 
 void TestMainWindow::startWithPreset()
@@ -163,6 +180,7 @@ void TestMainWindow::startWithPreset()
     QFETCH(QByteArray, marker);
     QFETCH(bool, opens);
     QFETCH(QString, status);
+    QFETCH(int, timeout);
     if (marker == "deleted")
         QVERIFY(QFile::remove(sample->file(markerFile)));
     else if (!markerFile.isEmpty())
@@ -176,6 +194,7 @@ void TestMainWindow::startWithPreset()
         QVERIFY2(window.statusBar()->currentMessage().size() > status.size(), "the error message is missing");
     else
         QCOMPARE(window.statusBar()->currentMessage(), status);
+    QCOMPARE(statusTimeout(window.statusBar()), timeout);
 }
 
 void TestMainWindow::openInvalidKeepsOpenDirectory()
@@ -190,6 +209,7 @@ void TestMainWindow::openInvalidKeepsOpenDirectory()
     action(window, "action_Open")->trigger();
     QCOMPARE(window.statusBar()->currentMessage(),
              QStringLiteral("Directory not valid (maybe wrong project), this can be changed in Settings"));
+    QCOMPARE(statusTimeout(window.statusBar()), 0);
     QCOMPARE(window.openCentralWidget(), open);
     QCOMPARE(open->editorContext()->tabWidget->count(), 1);
     QCOMPARE(log->commits, 0);
@@ -239,6 +259,7 @@ void TestMainWindow::openFailingDirectoryLeavesNoneOpen()
     action(window, "action_Open")->trigger();
     const QString status = window.statusBar()->currentMessage();
     QVERIFY2(status.startsWith("Error opening folder: ") && status.size() > 22, qPrintable(status));
+    QCOMPARE(statusTimeout(window.statusBar()), 0);
     QVERIFY2(!window.openCentralWidget(), "a directory is still open after a failed open");
     QCOMPARE(log->writes, 1);
 }
