@@ -46,6 +46,13 @@ void SettingsSandbox::set(const QString &key, const QVariant &value)
     QSettings(QSettings::IniFormat, QSettings::UserScope, organisation).setValue(key, value);
 }
 
+bool SettingsSandbox::writeFile(const QByteArray &ini)
+{
+    QFile file(QSettings(QSettings::IniFormat, QSettings::UserScope, organisation).fileName());
+    return QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(ini) == ini.size();
+}
+
 QVariant SettingsSandbox::get(const QString &key) const
 {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, organisation).value(key);

@@ -22,6 +22,9 @@ public:
 
     // Writes one setting, as the settings dialog would.
     void set(const QString &key, const QVariant &value);
+    // Replaces the settings file by `ini`, as a user editing it by hand would.
+    // Returns true iff written.
+    bool writeFile(const QByteArray &ini);
     QVariant get(const QString &key) const;
     bool contains(const QString &key) const;
 

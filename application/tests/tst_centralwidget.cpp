@@ -194,6 +194,7 @@ void TestCentralWidget::presetLanguage_data()
     QTest::newRow("none") << QVariant() << 0;
     QTest::newRow("de") << QVariant(1) << 1;
     QTest::newRow("7") << QVariant(7) << 0;
+    QTest::newRow("2^32 + 1") << QVariant(Q_INT64_C(4294967297)) << 0;
 }
 
 void TestCentralWidget::presetLanguage()
