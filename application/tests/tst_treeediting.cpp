@@ -122,6 +122,8 @@ private slots:
     void renameObject();
     void renameFailures_data();
     void renameFailures();
+    void renameToTheSameNameDoesNothing_data();
+    void renameToTheSameNameDoesNothing();
     void deleteObject();
     void failedDeletionKeepsTheItem();
     void addBook();
@@ -280,6 +282,7 @@ void TestTreeEditing::addRefusals()
     driver->expect(typeName(before.first()));
     item->contextMenu(QPoint());
     QCOMPARE(status(), QStringLiteral("Person \"") + before.first() + QStringLiteral("\" already exists"));
+    QCOMPARE(statusTimeout(window->statusBar()), 4000);
     QCOMPARE(childLabels(persons), before);
     QCOMPARE(context->frontend->count(), entries);
 }
@@ -319,7 +322,6 @@ void TestTreeEditing::renameFailures_data()
 {
     QTest::addColumn<QString>("newName");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unchanged name") << "" << "Error renaming: cannot move value: key already exists";
     QTest::newRow("name of another person") << "*" << "Error renaming: cannot move value: key already exists";
     // Over 159 UTF-8 bytes, the base32 file name is over 255 bytes.
     QTest::newRow("file name too long") << QString(170, QLatin1Char('n')) << "Error renaming: Error writing object file";
@@ -333,9 +335,7 @@ void TestTreeEditing::renameFailures()
     auto *item = dynamic_cast<ObjectItem *>(persons->child(0));
     const QString oldName = item->text(0);
     const QByteArray oldKey = item->key;
-    if (newName.isEmpty())
-        newName = oldName;
-    else if (newName == QLatin1String("*"))
+    if (newName == QLatin1String("*"))
         newName = persons->child(1)->text(0);
     const QStringList labels = childLabels(persons);
     const QStringList names = completerNames(context);
@@ -345,12 +345,52 @@ void TestTreeEditing::renameFailures()
     item->contextMenu(QPoint());
 
     QCOMPARE(status(), message);
+    QCOMPARE(statusTimeout(window->statusBar()), 4000);
     QCOMPARE(item->text(0), oldName);
     QCOMPARE(item->key, oldKey);
     QVERIFY2(context->frontend->contains(oldKey), "the store lost the old key");
     QCOMPARE(childLabels(persons), labels);
     QCOMPARE(completerNames(context), names);
     QVERIFY(QFileInfo::exists(sample->file(QStringLiteral("person/") + toBase32(oldName))));
+}
+
+void TestTreeEditing::renameToTheSameNameDoesNothing_data()
+{
+    QTest::addColumn<QString>("typed");   // %1: the current name
+    QTest::newRow("as it is") << "%1";
+    QTest::newRow("with blanks around") << "  %1 ";
+}
+
+void TestTreeEditing::renameToTheSameNameDoesNothing()
+{
+    QFETCH(QString, typed);
+    QTreeWidgetItem *persons = root(QStringLiteral("Persons"));
+    auto *item = dynamic_cast<ObjectItem *>(persons->child(0));
+    const QString name = item->text(0);
+    const QByteArray key = item->key;
+    QVERIFY(openForm(item, curspec::LanguageId_en));
+    const QStringList titles = tabTitles();
+    const QStringList labels = childLabels(persons);
+    const QStringList names = completerNames(context);
+    const QString file = sample->file(QStringLiteral("person/") + toBase32(name));
+    QFile before(file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Rename Person")));
+    driver->expect(typeName(typed.arg(name)));
+    item->contextMenu(QPoint());
+
+    QVERIFY2(status().isEmpty(), qPrintable(status()));
+    QCOMPARE(item->text(0), name);
+    QCOMPARE(item->key, key);
+    QVERIFY2(context->frontend->contains(key), "the store lost the key");
+    QCOMPARE(childLabels(persons), labels);
+    QCOMPARE(completerNames(context), names);
+    QCOMPARE(tabTitles(), titles);
+    QFile after(file);
+    QVERIFY2(after.open(QIODevice::ReadOnly), "the file is gone");
+    QCOMPARE(after.readAll(), bytes);
 }
 
 void TestTreeEditing::deleteObject()
