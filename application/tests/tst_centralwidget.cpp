@@ -25,6 +25,7 @@
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -35,6 +36,8 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +62,38 @@ QStringList visibleDataItems(QTreeWidget *tree)
             labels << (*it)->text(0);
     }
     return labels;
+}
+
+const char dumpTreeSwitch[] = "--dump-tree";
+const QByteArray dumpReturned = QByteArrayLiteral("--- the dump returned");
+
+// The lines of a tree dump in `output`, the labels as Qt's own message
+// handler writes them ("Persons" in quotes), the keys as "key:" lines.
+QList<QByteArray> dumpLines(const QByteArray &output)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith('"') || line.startsWith("key:") || line == dumpReturned)
+            lines << line;
+    }
+    return lines;
+}
+
+// The program run with dumpTreeSwitch and an edition: opens the edition in a
+// main window, triggers Dump Tree with the standard streams as the parent
+// left them and, the moment the action returns, writes dumpReturned straight
+// to the standard error.
+int dumpTreeAndMarkItsReturn(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    SettingsSandbox settings;
+    settings.set(QStringLiteral("presetDirectory"), QString::fromLocal8Bit(argv[2]));
+    MainWindow window;
+    if (!window.openCentralWidget())
+        return 2;
+    window.findChild<QAction *>(QStringLiteral("actionDump_Tree_to_Console"))->trigger();
+    const QByteArray mark = dumpReturned + '\n';
+    return ::write(STDERR_FILENO, mark.constData(), size_t(mark.size())) == mark.size() ? 0 : 3;
 }
 
 } // namespace
@@ -86,6 +121,7 @@ private slots:
     void closeOtherTabs();
     void dragCarriesTheLabel();
     void debugDumps();
+    void treeDumpIntoAFileIsInOrderAndComplete();
 
 private:
     std::unique_ptr<CentralWidget> open();
@@ -400,5 +436,48 @@ void TestCentralWidget::debugDumps()
     QVERIFY2(store.contains("Amalie von R"), "the store dump misses a person");
 }
 
-QUODEX_WIDGET_TEST_MAIN(TestCentralWidget)
+// With both standard streams in one file, as a user redirects them, the
+// labels (message log, standard error) and the keys (standard output)
+// alternate as the tree has them, and all of the dump is in the file when
+// the action returns.
+void TestCentralWidget::treeDumpIntoAFileIsInOrderAndComplete()
+{
+    settings->set("presetDirectory", sample->path());
+    QList<QByteArray> expected;
+    {
+        MainWindow window;
+        QVERIFY(window.openCentralWidget());
+        QByteArray dump = captureConsole([&] { window.openCentralWidget()->dumpTree(); });
+        expected = dumpLines(dump.replace("info|void BaseItem::dump()|", ""));
+    }
+    QVERIFY2(expected.size() > 50, "the sample edition gives too short a dump");
+    expected << dumpReturned;
+
+    QTemporaryDir dir;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setStandardOutputFile(dir.filePath(QStringLiteral("dump")));
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(dumpTreeSwitch), sample->path()});
+    QVERIFY2(child.waitForFinished(90000), "the dumping program did not end");
+    QFile file(dir.filePath(QStringLiteral("dump")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray output = file.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    const QList<QByteArray> lines = dumpLines(output);
+    for (int i = 0; i < std::max(lines.size(), expected.size()); ++i) {
+        QVERIFY2(i < lines.size() && i < expected.size() && lines.at(i) == expected.at(i),
+                 qPrintable(QStringLiteral("line %1 of the file is %2 instead of %3")
+                                .arg(i)
+                                .arg(QString::fromUtf8(lines.value(i, "(none)")))
+                                .arg(QString::fromUtf8(expected.value(i, "(none)")))));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], dumpTreeSwitch) == 0)
+        return dumpTreeAndMarkItsReturn(argc, argv);
+    TestCentralWidget test;
+    return runWidgetTest(&test, argc, argv, 120);
+}
 #include "tst_centralwidget.moc"
