@@ -356,9 +356,13 @@ void TestCentralWidget::tabsCommitWhenLeft()
     QCOMPARE(first->writes, 1);
     widget->editorContext()->saveStateIndicator->click();
     QCOMPARE(second->writes, 1);
+    // Closing the tab before it shifts the current tab's index; the current
+    // form was not left and is not committed.
     emit tabs->tabCloseRequested(0);
     QCOMPARE(first->deleted, 1);
+    QCOMPARE(second->commits, 1);
     widget->closeAllTabs();
+    QCOMPARE(second->commits, 2);
     QCOMPARE(second->deleted, 1);
     QCOMPARE(tabs->count(), 0);
 }

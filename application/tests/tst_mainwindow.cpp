@@ -1,9 +1,14 @@
 // The main window: its form, start-up with and without a preset directory,
 // opening and closing directories, and the close path that commits forms
 // and asks before it drops edits that could not be saved.
+#include "base32.h"
 #include "centralwidget.h"
+#include "dataitem.h"
 #include "directorychooser.h"
+#include "editform.h"
 #include "fakeform.h"
+#include "formfixture.h"
+#include "lineedit.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "testenvironment.h"
@@ -75,6 +80,8 @@ private slots:
     void closingCommitsForms_data();
     void closingCommitsForms();
     void destructorCommitsForms();
+    void failedSaveIsReportedOnceOnClosing_data();
+    void failedSaveIsReportedOnceOnClosing();
 
 private:
     std::unique_ptr<SettingsSandbox> settings;
@@ -240,6 +247,7 @@ void TestMainWindow::openValidReplacesDirectory()
         ChooserAnswer answer(other.path());
         action(window, "action_Open")->trigger();
     }
+    QCOMPARE(log->commits, 1);
     QCOMPARE(log->writes, 1);
     QCOMPARE(log->deleted, 1);
     QVERIFY(window.openCentralWidget());
@@ -374,7 +382,7 @@ void TestMainWindow::closingCommitsForms()
     else
         action(window, "action_Open")->trigger();
 
-    QVERIFY2(log->commits >= 1, "the form was not committed");
+    QCOMPARE(log->commits, 1);
     QVERIFY2(driver.unexpected.isEmpty(), "an unexpected window appeared");
     QVERIFY2(driver.allAnswered(), "no question was asked about the unsaved form");
     if (answer) {
@@ -401,9 +409,72 @@ void TestMainWindow::destructorCommitsForms()
     auto log = addForm(*window, true);
     // As after QCoreApplication::quit: no close event, only the destructor.
     window.reset();
+    QCOMPARE(log->commits, 1);
     QCOMPARE(log->writes, 1);
     QCOMPARE(log->deleted, 1);
     QVERIFY2(settings->contains("treeTabSplitter"), "closing the directory did not store the splitter");
+}
+
+void TestMainWindow::failedSaveIsReportedOnceOnClosing_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const char *way : {"close", "exit", "window", "open", "destructor"})
+        QTest::newRow(way) << way;
+}
+
+// A form whose file cannot be written is committed once on the way out, so
+// its failure is logged and shown once.
+void TestMainWindow::failedSaveIsReportedOnceOnClosing()
+{
+    QFETCH(QString, way);
+    auto fixture = std::make_unique<FormFixture>();
+    QVERIFY(fixture->sample->isValid() && fixture->open());
+    fixture->window()->show();
+    // Another form first: closing it must not commit the failing one, which
+    // stays current while the tab indexes shift.
+    QTreeWidgetItem *first = fixture->item(QString::fromUtf8("Heinrich Öttinger"));
+    QTreeWidgetItem *person = fixture->item(QString::fromUtf8("Amalie von Rühlbach"));
+    QVERIFY(first && person);
+    fixture->central()->openDataItem(first, 0);
+    fixture->central()->openDataItem(person, 0);
+    auto *form = qobject_cast<EditForm *>(fixture->context()->tabWidget->currentWidget());
+    QVERIFY(form);
+    // A directory where the object's file was cannot be written over.
+    const QString file = fixture->sample->file(QStringLiteral("person/") + toBase32(person->text(0)));
+    QVERIFY(QFile::remove(file) && QDir().mkpath(file + QStringLiteral("/inside")));
+    QTest::keyClicks(form->findChild<LineEdit *>(), QStringLiteral("x"));
+    QVERIFY(form->isUnsaved());
+
+    SampleEdition other;
+    ChooserAnswer chooser(other.path());
+    ModalDriver driver;
+    if (way != "destructor")
+        driver.expect(ModalDriver::press(QMessageBox::Discard));
+    QString status;
+    int timeout = -1;
+    const QByteArray console = captureConsole([&] {
+        MainWindow *window = fixture->window();
+        if (way == "close")
+            action(*window, "action_Close")->trigger();
+        else if (way == "exit")
+            action(*window, "action_Exit")->trigger();
+        else if (way == "window")
+            window->close();
+        else if (way == "open")
+            action(*window, "action_Open")->trigger();
+        else
+            fixture.reset();
+        if (fixture) {
+            status = window->statusBar()->currentMessage();
+            timeout = statusTimeout(window->statusBar());
+        }
+    });
+    QVERIFY2(driver.allAnswered() && driver.unexpected.isEmpty(), "the question about the unsaved form went wrong");
+    QVERIFY2(console.count("exception: \"") == 1, console.constData());
+    if (fixture) {
+        QVERIFY2(status.startsWith(QStringLiteral("Error saving: ")), qPrintable(status));
+        QCOMPARE(timeout, 4000);
+    }
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestMainWindow)

@@ -258,9 +258,14 @@ void CentralWidget::currentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem
 
 void CentralWidget::tabChanged(int index)
 {
-    if (auto *form = dynamic_cast<CommittableForm *>(previousPage.data()))
-        form->commitChanges();
-    previousPage = ui.tabWidget->widget(index);
+    QWidget *current = ui.tabWidget->widget(index);
+    // Closing a tab before the current one shifts the index but leaves the
+    // current page where it is: nothing was left, nothing is committed.
+    if (previousPage != current) {
+        if (auto *form = dynamic_cast<CommittableForm *>(previousPage.data()))
+            form->commitChanges();
+    }
+    previousPage = current;
 }
 
 void CentralWidget::saveCurrentTab()
@@ -303,6 +308,12 @@ void CentralWidget::closeAllTabs()
 {
     while (ui.tabWidget->count() > 0)
         closeTab(0, Unsaved::Close);
+}
+
+void CentralWidget::deleteAllTabs()
+{
+    while (ui.tabWidget->count() > 0)
+        deletePage(ui.tabWidget->widget(0));
 }
 
 bool CentralWidget::commitAllTabs()

@@ -103,7 +103,8 @@ bool MainWindow::closeDirectory(Unsaved unsaved)
         return true;
     if (!centralWidget->commitAllTabs() && unsaved == Unsaved::Ask && !confirmDiscard())
         return false;
-    centralWidget->closeAllTabs();
+    // Committed just now: a second commit would only report a failure again.
+    centralWidget->deleteAllTabs();
     delete centralWidget;
     centralWidget = nullptr;
     return true;
