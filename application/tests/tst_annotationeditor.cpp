@@ -288,10 +288,9 @@ void TestAnnotationEditor::opensTextAndCategories()
         records += a.type == tab - HistTab + 1 ? 1 : 0;
     QCOMPARE(category->annotations().count(), records);
     QVERIFY2(records > 0, "the sample letter lacks annotations of this type");
-    const bool several = records >= 2;
-    QCOMPARE(category->findChild<QSlider *>()->isVisibleTo(category), several);
-    QCOMPARE(category->findChild<QCheckBox *>()->isVisibleTo(category), several);
-    QCOMPARE(category->findChild<QPushButton *>()->isVisibleTo(category), several);
+    QCOMPARE(category->findChild<QSlider *>()->isVisibleTo(category), records >= 2);
+    QVERIFY2(category->findChild<QCheckBox *>()->isVisibleTo(category), "the punctuation box is hidden");
+    QVERIFY2(category->findChild<QPushButton *>()->isVisibleTo(category), "the delete button is hidden");
     QCOMPARE(category->current(), 0);
     QVERIFY2(category->commentEditor()->isEnabled(), "the current annotation's editor is disabled");
     const QString shown = oneLine ? qobject_cast<QLineEdit *>(category->commentEditor())->text()
@@ -381,8 +380,10 @@ void TestAnnotationEditor::addsFirstAnnotationOfEmptyCategory()
     QCOMPARE(slider->maximum(), 0);
     QCOMPARE(persons->current(), 0);
     QVERIFY2(persons->commentEditor()->isEnabled(), "the new annotation's editor is disabled");
-    QVERIFY2(!slider->isVisibleTo(persons) && !persons->findChild<QPushButton *>()->isVisibleTo(persons),
-             "the tool row shows for a single annotation");
+    QVERIFY2(!slider->isVisibleTo(persons), "the slider shows for a single annotation");
+    QVERIFY2(persons->findChild<QPushButton *>()->isVisibleTo(persons)
+                 && persons->findChild<QCheckBox *>()->isVisibleTo(persons),
+             "the single annotation cannot be deleted or given its punctuation");
     QCOMPARE(anchoredText(letter.view->document(), "3;0"), QStringLiteral("Madame,"));
 }
 
@@ -493,9 +494,31 @@ void TestAnnotationEditor::deletesAndFreesItems()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(persons->annotations().count(), 1);
     QCOMPARE(persons->annotations().at(0).id, remaining);
-    QVERIFY2(!slider->isVisibleTo(persons) && !button->isVisibleTo(persons),
-             "the tool row shows for a single annotation");
+    QVERIFY2(!slider->isVisibleTo(persons), "the slider shows for a single annotation");
+    QVERIFY2(button->isVisibleTo(persons) && persons->findChild<QCheckBox *>()->isVisibleTo(persons),
+             "the last annotation cannot be deleted or given its punctuation");
     QCOMPARE(qobject_cast<QLineEdit *>(persons->commentEditor())->text(), letter.comment(remaining));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(persons->annotations().count(), 0);
+    QVERIFY2(!letter.record(remaining), "the last annotation's record stays");
+    QCOMPARE(persons->current(), -1);
+    QVERIFY2(!persons->commentEditor()->isEnabled(), "the editor is enabled without an annotation");
+    QVERIFY2(!slider->isVisibleTo(persons) && !button->isVisibleTo(persons)
+                 && !persons->findChild<QCheckBox *>()->isVisibleTo(persons),
+             "the tool row shows without an annotation");
+    QCOMPARE(anchorCount(letter.view->document()), 0);
+
+    // The emptied category reaches its file on save, and stays empty.
+    letter.form->commitChanges();
+    QVERIFY2(!letter.form->isUnsaved(), "saving failed");
+    QFile file(letter.edition.file(QStringLiteral("letter/2/3/person-ref")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray());
+    spec::v1_0::DirFrontend reloaded{QDir(letter.edition.path())};
+    reloaded.load();
+    for (const QString &line : describeLetter(reloaded, letterIdIn(reloaded, 2, 3)).mid(1))
+        QVERIFY2(!line.startsWith(QStringLiteral("3 ")), qPrintable("a person annotation came back: " + line));
 }
 
 void TestAnnotationEditor::linksMoveTheSlider()

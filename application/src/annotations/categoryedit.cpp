@@ -249,10 +249,11 @@ void CategoryEdit::changeAnnotation(const AnnotationRange &range)
 
 void CategoryEdit::updateTools()
 {
-    const bool several = items.count() >= 2;
-    slider->setVisible(several);
-    puncBox->setVisible(several);
-    deleteButton->setVisible(several);
+    // One annotation needs no slider, but can still be given its
+    // punctuation and deleted.
+    slider->setVisible(items.count() >= 2);
+    puncBox->setVisible(items.count() >= 1);
+    deleteButton->setVisible(items.count() >= 1);
 }
 
 QStringList CategoryEdit::editorLines() const

@@ -11,8 +11,8 @@
 // after every change of the items (which re-sorts them) the view and the
 // editor show the item at the slider, so the editor's text always belongs to
 // the current annotation; the editor is enabled exactly while there is one.
-// The slider, the punctuation box and the delete button show only from two
-// annotations on.
+// The punctuation box and the delete button show from one annotation on,
+// the slider from two.
 #pragma once
 
 #include "categoryannotations.h"
@@ -79,8 +79,8 @@ private:
     // Repaints the view and shows the annotation at `index`. Throws on a
     // store that does not follow the schema.
     void show(int index);
-    // Shows the slider, the punctuation box and the delete button iff there
-    // are two annotations or more.
+    // Shows the punctuation box and the delete button iff there is an
+    // annotation, the slider iff there are two or more.
     void updateTools();
     QStringList editorLines() const;
     void setEditorText(const QString &text);
