@@ -249,6 +249,8 @@ private slots:
     void deletesAndFreesItems();
     void linksMoveTheSlider();
     void menuWithoutSelectionAsksForOne();
+    void selectionEndsInWhiteSpace_data();
+    void selectionEndsInWhiteSpace();
     void focusOutKeepsSelectionOnlyForPopupsAndWindows_data();
     void focusOutKeepsSelectionOnlyForPopupsAndWindows();
     void writeBackKeepsWordNumbering();
@@ -561,8 +563,55 @@ void TestAnnotationEditor::menuWithoutSelectionAsksForOne()
     letter.select(3, 3);
     QVERIFY2(chooseInMenu(persons, QStringLiteral("Add Annotation")), "the annotation menu did not run as expected");
     QCOMPARE(letter.status(), QStringLiteral("Select some text to markup first"));
+    QCOMPARE(statusTimeout(letter.window->statusBar()), 2000);
     QCOMPARE(letter.content->comments.size(), before);
     QVERIFY(!letter.form->isUnsaved());
+}
+
+void TestAnnotationEditor::selectionEndsInWhiteSpace_data()
+{
+    QTest::addColumn<QString>("around");     // where in the text the selection is
+    QTest::addColumn<QString>("selected");   // the selection, within `around`
+    QTest::addColumn<QString>("range");      // empty: nothing to annotate
+    // "Madame," is paragraph 2; "Agréez, Madame, mes ..." starts paragraph 5.
+    QTest::newRow("triple-clicked line") << "Madame,\n\nMon" << "Madame,\n" << "2.1-2.1";
+    QTest::newRow("line and the empty line after it") << "Madame,\n\nMon" << "Madame,\n\n" << "2.1-2.1";
+    QTest::newRow("word and the blank after it") << "Agréez, Madame, mes" << "Agréez, " << "5.1-5.1";
+    QTest::newRow("blank and the word after it") << "Agréez, Madame, mes" << " Madame," << "5.2-5.2";
+    QTest::newRow("blanks around a word") << "Agréez, Madame, mes" << " Madame, " << "5.2-5.2";
+    QTest::newRow("blank only") << "Agréez, Madame, mes" << " " << "";
+    QTest::newRow("empty line only") << "Madame,\n\nMon" << "\n\n" << "";
+}
+
+// Each end of a selection maps to a word inside it: the start to the word
+// after white space, the end to the word before it; white space alone
+// selects nothing.
+void TestAnnotationEditor::selectionEndsInWhiteSpace()
+{
+    QFETCH(QString, around);
+    QFETCH(QString, selected);
+    QFETCH(QString, range);
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    CategoryEdit *persons = letter.show(PersonTab);
+    const int before = letter.content->comments.size();
+    const int at = letter.view->textIndex().text().indexOf(around);
+    QVERIFY2(at >= 0 && around.contains(selected), "the row's text is not in the letter");
+    const int start = at + around.indexOf(selected);
+    letter.select(start, start + selected.size());
+    letter.window->statusBar()->clearMessage();
+    QVERIFY2(chooseInMenu(persons, QStringLiteral("Add Annotation")), "the annotation menu did not run as expected");
+
+    if (range.isEmpty()) {
+        QCOMPARE(letter.status(), QStringLiteral("Select some text to markup first"));
+        QCOMPARE(letter.content->comments.size(), before);
+        QVERIFY2(!letter.form->isUnsaved(), "white space was annotated");
+        return;
+    }
+    QCOMPARE(letter.content->comments.size(), before + 1);
+    const Annotation added = letter.content->comments.last();
+    QCOMPARE(QStringLiteral("%1.%2-%3.%4").arg(added.pbegin).arg(added.wbegin).arg(added.pend).arg(added.wend), range);
+    QCOMPARE(letter.status(), QString());
 }
 
 void TestAnnotationEditor::focusOutKeepsSelectionOnlyForPopupsAndWindows_data()

@@ -186,15 +186,14 @@ void CategoryEdit::contextMenu(const QPoint &pos)
     if (choice == MenuChoice::None)
         return;
     const QTextCursor cursor = contentEdit->textCursor();
-    if (!cursor.hasSelection()) {
+    AnnotationRange range;
+    // White space alone selects no word, just as no selection does.
+    if (!rangeOfSelection(contentEdit->textIndex(), cursor.selectionStart(), cursor.selectionEnd(), &range)) {
         if (context->mainWindow)
             context->mainWindow->showStatus(QStringLiteral("Select some text to markup first"),
                                             noSelectionMilliseconds);
         return;
     }
-    AnnotationRange range;
-    if (!rangeOfSelection(contentEdit->textIndex(), cursor.selectionStart(), cursor.selectionEnd(), &range))
-        return;
     runReportingExceptions(
         [this, choice, range] {
             if (choice == MenuChoice::Add)
