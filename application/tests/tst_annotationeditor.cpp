@@ -757,7 +757,8 @@ void TestAnnotationEditor::failedAddIsShownInStatusBar()
     const QByteArray console =
         captureConsole([&] { ran = chooseInMenu(persons, QStringLiteral("Add Annotation")); });
     QVERIFY2(ran, "the annotation menu did not run as expected");
-    QVERIFY2(console.contains("exception: \"cannot acquire id: id too big for datatype\""),
+    QVERIFY2(console.contains("info|void CategoryEdit::contextMenu(const QPoint&)|"
+                              "exception: \"cannot acquire id: id too big for datatype\"\n"),
              console.constData());
     QVERIFY2(window.statusBar()->currentMessage().contains(QStringLiteral("cannot acquire id: id too big for datatype")),
              "the failure did not reach the status bar");

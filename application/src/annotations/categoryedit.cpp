@@ -99,7 +99,7 @@ void CategoryEdit::resetSlider()
 
 void CategoryEdit::valueChanged(int value)
 {
-    runReportingExceptions([this, value] { show(value); }, [this](const QString &message) { report(message); });
+    runReporting(Q_FUNC_INFO, [this, value] { show(value); });
 }
 
 void CategoryEdit::show(int index)
@@ -147,12 +147,10 @@ void CategoryEdit::annotChanged()
     if (index < 0)
         return;
     const quint32 id = items.at(index).id;
-    runReportingExceptions(
-        [this, id] {
-            if (storeTrimmedLines(context->frontend, commentKey(key, id), editorLines()))
-                emit edited();
-        },
-        [this](const QString &message) { report(message); });
+    runReporting(Q_FUNC_INFO, [this, id] {
+        if (storeTrimmedLines(context->frontend, commentKey(key, id), editorLines()))
+            emit edited();
+    });
 }
 
 void CategoryEdit::puncOptionChanged(int state)
@@ -175,8 +173,7 @@ void CategoryEdit::deleteComment()
     // As the slider clamps before stepping back, deleting the last
     // annotation shows the one two places before it.
     const int clamped = std::min(index, items.count() - 1);
-    runReportingExceptions([this, clamped] { moveTo(std::max(clamped - 1, 0)); },
-                           [this](const QString &message) { report(message); });
+    runReporting(Q_FUNC_INFO, [this, clamped] { moveTo(std::max(clamped - 1, 0)); });
     emit edited();
 }
 
@@ -194,14 +191,12 @@ void CategoryEdit::contextMenu(const QPoint &pos)
                                             noSelectionMilliseconds);
         return;
     }
-    runReportingExceptions(
-        [this, choice, range] {
-            if (choice == MenuChoice::Add)
-                addAnnotation(range);
-            else
-                changeAnnotation(range);
-        },
-        [this](const QString &message) { report(message); });
+    runReporting(Q_FUNC_INFO, [this, choice, range] {
+        if (choice == MenuChoice::Add)
+            addAnnotation(range);
+        else
+            changeAnnotation(range);
+    });
 }
 
 CategoryEdit::MenuChoice CategoryEdit::runMenu(const QPoint &pos)
@@ -270,7 +265,10 @@ void CategoryEdit::setEditorText(const QString &text)
         lineEditor->setText(text);
 }
 
-void CategoryEdit::report(const QString &message)
+void CategoryEdit::runReporting(const char *function, const std::function<void()> &action)
 {
-    reportFormError(context, QStringLiteral("Error annotating: "), message);
+    runReportingExceptions(action, [this, function](const QString &message) {
+        logException(function, message);
+        showFormError(context, QStringLiteral("Error annotating: "), message);
+    });
 }

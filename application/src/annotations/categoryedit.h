@@ -21,6 +21,8 @@
 #include <QTextCharFormat>
 #include <QWidget>
 
+#include <functional>
+
 struct EditorContext;
 class ContentEdit;
 class EditForm;
@@ -84,7 +86,9 @@ private:
     void updateTools();
     QStringList editorLines() const;
     void setEditorText(const QString &text);
-    void report(const QString &message);
+    // Runs `action`; an Exception it raises is logged in the context of
+    // `function` and shown in the status bar.
+    void runReporting(const char *function, const std::function<void()> &action);
 
     EditorContext *context;
     QByteArray key;
