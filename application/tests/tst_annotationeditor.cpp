@@ -71,6 +71,12 @@ quint64 letterIdIn(spec::v1_0::DirFrontend &store, quint64 book, quint64 letter)
     return found;
 }
 
+QByteArray readFile(const SampleEdition &edition, const QString &relative)
+{
+    QFile file(edition.file(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
 // The characters of the document that carry the anchor `href`, joined.
 QString anchoredText(QTextDocument *document, const QString &href)
 {
@@ -447,26 +453,36 @@ void TestAnnotationEditor::changesRangeKeepingEverythingElse()
     QVERIFY(letter.form->isUnsaved());
 }
 
+// Clicks cycle the box from unchecked through partially checked to checked;
+// each state reaches the annotation's header in the saved file, and only it.
 void TestAnnotationEditor::punctuationCycle()
 {
     LetterForm letter;
     QVERIFY(letter.isOpen());
     CategoryEdit *persons = letter.show(PersonTab);
     auto *box = persons->findChild<QCheckBox *>();
-    const quint32 id = persons->annotations().at(0).id;
-    QCOMPARE(box->checkState(), Qt::CheckState(checkStateOfPunc(letter.record(id)->punc)));
-    QSet<int> seen;
-    for (int click = 0; click < 3; ++click) {
+    const QString file = QStringLiteral("letter/2/3/person-ref");
+    const QByteArray original = readFile(letter.edition, file);
+    const QByteArray header = "@p2w1|.:\n";
+    QVERIFY2(original.startsWith(header), "the sample's first person annotation has another header");
+    QCOMPARE(box->checkState(), Qt::Unchecked);
+
+    const struct
+    {
+        Qt::CheckState state;
+        QByteArray header;
+    } steps[] = {{Qt::PartiallyChecked, "@p2w1:\n"}, {Qt::Checked, "@p2w1|:\n"}, {Qt::Unchecked, "@p2w1|.:\n"}};
+    for (const auto &step : steps) {
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-        seen.insert(letter.record(id)->punc);
-        QCOMPARE(letter.record(id)->punc, puncOfCheckState(box->checkState()));
-        QCOMPARE(persons->annotations().at(0).punc, letter.record(id)->punc);
+        QCOMPARE(box->checkState(), step.state);
+        QVERIFY2(letter.form->isUnsaved(), "the click did not mark the form unsaved");
+        letter.form->commitChanges();
+        QVERIFY2(!letter.form->isUnsaved(), "saving failed");
+        QCOMPARE(readFile(letter.edition, file), QByteArray(original).replace(0, header.size(), step.header));
     }
-    QCOMPARE(seen.size(), 3);
-    QVERIFY(letter.form->isUnsaved());
-    // The other annotations keep theirs; showing another one shows its own.
+    // Showing another annotation shows its own option: the second is unset.
     persons->findChild<QSlider *>()->setValue(1);
-    QCOMPARE(box->checkState(), Qt::CheckState(checkStateOfPunc(letter.record(persons->annotations().at(1).id)->punc)));
+    QCOMPARE(box->checkState(), Qt::PartiallyChecked);
 }
 
 void TestAnnotationEditor::deletesAndFreesItems()
