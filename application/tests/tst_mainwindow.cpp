@@ -227,9 +227,16 @@ void TestMainWindow::openCancelledChangesNothing()
     settings->set("presetDirectory", sample->path());
     MainWindow window;
     CentralWidget *open = window.openCentralWidget();
+    QVERIFY2(open, "the preset directory did not open");
+    auto log = addForm(window, true);
+    window.statusBar()->clearMessage();
     ChooserAnswer answer{QString()};
     action(window, "action_Open")->trigger();
     QCOMPARE(window.openCentralWidget(), open);
+    QCOMPARE(window.QMainWindow::centralWidget(), static_cast<QWidget *>(open));
+    QCOMPARE(open->editorContext()->tabWidget->count(), 1);
+    QCOMPARE(log->commits, 0);
+    QCOMPARE(window.statusBar()->currentMessage(), QString());
 }
 
 void TestMainWindow::openValidReplacesDirectory()

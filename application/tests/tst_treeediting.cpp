@@ -13,6 +13,7 @@
 #include "histrootitem.h"
 #include "introrootitem.h"
 #include "letterinitdialog.h"
+#include "lineedit.h"
 #include "locationrootitem.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -21,6 +22,7 @@
 #include "philrootitem.h"
 #include "searchform.h"
 #include "testenvironment.h"
+#include "textedit.h"
 #include "textrootitem.h"
 #include "treeactions.h"
 
@@ -55,6 +57,20 @@ ModalDriver::Answer typeName(const QString &text)
         dialog->setTextValue(text);
         dialog->accept();
     };
+}
+
+const QByteArray noFile = QByteArrayLiteral("(no file)");
+
+// Returns what `file` holds the moment `object` is destroyed (noFile when
+// there is none then), filled in at that moment.
+std::shared_ptr<const QByteArray> fileWhenDestroyed(QObject *object, const QString &file)
+{
+    auto bytes = std::make_shared<QByteArray>("(not destroyed)");
+    QObject::connect(object, &QObject::destroyed, [bytes, file] {
+        QFile in(file);
+        *bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : noFile;
+    });
+    return bytes;
 }
 
 ModalDriver::Answer cancelDialog()
@@ -484,13 +500,15 @@ void TestTreeEditing::addAndDeleteLetter()
     bookItem->contextMenu(QPoint());
     QCOMPARE(status(), QStringLiteral("Letter already exists"));
 
-    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
-    driver->expect(fillLetter(QStringLiteral(" 2 0 "), QStringLiteral("Prima linea\n\nTertia")));
-    bookItem->contextMenu(QPoint());
-    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
-    driver->expect(fillLetter(QStringLiteral("-3"), QString()));
-    bookItem->contextMenu(QPoint());
-    QCOMPARE(status(), QStringLiteral("Letter already exists"));
+    // Neither is a number, so both ask for letter 1, which exists.
+    for (const QString &number : {QStringLiteral(" 2 0 "), QStringLiteral("-3")}) {
+        window->statusBar()->clearMessage();
+        driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
+        driver->expect(fillLetter(number, QStringLiteral("Prima linea\n\nTertia")));
+        bookItem->contextMenu(QPoint());
+        QCOMPARE(status(), QStringLiteral("Letter already exists"));
+        QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 2", "Epistula 3"}));
+    }
     driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
     driver->expect(fillLetter(QStringLiteral("20"), QStringLiteral("Prima linea\n\nTertia")));
     bookItem->contextMenu(QPoint());
@@ -536,7 +554,9 @@ void TestTreeEditing::deletionDropsUnsavedEditsAndSearchRows()
     const QString file = sample->file(QStringLiteral("person/") + toBase32(name));
     EditForm *form = openForm(item, curspec::LanguageId_en);
     QVERIFY(form);
-    form->markUnsaved();
+    QTest::keyClicks(form->findChild<LineEdit *>(), QStringLiteral("Quokka"));
+    QVERIFY2(form->isUnsaved(), "typing did not mark the form unsaved");
+    const auto whenFormGoes = fileWhenDestroyed(form, file);
     auto *search = new SearchForm(context, context->centralWidget);
     search->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
     search->search();
@@ -547,6 +567,7 @@ void TestTreeEditing::deletionDropsUnsavedEditsAndSearchRows()
     driver->expect(ModalDriver::press(QMessageBox::Ok));
     item->contextMenu(QPoint());
     QCOMPARE(context->tabWidget->count(), 0);
+    QCOMPARE(*whenFormGoes, noFile);
     QVERIFY2(!QFileInfo::exists(file), "the deleted person's file was written again");
 
     search->itemDoubleClicked(table->item(0, 0));
@@ -554,17 +575,27 @@ void TestTreeEditing::deletionDropsUnsavedEditsAndSearchRows()
     QVERIFY2(status().isEmpty(), qPrintable(status()));
 }
 
+// The letter's forms are committed before its files go: the edit reaches
+// the files, which the removal then deletes with the rest of the letter.
 void TestTreeEditing::deletingALetterWritesItsFormsFirst()
 {
     QTreeWidgetItem *book = childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber I"));
     QTreeWidgetItem *letter = childLabelled(book, QStringLiteral("Epistula 2"));
     EditForm *form = openForm(letter, curspec::LanguageId_de);
     QVERIFY(form);
-    form->markUnsaved();
+    auto *translation = form->findChild<QTabWidget *>()->widget(0)->findChild<TextEdit *>();
+    QVERIFY(translation);
+    translation->appendPlainText(QStringLiteral("Nachtrag"));
+    QVERIFY2(form->isUnsaved(), "typing did not mark the form unsaved");
+    const auto whenFormGoes = fileWhenDestroyed(form, sample->file(QStringLiteral("letter/1/2/translation")));
+
     driver->expect(ModalDriver::choose(QStringLiteral("Delete Letter")));
     driver->expect(ModalDriver::press(QMessageBox::Ok));
     dynamic_cast<BaseItem *>(letter)->contextMenu(QPoint());
     QCOMPARE(context->tabWidget->count(), 0);
+    const QByteArray written = *whenFormGoes;
+    QVERIFY2(written.contains("[de]:\n") && written.contains("\tNachtrag\n"),
+             qPrintable("when the form went, the translation file held: " + QString::fromUtf8(written)));
     QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 3"}));
     QVERIFY2(!QFileInfo::exists(sample->file(QStringLiteral("letter/1/2"))), "the letter's files stay");
     QVERIFY2(status().isEmpty(), qPrintable(status()));
