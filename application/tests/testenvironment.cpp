@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -73,6 +75,12 @@ bool SampleEdition::write(const QString &relative, const QByteArray &bytes) cons
     QFile out(file(relative));
     return QDir().mkpath(QFileInfo(out.fileName()).path()) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && out.write(bytes) == bytes.size();
+}
+
+bool rendersAs(const QIcon &icon, const QString &path)
+{
+    const QImage expected = QIcon(path).pixmap(32, 32).toImage();
+    return !expected.isNull() && icon.pixmap(32, 32).toImage() == expected;
 }
 
 int statusTimeout(const QStatusBar *bar)

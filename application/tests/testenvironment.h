@@ -50,8 +50,13 @@ private:
     bool copied = false;
 };
 
+class QIcon;
 class QStatusBar;
 class QTreeWidgetItem;
+
+// Returns true iff `icon` renders at 32 x 32 pixels exactly as the icon of
+// the resource `path` does.
+bool rendersAs(const QIcon &icon, const QString &path);
 
 // Returns how long `bar` keeps its current message from now on: the interval
 // of the timer that clears it, 0 when the message stays until the next one.

@@ -108,6 +108,8 @@ private slots:
 
     void form();
     void sampleTree();
+    void itemIcons_data();
+    void itemIcons();
     void completerHoldsEveryObjectSorted();
     void presetLanguage_data();
     void presetLanguage();
@@ -204,6 +206,55 @@ void TestCentralWidget::sampleTree()
     for (int book = 0; book < 2; ++book)
         QCOMPARE(childLabels(context->textRoot->child(book)), QStringList({"Epistula 1", "Epistula 2", "Epistula 3"}));
     QVERIFY2(driver.messageBoxes.isEmpty() && driver.unexpected.isEmpty(), "the sample edition showed a message box");
+}
+
+void TestCentralWidget::itemIcons_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<int>("depth");   // of the items below the root: 1 children, 2 grandchildren
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("person") << "Persons" << 1 << ":/images/person_icon.svg";
+    QTest::newRow("location") << "Locations" << 2 << ":/images/location_icon.svg";
+    QTest::newRow("bibliography") << "Bibliography" << 2 << ":/images/bibliography_icon.svg";
+    QTest::newRow("philological comment") << "Philological Comments" << 1 << ":/images/phil_icon.svg";
+    QTest::newRow("historical comment") << "Historical Comments" << 2 << ":/images/hist_icon.svg";
+    QTest::newRow("introduction section") << "Intro" << 1 << ":/images/intro_icon.svg";
+    QTest::newRow("book") << "Texts" << 1 << ":/images/book_icon.svg";
+    QTest::newRow("letter") << "Texts" << 2 << ":/images/letter_icon.svg";
+}
+
+// Every item at that depth below the root shows the icon, and so does the
+// completer entry of an object.
+void TestCentralWidget::itemIcons()
+{
+    QFETCH(QString, root);
+    QFETCH(int, depth);
+    QFETCH(QString, icon);
+    auto widget = open();
+    EditorContext *context = widget->editorContext();
+    QList<QTreeWidgetItem *> items;
+    for (int index = 0; index < context->treeWidget->topLevelItemCount(); ++index) {
+        if (context->treeWidget->topLevelItem(index)->text(0) == root)
+            items << context->treeWidget->topLevelItem(index);
+    }
+    for (int level = 0; level < depth; ++level) {
+        QList<QTreeWidgetItem *> children;
+        for (QTreeWidgetItem *item : items) {
+            for (int child = 0; child < item->childCount(); ++child)
+                children << item->child(child);
+        }
+        items = children;
+    }
+    QVERIFY2(!items.isEmpty(), "the sample edition has no such items");
+    auto *model = qobject_cast<QStandardItemModel *>(context->completer->model());
+    for (QTreeWidgetItem *item : items) {
+        QVERIFY2(rendersAs(item->icon(0), icon), qPrintable(item->text(0) + " shows another icon"));
+        if (!dynamic_cast<DataItem *>(item) || root == QLatin1String("Texts"))
+            continue;
+        const QList<QStandardItem *> entries = model->findItems(item->text(0));
+        QVERIFY2(!entries.isEmpty() && rendersAs(entries.first()->icon(), icon),
+                 qPrintable("the completer offers " + item->text(0) + " with another icon"));
+    }
 }
 
 void TestCentralWidget::completerHoldsEveryObjectSorted()

@@ -115,6 +115,7 @@ private slots:
     void letterWithoutContentOpensEmpty();
     void typingChangesExactlyItsValue();
     void indicatorClickWritesExactlyTheObjectFile();
+    void indicatorShowsTheIconOfTheSaveState();
     void commitOfASavedFormDoesNothing();
     void leavingSaves_data();
     void leavingSaves();
@@ -332,6 +333,23 @@ void TestEditForm::indicatorClickWritesExactlyTheObjectFile()
     QCOMPARE(after.value(file), expected);
     QVERIFY(!form->isUnsaved());
     QVERIFY(fixture.context()->saveStateIndicator->isSaved());
+}
+
+void TestEditForm::indicatorShowsTheIconOfTheSaveState()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    SaveStateIndicator *indicator = fixture.context()->saveStateIndicator;
+    const QString saved = QStringLiteral(":/images/saved_icon.svg");
+    const QString unsaved = QStringLiteral(":/images/unsaved_icon.svg");
+    QVERIFY2(rendersAs(indicator->icon(), saved), "a freshly opened directory does not show the saved icon");
+    QCOMPARE(indicator->toolTip(), QStringLiteral("Indicates if there are unsaved Changes on current tab"));
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Baroness");
+    QVERIFY2(rendersAs(indicator->icon(), unsaved), "an edit does not show the unsaved icon");
+    indicator->click();
+    QVERIFY2(!form->isUnsaved(), "the click did not save");
+    QVERIFY2(rendersAs(indicator->icon(), saved), "a save does not show the saved icon");
 }
 
 void TestEditForm::commitOfASavedFormDoesNothing()
