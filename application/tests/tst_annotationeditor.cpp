@@ -250,6 +250,8 @@ private slots:
     void addsAnnotationFromSelection();
     void addsFirstAnnotationOfEmptyCategory();
     void typingStoresCommentInFormLanguage();
+    void commentTextsOfBothLanguages_data();
+    void commentTextsOfBothLanguages();
     void changesRangeKeepingEverythingElse();
     void punctuationCycle();
     void deletesAndFreesItems();
@@ -424,6 +426,61 @@ void TestAnnotationEditor::typingStoresCommentInFormLanguage()
     line->selectAll();
     QTest::keyClicks(line, QStringLiteral("Frau von R."));
     QCOMPARE(letter.comment(personId, 2), QStringLiteral("Frau von R."));
+}
+
+void TestAnnotationEditor::commentTextsOfBothLanguages_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("shown");   // the start of the sample's text in that language
+    QTest::newRow("en") << int(curspec::LanguageId_en) << QString::fromUtf8("The monks of the Brotherhood of Hagia Elpis.\n");
+    QTest::newRow("de") << int(curspec::LanguageId_de) << QString::fromUtf8("Die Mönche der Bruderschaft der Hagia Elpis.\n");
+}
+
+// A form shows and edits an annotation's comment text in its own language;
+// saving writes that language's group of the annotation and keeps the
+// other's.
+void TestAnnotationEditor::commentTextsOfBothLanguages()
+{
+    QFETCH(int, language);
+    QFETCH(QString, shown);
+    const QByteArray own = language == curspec::LanguageId_en ? "\t[en]\n" : "\t[de]\n";
+    const QByteArray other = language == curspec::LanguageId_en ? "\t[de]\n" : "\t[en]\n";
+    // The group of `header` in an annotation file: up to the next group or annotation.
+    const auto group = [](const QByteArray &bytes, const QByteArray &header) {
+        const int start = bytes.indexOf(header);
+        if (start < 0)
+            return QByteArray("(no group)");
+        int end = start + header.size();
+        while (end < bytes.size() && bytes.mid(end, 2) == "\t\t")
+            end = bytes.indexOf('\n', end) + 1;
+        return bytes.mid(start, end - start);
+    };
+    LetterForm letter{curspec::LanguageId(language)};
+    QVERIFY(letter.isOpen());
+    const QString file = QStringLiteral("letter/2/3/hist-comment");
+    const QByteArray before = readFile(letter.edition, file);
+    CategoryEdit *hist = letter.show(HistTab);
+    QCOMPARE(hist->annotations().count(), 1);
+    const quint32 id = hist->annotations().at(0).id;
+    const quint64 otherField = language == curspec::LanguageId_en ? 2 : 1;
+    const QString otherText = letter.comment(id, otherField);
+    auto *editor = qobject_cast<QPlainTextEdit *>(hist->commentEditor());
+    QVERIFY2(editor->toPlainText().startsWith(shown), qPrintable("the editor shows " + editor->toPlainText()));
+
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Neu"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("zweite"));
+    QCOMPARE(letter.comment(id, quint64(language) + 1), QStringLiteral("Neu\nzweite"));
+    QCOMPARE(letter.comment(id, otherField), otherText);
+    letter.form->commitChanges();
+    QVERIFY2(!letter.form->isUnsaved(), "saving failed");
+
+    const QByteArray after = readFile(letter.edition, file);
+    QCOMPARE(group(after, own), own + "\t\tNeu\n\t\tzweite\n");
+    QCOMPARE(group(after, other), group(before, other));
+    QVERIFY2(group(before, other).size() > 40, "the sample's annotation lacks the other language's text");
 }
 
 void TestAnnotationEditor::changesRangeKeepingEverythingElse()
