@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -256,6 +257,8 @@ private slots:
     void punctuationCycle();
     void deletesAndFreesItems();
     void linksMoveTheSlider();
+    void rightClickMenuFollowsTheTab_data();
+    void rightClickMenuFollowsTheTab();
     void menuWithoutSelectionAsksForOne();
     void selectionEndsInWhiteSpace_data();
     void selectionEndsInWhiteSpace();
@@ -625,6 +628,51 @@ void TestAnnotationEditor::linksMoveTheSlider()
     emit letter.view->anchorClicked(QUrl(QStringLiteral("3;1")));
     QCOMPARE(persons->current(), 1);
     QVERIFY2(!letter.form->isUnsaved(), "following links marked the form unsaved");
+}
+
+void TestAnnotationEditor::rightClickMenuFollowsTheTab_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("added");   // the entries after the text's own
+    const QStringList annotationEntries{":1", "Add Annotation:1", "Change Annotation:1"};
+    QTest::newRow("translation") << int(TranslationTab) << QStringList();
+    QTest::newRow("metadata") << int(MetadataTab) << QStringList();
+    QTest::newRow("historical comment") << int(HistTab) << annotationEntries;
+    QTest::newRow("person") << int(PersonTab) << annotationEntries;
+    QTest::newRow("paragraph") << int(ParagraphTab) << annotationEntries;
+}
+
+// A right click in the letter text shows the text's own menu; a category
+// tab adds a separator, "Add Annotation" and "Change Annotation" to it.
+// Dismissing the menu changes nothing.
+void TestAnnotationEditor::rightClickMenuFollowsTheTab()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, added);
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    letter.show(Tab(tab));
+    letter.select(QStringLiteral("Madame"));
+    const QPoint point(4, 4);
+    QStringList expected;
+    {
+        const std::unique_ptr<QMenu> standard(letter.view->createStandardContextMenu(point));
+        for (QAction *action : standard->actions())
+            expected << action->text() + (action->isEnabled() ? QStringLiteral(":1") : QStringLiteral(":0"));
+    }
+    QVERIFY2(!expected.isEmpty() && expected.first().startsWith(QStringLiteral("&Copy")), qPrintable(expected.join(", ")));
+    expected << added;
+    const int records = letter.content->comments.size();
+    letter.window->statusBar()->clearMessage();
+
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(QString()));
+    emit letter.view->customContextMenuRequested(point);
+    QVERIFY2(driver.allAnswered() && driver.unexpected.isEmpty(), "no menu came up, or another window did");
+    QCOMPARE(driver.menuEntries, expected);
+    QCOMPARE(letter.content->comments.size(), records);
+    QVERIFY2(!letter.form->isUnsaved(), "dismissing the menu marked the form unsaved");
+    QCOMPARE(letter.status(), QString());
 }
 
 void TestAnnotationEditor::menuWithoutSelectionAsksForOne()
