@@ -257,6 +257,7 @@ private slots:
     void punctuationCycle();
     void deletesAndFreesItems();
     void linksMoveTheSlider();
+    void linksWithTwoDigitsAndAcrossParagraphs();
     void rightClickMenuFollowsTheTab_data();
     void rightClickMenuFollowsTheTab();
     void menuWithoutSelectionAsksForOne();
@@ -673,6 +674,52 @@ void TestAnnotationEditor::rightClickMenuFollowsTheTab()
     QCOMPARE(letter.content->comments.size(), records);
     QVERIFY2(!letter.form->isUnsaved(), "dismissing the menu marked the form unsaved");
     QCOMPARE(letter.status(), QString());
+}
+
+// Twelve person annotations: the first from "Madame," (paragraph 2) to "père"
+// (paragraph 3), then the words 3 to 13 of paragraph 3, one each, so that the
+// last two links are "3;10" ("votre") and "3;11" ("aimable").
+void TestAnnotationEditor::linksWithTwoDigitsAndAcrossParagraphs()
+{
+    LetterForm::editContent = [](SampleEdition &edition) {
+        QByteArray annotations = "@p2w1-p3w2:\n";
+        for (int word = 3; word <= 13; ++word)
+            annotations += "@p3w" + QByteArray::number(word) + ":\n";
+        edition.write(QStringLiteral("letter/2/3/person-ref"), annotations);
+    };
+    LetterForm letter;
+    LetterForm::editContent = nullptr;
+    QVERIFY(letter.isOpen());
+    letter.window->resize(1000, 800);
+    letter.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(letter.window.get()));
+    CategoryEdit *persons = letter.show(PersonTab);
+    QCOMPARE(persons->annotations().count(), 12);
+    QTextDocument *document = letter.view->document();
+    QCOMPARE(anchoredText(document, "3;0"), QString::fromUtf8("Madame,Mon père"));
+    QCOMPARE(anchoredText(document, "3;1"), QString::fromUtf8("étant"));
+    QCOMPARE(anchoredText(document, "3;10"), QStringLiteral("votre"));
+    QCOMPARE(anchoredText(document, "3;11"), QStringLiteral("aimable"));
+
+    // A click inside `word` (the first with that text) makes its annotation current.
+    const auto clickOn = [&letter](const QString &word) {
+        QTextCursor cursor(letter.view->document());
+        cursor.setPosition(letter.view->toPlainText().indexOf(word) + 1);
+        letter.view->setTextCursor(cursor);
+        letter.view->ensureCursorVisible();
+        QTest::mouseClick(letter.view->viewport(), Qt::LeftButton, {},
+                          letter.view->cursorRect(cursor).center() + QPoint(2, 0));
+    };
+    clickOn(QStringLiteral("aimable"));
+    QCOMPARE(persons->current(), 11);
+    clickOn(QStringLiteral("votre"));
+    QCOMPARE(persons->current(), 10);
+    clickOn(QStringLiteral("Mon p"));
+    QCOMPARE(persons->current(), 0);
+    clickOn(QStringLiteral("votre"));
+    clickOn(QStringLiteral("Madame,\n"));
+    QCOMPARE(persons->current(), 0);
+    QVERIFY2(!letter.form->isUnsaved(), "following links marked the form unsaved");
 }
 
 void TestAnnotationEditor::menuWithoutSelectionAsksForOne()
