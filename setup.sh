@@ -34,10 +34,13 @@ install_missing_packages() {
     apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# Configures <dir> with the CMake options after <target> and builds <target>:
+# "all" for the editor with every test and benchmark, "quodex" for the editor
+# alone.
 build() {
-    local dir=$1; shift
+    local dir=$1 target=$2; shift 2
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "$(nproc)" --target "$target"
 }
 
 run_tests() {
@@ -48,17 +51,21 @@ run_tests() {
 
 # Starts the editor on a copy of the sample edition, made under the build
 # directory at the first run and kept afterwards, so that edits never touch
-# the repository's sample (which the tests start from). Its settings are a
-# fresh folder under the build directory: the user's own stay as they are.
+# the repository's sample (which the tests start from). Its settings live in
+# a folder of their own under the build directory, so the user's own stay as
+# they are; the folder is seeded with the copy as the preset directory only
+# when it is missing, so whatever is set in Tools > Settings is kept from one
+# run to the next.
 run_editor() {
     local dir=$1 config sample
     config="$PWD/$dir/run-settings"
     sample="$PWD/$dir/sample-edition"
     [ -d "$sample" ] || cp -R examples/sample-edition "$sample"
-    rm -rf "$config"
-    mkdir -p "$config/quodex"
-    sample=${sample//\\/\\\\}
-    printf '[General]\npresetDirectory="%s"\n' "${sample//\"/\\\"}" >"$config/quodex/mainwindow.ini"
+    if [ ! -d "$config" ]; then
+        mkdir -p "$config/quodex"
+        sample=${sample//\\/\\\\}
+        printf '[General]\npresetDirectory="%s"\n' "${sample//\"/\\\"}" >"$config/quodex/mainwindow.ini"
+    fi
     XDG_CONFIG_HOME="$config" exec "$dir/application/quodex"
 }
 
@@ -75,10 +82,10 @@ test)
     done
     install_missing_packages
     if [ "$sanitize" = yes ]; then
-        build build-sanitize -DQUODEX_SANITIZE=ON
+        build build-sanitize all -DQUODEX_SANITIZE=ON
         run_tests build-sanitize
     else
-        build build
+        build build all
         run_tests build
     fi
     ;;
@@ -89,7 +96,7 @@ run)
         exit 1
     fi
     install_missing_packages
-    build build
+    build build quodex
     run_editor build
     ;;
 fuzz)

@@ -41,7 +41,8 @@ ModalDriver::Answer ModalDriver::choose(const QString &text)
         QAction *chosen = nullptr;
         if (menu) {
             for (QAction *action : menu->actions()) {
-                if (action->text() == text && action->isEnabled())
+                // A separator has no text either, and cannot be chosen.
+                if (action->text() == text && action->isEnabled() && !action->isSeparator())
                     chosen = action;
             }
         }

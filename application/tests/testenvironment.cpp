@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <cstdio>
@@ -44,6 +48,13 @@ void SettingsSandbox::set(const QString &key, const QVariant &value)
     QSettings(QSettings::IniFormat, QSettings::UserScope, organisation).setValue(key, value);
 }
 
+bool SettingsSandbox::writeFile(const QByteArray &ini)
+{
+    QFile file(QSettings(QSettings::IniFormat, QSettings::UserScope, organisation).fileName());
+    return QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(ini) == ini.size();
+}
+
 QVariant SettingsSandbox::get(const QString &key) const
 {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, organisation).value(key);
@@ -64,6 +75,23 @@ bool SampleEdition::write(const QString &relative, const QByteArray &bytes) cons
     QFile out(file(relative));
     return QDir().mkpath(QFileInfo(out.fileName()).path()) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && out.write(bytes) == bytes.size();
+}
+
+bool rendersAs(const QIcon &icon, const QString &path)
+{
+    const QImage expected = QIcon(path).pixmap(32, 32).toImage();
+    return !expected.isNull() && icon.pixmap(32, 32).toImage() == expected;
+}
+
+int statusTimeout(const QStatusBar *bar)
+{
+    // A message with a time limit starts the bar's own clearing timer; one
+    // without stops it.
+    for (const QTimer *timer : bar->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive())
+            return timer->interval();
+    }
+    return 0;
 }
 
 QStringList childLabels(const QTreeWidgetItem *item)

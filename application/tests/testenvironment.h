@@ -22,6 +22,9 @@ public:
 
     // Writes one setting, as the settings dialog would.
     void set(const QString &key, const QVariant &value);
+    // Replaces the settings file by `ini`, as a user editing it by hand would.
+    // Returns true iff written.
+    bool writeFile(const QByteArray &ini);
     QVariant get(const QString &key) const;
     bool contains(const QString &key) const;
 
@@ -47,7 +50,17 @@ private:
     bool copied = false;
 };
 
+class QIcon;
+class QStatusBar;
 class QTreeWidgetItem;
+
+// Returns true iff `icon` renders at 32 x 32 pixels exactly as the icon of
+// the resource `path` does.
+bool rendersAs(const QIcon &icon, const QString &path);
+
+// Returns how long `bar` keeps its current message from now on: the interval
+// of the timer that clears it, 0 when the message stays until the next one.
+int statusTimeout(const QStatusBar *bar);
 
 // Returns the labels of the children of `item`, in order.
 QStringList childLabels(const QTreeWidgetItem *item);

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -69,6 +70,12 @@ quint64 letterIdIn(spec::v1_0::DirFrontend &store, quint64 book, quint64 letter)
             found = id;
     });
     return found;
+}
+
+QByteArray readFile(const SampleEdition &edition, const QString &relative)
+{
+    QFile file(edition.file(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 // The characters of the document that carry the anchor `href`, joined.
@@ -244,11 +251,18 @@ private slots:
     void addsAnnotationFromSelection();
     void addsFirstAnnotationOfEmptyCategory();
     void typingStoresCommentInFormLanguage();
+    void commentTextsOfBothLanguages_data();
+    void commentTextsOfBothLanguages();
     void changesRangeKeepingEverythingElse();
     void punctuationCycle();
     void deletesAndFreesItems();
     void linksMoveTheSlider();
+    void linksWithTwoDigitsAndAcrossParagraphs();
+    void rightClickMenuFollowsTheTab_data();
+    void rightClickMenuFollowsTheTab();
     void menuWithoutSelectionAsksForOne();
+    void selectionEndsInWhiteSpace_data();
+    void selectionEndsInWhiteSpace();
     void focusOutKeepsSelectionOnlyForPopupsAndWindows_data();
     void focusOutKeepsSelectionOnlyForPopupsAndWindows();
     void writeBackKeepsWordNumbering();
@@ -288,10 +302,9 @@ void TestAnnotationEditor::opensTextAndCategories()
         records += a.type == tab - HistTab + 1 ? 1 : 0;
     QCOMPARE(category->annotations().count(), records);
     QVERIFY2(records > 0, "the sample letter lacks annotations of this type");
-    const bool several = records >= 2;
-    QCOMPARE(category->findChild<QSlider *>()->isVisibleTo(category), several);
-    QCOMPARE(category->findChild<QCheckBox *>()->isVisibleTo(category), several);
-    QCOMPARE(category->findChild<QPushButton *>()->isVisibleTo(category), several);
+    QCOMPARE(category->findChild<QSlider *>()->isVisibleTo(category), records >= 2);
+    QVERIFY2(category->findChild<QCheckBox *>()->isVisibleTo(category), "the punctuation box is hidden");
+    QVERIFY2(category->findChild<QPushButton *>()->isVisibleTo(category), "the delete button is hidden");
     QCOMPARE(category->current(), 0);
     QVERIFY2(category->commentEditor()->isEnabled(), "the current annotation's editor is disabled");
     const QString shown = oneLine ? qobject_cast<QLineEdit *>(category->commentEditor())->text()
@@ -381,8 +394,10 @@ void TestAnnotationEditor::addsFirstAnnotationOfEmptyCategory()
     QCOMPARE(slider->maximum(), 0);
     QCOMPARE(persons->current(), 0);
     QVERIFY2(persons->commentEditor()->isEnabled(), "the new annotation's editor is disabled");
-    QVERIFY2(!slider->isVisibleTo(persons) && !persons->findChild<QPushButton *>()->isVisibleTo(persons),
-             "the tool row shows for a single annotation");
+    QVERIFY2(!slider->isVisibleTo(persons), "the slider shows for a single annotation");
+    QVERIFY2(persons->findChild<QPushButton *>()->isVisibleTo(persons)
+                 && persons->findChild<QCheckBox *>()->isVisibleTo(persons),
+             "the single annotation cannot be deleted or given its punctuation");
     QCOMPARE(anchoredText(letter.view->document(), "3;0"), QStringLiteral("Madame,"));
 }
 
@@ -417,6 +432,61 @@ void TestAnnotationEditor::typingStoresCommentInFormLanguage()
     QCOMPARE(letter.comment(personId, 2), QStringLiteral("Frau von R."));
 }
 
+void TestAnnotationEditor::commentTextsOfBothLanguages_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("shown");   // the start of the sample's text in that language
+    QTest::newRow("en") << int(curspec::LanguageId_en) << QString::fromUtf8("The monks of the Brotherhood of Hagia Elpis.\n");
+    QTest::newRow("de") << int(curspec::LanguageId_de) << QString::fromUtf8("Die Mönche der Bruderschaft der Hagia Elpis.\n");
+}
+
+// A form shows and edits an annotation's comment text in its own language;
+// saving writes that language's group of the annotation and keeps the
+// other's.
+void TestAnnotationEditor::commentTextsOfBothLanguages()
+{
+    QFETCH(int, language);
+    QFETCH(QString, shown);
+    const QByteArray own = language == curspec::LanguageId_en ? "\t[en]\n" : "\t[de]\n";
+    const QByteArray other = language == curspec::LanguageId_en ? "\t[de]\n" : "\t[en]\n";
+    // The group of `header` in an annotation file: up to the next group or annotation.
+    const auto group = [](const QByteArray &bytes, const QByteArray &header) {
+        const int start = bytes.indexOf(header);
+        if (start < 0)
+            return QByteArray("(no group)");
+        int end = start + header.size();
+        while (end < bytes.size() && bytes.mid(end, 2) == "\t\t")
+            end = bytes.indexOf('\n', end) + 1;
+        return bytes.mid(start, end - start);
+    };
+    LetterForm letter{curspec::LanguageId(language)};
+    QVERIFY(letter.isOpen());
+    const QString file = QStringLiteral("letter/2/3/hist-comment");
+    const QByteArray before = readFile(letter.edition, file);
+    CategoryEdit *hist = letter.show(HistTab);
+    QCOMPARE(hist->annotations().count(), 1);
+    const quint32 id = hist->annotations().at(0).id;
+    const quint64 otherField = language == curspec::LanguageId_en ? 2 : 1;
+    const QString otherText = letter.comment(id, otherField);
+    auto *editor = qobject_cast<QPlainTextEdit *>(hist->commentEditor());
+    QVERIFY2(editor->toPlainText().startsWith(shown), qPrintable("the editor shows " + editor->toPlainText()));
+
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Neu"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("zweite"));
+    QCOMPARE(letter.comment(id, quint64(language) + 1), QStringLiteral("Neu\nzweite"));
+    QCOMPARE(letter.comment(id, otherField), otherText);
+    letter.form->commitChanges();
+    QVERIFY2(!letter.form->isUnsaved(), "saving failed");
+
+    const QByteArray after = readFile(letter.edition, file);
+    QCOMPARE(group(after, own), own + "\t\tNeu\n\t\tzweite\n");
+    QCOMPARE(group(after, other), group(before, other));
+    QVERIFY2(group(before, other).size() > 40, "the sample's annotation lacks the other language's text");
+}
+
 void TestAnnotationEditor::changesRangeKeepingEverythingElse()
 {
     LetterForm letter;
@@ -444,26 +514,36 @@ void TestAnnotationEditor::changesRangeKeepingEverythingElse()
     QVERIFY(letter.form->isUnsaved());
 }
 
+// Clicks cycle the box from unchecked through partially checked to checked;
+// each state reaches the annotation's header in the saved file, and only it.
 void TestAnnotationEditor::punctuationCycle()
 {
     LetterForm letter;
     QVERIFY(letter.isOpen());
     CategoryEdit *persons = letter.show(PersonTab);
     auto *box = persons->findChild<QCheckBox *>();
-    const quint32 id = persons->annotations().at(0).id;
-    QCOMPARE(box->checkState(), Qt::CheckState(checkStateOfPunc(letter.record(id)->punc)));
-    QSet<int> seen;
-    for (int click = 0; click < 3; ++click) {
+    const QString file = QStringLiteral("letter/2/3/person-ref");
+    const QByteArray original = readFile(letter.edition, file);
+    const QByteArray header = "@p2w1|.:\n";
+    QVERIFY2(original.startsWith(header), "the sample's first person annotation has another header");
+    QCOMPARE(box->checkState(), Qt::Unchecked);
+
+    const struct
+    {
+        Qt::CheckState state;
+        QByteArray header;
+    } steps[] = {{Qt::PartiallyChecked, "@p2w1:\n"}, {Qt::Checked, "@p2w1|:\n"}, {Qt::Unchecked, "@p2w1|.:\n"}};
+    for (const auto &step : steps) {
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-        seen.insert(letter.record(id)->punc);
-        QCOMPARE(letter.record(id)->punc, puncOfCheckState(box->checkState()));
-        QCOMPARE(persons->annotations().at(0).punc, letter.record(id)->punc);
+        QCOMPARE(box->checkState(), step.state);
+        QVERIFY2(letter.form->isUnsaved(), "the click did not mark the form unsaved");
+        letter.form->commitChanges();
+        QVERIFY2(!letter.form->isUnsaved(), "saving failed");
+        QCOMPARE(readFile(letter.edition, file), QByteArray(original).replace(0, header.size(), step.header));
     }
-    QCOMPARE(seen.size(), 3);
-    QVERIFY(letter.form->isUnsaved());
-    // The other annotations keep theirs; showing another one shows its own.
+    // Showing another annotation shows its own option: the second is unset.
     persons->findChild<QSlider *>()->setValue(1);
-    QCOMPARE(box->checkState(), Qt::CheckState(checkStateOfPunc(letter.record(persons->annotations().at(1).id)->punc)));
+    QCOMPARE(box->checkState(), Qt::PartiallyChecked);
 }
 
 void TestAnnotationEditor::deletesAndFreesItems()
@@ -493,9 +573,31 @@ void TestAnnotationEditor::deletesAndFreesItems()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(persons->annotations().count(), 1);
     QCOMPARE(persons->annotations().at(0).id, remaining);
-    QVERIFY2(!slider->isVisibleTo(persons) && !button->isVisibleTo(persons),
-             "the tool row shows for a single annotation");
+    QVERIFY2(!slider->isVisibleTo(persons), "the slider shows for a single annotation");
+    QVERIFY2(button->isVisibleTo(persons) && persons->findChild<QCheckBox *>()->isVisibleTo(persons),
+             "the last annotation cannot be deleted or given its punctuation");
     QCOMPARE(qobject_cast<QLineEdit *>(persons->commentEditor())->text(), letter.comment(remaining));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(persons->annotations().count(), 0);
+    QVERIFY2(!letter.record(remaining), "the last annotation's record stays");
+    QCOMPARE(persons->current(), -1);
+    QVERIFY2(!persons->commentEditor()->isEnabled(), "the editor is enabled without an annotation");
+    QVERIFY2(!slider->isVisibleTo(persons) && !button->isVisibleTo(persons)
+                 && !persons->findChild<QCheckBox *>()->isVisibleTo(persons),
+             "the tool row shows without an annotation");
+    QCOMPARE(anchorCount(letter.view->document()), 0);
+
+    // The emptied category reaches its file on save, and stays empty.
+    letter.form->commitChanges();
+    QVERIFY2(!letter.form->isUnsaved(), "saving failed");
+    QFile file(letter.edition.file(QStringLiteral("letter/2/3/person-ref")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray());
+    spec::v1_0::DirFrontend reloaded{QDir(letter.edition.path())};
+    reloaded.load();
+    for (const QString &line : describeLetter(reloaded, letterIdIn(reloaded, 2, 3)).mid(1))
+        QVERIFY2(!line.startsWith(QStringLiteral("3 ")), qPrintable("a person annotation came back: " + line));
 }
 
 void TestAnnotationEditor::linksMoveTheSlider()
@@ -529,6 +631,97 @@ void TestAnnotationEditor::linksMoveTheSlider()
     QVERIFY2(!letter.form->isUnsaved(), "following links marked the form unsaved");
 }
 
+void TestAnnotationEditor::rightClickMenuFollowsTheTab_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("added");   // the entries after the text's own
+    const QStringList annotationEntries{":1", "Add Annotation:1", "Change Annotation:1"};
+    QTest::newRow("translation") << int(TranslationTab) << QStringList();
+    QTest::newRow("metadata") << int(MetadataTab) << QStringList();
+    QTest::newRow("historical comment") << int(HistTab) << annotationEntries;
+    QTest::newRow("person") << int(PersonTab) << annotationEntries;
+    QTest::newRow("paragraph") << int(ParagraphTab) << annotationEntries;
+}
+
+// A right click in the letter text shows the text's own menu; a category
+// tab adds a separator, "Add Annotation" and "Change Annotation" to it.
+// Dismissing the menu changes nothing.
+void TestAnnotationEditor::rightClickMenuFollowsTheTab()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, added);
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    letter.show(Tab(tab));
+    letter.select(QStringLiteral("Madame"));
+    const QPoint point(4, 4);
+    QStringList expected;
+    {
+        const std::unique_ptr<QMenu> standard(letter.view->createStandardContextMenu(point));
+        for (QAction *action : standard->actions())
+            expected << action->text() + (action->isEnabled() ? QStringLiteral(":1") : QStringLiteral(":0"));
+    }
+    QVERIFY2(!expected.isEmpty() && expected.first().startsWith(QStringLiteral("&Copy")), qPrintable(expected.join(", ")));
+    expected << added;
+    const int records = letter.content->comments.size();
+    letter.window->statusBar()->clearMessage();
+
+    ModalDriver driver;
+    driver.expect(ModalDriver::choose(QString()));
+    emit letter.view->customContextMenuRequested(point);
+    QVERIFY2(driver.allAnswered() && driver.unexpected.isEmpty(), "no menu came up, or another window did");
+    QCOMPARE(driver.menuEntries, expected);
+    QCOMPARE(letter.content->comments.size(), records);
+    QVERIFY2(!letter.form->isUnsaved(), "dismissing the menu marked the form unsaved");
+    QCOMPARE(letter.status(), QString());
+}
+
+// Twelve person annotations: the first from "Madame," (paragraph 2) to "père"
+// (paragraph 3), then the words 3 to 13 of paragraph 3, one each, so that the
+// last two links are "3;10" ("votre") and "3;11" ("aimable").
+void TestAnnotationEditor::linksWithTwoDigitsAndAcrossParagraphs()
+{
+    LetterForm::editContent = [](SampleEdition &edition) {
+        QByteArray annotations = "@p2w1-p3w2:\n";
+        for (int word = 3; word <= 13; ++word)
+            annotations += "@p3w" + QByteArray::number(word) + ":\n";
+        edition.write(QStringLiteral("letter/2/3/person-ref"), annotations);
+    };
+    LetterForm letter;
+    LetterForm::editContent = nullptr;
+    QVERIFY(letter.isOpen());
+    letter.window->resize(1000, 800);
+    letter.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(letter.window.get()));
+    CategoryEdit *persons = letter.show(PersonTab);
+    QCOMPARE(persons->annotations().count(), 12);
+    QTextDocument *document = letter.view->document();
+    QCOMPARE(anchoredText(document, "3;0"), QString::fromUtf8("Madame,Mon père"));
+    QCOMPARE(anchoredText(document, "3;1"), QString::fromUtf8("étant"));
+    QCOMPARE(anchoredText(document, "3;10"), QStringLiteral("votre"));
+    QCOMPARE(anchoredText(document, "3;11"), QStringLiteral("aimable"));
+
+    // A click inside `word` (the first with that text) makes its annotation current.
+    const auto clickOn = [&letter](const QString &word) {
+        QTextCursor cursor(letter.view->document());
+        cursor.setPosition(letter.view->toPlainText().indexOf(word) + 1);
+        letter.view->setTextCursor(cursor);
+        letter.view->ensureCursorVisible();
+        QTest::mouseClick(letter.view->viewport(), Qt::LeftButton, {},
+                          letter.view->cursorRect(cursor).center() + QPoint(2, 0));
+    };
+    clickOn(QStringLiteral("aimable"));
+    QCOMPARE(persons->current(), 11);
+    clickOn(QStringLiteral("votre"));
+    QCOMPARE(persons->current(), 10);
+    clickOn(QStringLiteral("Mon p"));
+    QCOMPARE(persons->current(), 0);
+    clickOn(QStringLiteral("votre"));
+    clickOn(QStringLiteral("Madame,\n"));
+    QCOMPARE(persons->current(), 0);
+    QVERIFY2(!letter.form->isUnsaved(), "following links marked the form unsaved");
+}
+
 void TestAnnotationEditor::menuWithoutSelectionAsksForOne()
 {
     LetterForm letter;
@@ -538,8 +731,55 @@ void TestAnnotationEditor::menuWithoutSelectionAsksForOne()
     letter.select(3, 3);
     QVERIFY2(chooseInMenu(persons, QStringLiteral("Add Annotation")), "the annotation menu did not run as expected");
     QCOMPARE(letter.status(), QStringLiteral("Select some text to markup first"));
+    QCOMPARE(statusTimeout(letter.window->statusBar()), 2000);
     QCOMPARE(letter.content->comments.size(), before);
     QVERIFY(!letter.form->isUnsaved());
+}
+
+void TestAnnotationEditor::selectionEndsInWhiteSpace_data()
+{
+    QTest::addColumn<QString>("around");     // where in the text the selection is
+    QTest::addColumn<QString>("selected");   // the selection, within `around`
+    QTest::addColumn<QString>("range");      // empty: nothing to annotate
+    // "Madame," is paragraph 2; "Agréez, Madame, mes ..." starts paragraph 5.
+    QTest::newRow("triple-clicked line") << "Madame,\n\nMon" << "Madame,\n" << "2.1-2.1";
+    QTest::newRow("line and the empty line after it") << "Madame,\n\nMon" << "Madame,\n\n" << "2.1-2.1";
+    QTest::newRow("word and the blank after it") << "Agréez, Madame, mes" << "Agréez, " << "5.1-5.1";
+    QTest::newRow("blank and the word after it") << "Agréez, Madame, mes" << " Madame," << "5.2-5.2";
+    QTest::newRow("blanks around a word") << "Agréez, Madame, mes" << " Madame, " << "5.2-5.2";
+    QTest::newRow("blank only") << "Agréez, Madame, mes" << " " << "";
+    QTest::newRow("empty line only") << "Madame,\n\nMon" << "\n\n" << "";
+}
+
+// Each end of a selection maps to a word inside it: the start to the word
+// after white space, the end to the word before it; white space alone
+// selects nothing.
+void TestAnnotationEditor::selectionEndsInWhiteSpace()
+{
+    QFETCH(QString, around);
+    QFETCH(QString, selected);
+    QFETCH(QString, range);
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    CategoryEdit *persons = letter.show(PersonTab);
+    const int before = letter.content->comments.size();
+    const int at = letter.view->textIndex().text().indexOf(around);
+    QVERIFY2(at >= 0 && around.contains(selected), "the row's text is not in the letter");
+    const int start = at + around.indexOf(selected);
+    letter.select(start, start + selected.size());
+    letter.window->statusBar()->clearMessage();
+    QVERIFY2(chooseInMenu(persons, QStringLiteral("Add Annotation")), "the annotation menu did not run as expected");
+
+    if (range.isEmpty()) {
+        QCOMPARE(letter.status(), QStringLiteral("Select some text to markup first"));
+        QCOMPARE(letter.content->comments.size(), before);
+        QVERIFY2(!letter.form->isUnsaved(), "white space was annotated");
+        return;
+    }
+    QCOMPARE(letter.content->comments.size(), before + 1);
+    const Annotation added = letter.content->comments.last();
+    QCOMPARE(QStringLiteral("%1.%2-%3.%4").arg(added.pbegin).arg(added.wbegin).arg(added.pend).arg(added.wend), range);
+    QCOMPARE(letter.status(), QString());
 }
 
 void TestAnnotationEditor::focusOutKeepsSelectionOnlyForPopupsAndWindows_data()
@@ -685,7 +925,8 @@ void TestAnnotationEditor::failedAddIsShownInStatusBar()
     const QByteArray console =
         captureConsole([&] { ran = chooseInMenu(persons, QStringLiteral("Add Annotation")); });
     QVERIFY2(ran, "the annotation menu did not run as expected");
-    QVERIFY2(console.contains("exception: \"cannot acquire id: id too big for datatype\""),
+    QVERIFY2(console.contains("info|void CategoryEdit::contextMenu(const QPoint&)|"
+                              "exception: \"cannot acquire id: id too big for datatype\"\n"),
              console.constData());
     QVERIFY2(window.statusBar()->currentMessage().contains(QStringLiteral("cannot acquire id: id too big for datatype")),
              "the failure did not reach the status bar");

@@ -194,10 +194,18 @@ void TestAnnotationLogic::rangeOfSelection_data()
     QTest::newRow("one word") << text << 4 << 7 << true << "1.2-1.2";
     QTest::newRow("across paragraphs") << text << 0 << 14 << true << "1.1-2.1";
     QTest::newRow("partial words") << text << 5 << 11 << true << "1.2-2.1";
-    QTest::newRow("starts just after a word: that word") << text << 3 << 7 << true << "1.1-1.2";
+    QTest::newRow("starts in the blank after a word: following word") << text << 3 << 7 << true << "1.2-1.2";
     QTest::newRow("starts in white space: following word") << QStringLiteral("one  two") << 4 << 8 << true << "1.2-1.2";
-    QTest::newRow("ends in white space: following word") << text << 0 << 8 << true << "1.1-2.1";
-    QTest::newRow("past the last word: last word") << text << 19 << 19 << true << "2.2-2.2";
+    QTest::newRow("ends in the blank after a word: preceding word") << text << 0 << 4 << true << "1.1-1.1";
+    QTest::newRow("line with its line feed: preceding word") << text << 4 << 8 << true << "1.2-1.2";
+    QTest::newRow("ends where the next paragraph starts: preceding word") << text << 0 << 9 << true << "1.1-1.2";
+    QTest::newRow("white space at both ends") << text << 3 << 10 << true << "1.2-2.1";
+    QTest::newRow("blank between words only") << text << 3 << 4 << false << "";
+    QTest::newRow("paragraph break only") << text << 7 << 9 << false << "";
+    QTest::newRow("blanks before the first word") << QStringLiteral("  one") << 0 << 2 << false << "";
+    QTest::newRow("blanks after the last word") << QStringLiteral("one  ") << 3 << 5 << false << "";
+    QTest::newRow("empty selection in a word") << text << 5 << 5 << false << "";
+    QTest::newRow("empty selection after the last word") << text << 19 << 19 << false << "";
     QTest::newRow("text without words") << QStringLiteral(" \n\t ") << 0 << 2 << false << "";
 }
 

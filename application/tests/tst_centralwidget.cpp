@@ -25,6 +25,7 @@
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -35,6 +36,8 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +64,38 @@ QStringList visibleDataItems(QTreeWidget *tree)
     return labels;
 }
 
+const char dumpTreeSwitch[] = "--dump-tree";
+const QByteArray dumpReturned = QByteArrayLiteral("--- the dump returned");
+
+// The lines of a tree dump in `output`, the labels as Qt's own message
+// handler writes them ("Persons" in quotes), the keys as "key:" lines.
+QList<QByteArray> dumpLines(const QByteArray &output)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith('"') || line.startsWith("key:") || line == dumpReturned)
+            lines << line;
+    }
+    return lines;
+}
+
+// The program run with dumpTreeSwitch and an edition: opens the edition in a
+// main window, triggers Dump Tree with the standard streams as the parent
+// left them and, the moment the action returns, writes dumpReturned straight
+// to the standard error.
+int dumpTreeAndMarkItsReturn(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    SettingsSandbox settings;
+    settings.set(QStringLiteral("presetDirectory"), QString::fromLocal8Bit(argv[2]));
+    MainWindow window;
+    if (!window.openCentralWidget())
+        return 2;
+    window.findChild<QAction *>(QStringLiteral("actionDump_Tree_to_Console"))->trigger();
+    const QByteArray mark = dumpReturned + '\n';
+    return ::write(STDERR_FILENO, mark.constData(), size_t(mark.size())) == mark.size() ? 0 : 3;
+}
+
 } // namespace
 
 class TestCentralWidget : public QObject
@@ -73,6 +108,8 @@ private slots:
 
     void form();
     void sampleTree();
+    void itemIcons_data();
+    void itemIcons();
     void completerHoldsEveryObjectSorted();
     void presetLanguage_data();
     void presetLanguage();
@@ -86,6 +123,7 @@ private slots:
     void closeOtherTabs();
     void dragCarriesTheLabel();
     void debugDumps();
+    void treeDumpIntoAFileIsInOrderAndComplete();
 
 private:
     std::unique_ptr<CentralWidget> open();
@@ -170,6 +208,55 @@ void TestCentralWidget::sampleTree()
     QVERIFY2(driver.messageBoxes.isEmpty() && driver.unexpected.isEmpty(), "the sample edition showed a message box");
 }
 
+void TestCentralWidget::itemIcons_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<int>("depth");   // of the items below the root: 1 children, 2 grandchildren
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("person") << "Persons" << 1 << ":/images/person_icon.svg";
+    QTest::newRow("location") << "Locations" << 2 << ":/images/location_icon.svg";
+    QTest::newRow("bibliography") << "Bibliography" << 2 << ":/images/bibliography_icon.svg";
+    QTest::newRow("philological comment") << "Philological Comments" << 1 << ":/images/phil_icon.svg";
+    QTest::newRow("historical comment") << "Historical Comments" << 2 << ":/images/hist_icon.svg";
+    QTest::newRow("introduction section") << "Intro" << 1 << ":/images/intro_icon.svg";
+    QTest::newRow("book") << "Texts" << 1 << ":/images/book_icon.svg";
+    QTest::newRow("letter") << "Texts" << 2 << ":/images/letter_icon.svg";
+}
+
+// Every item at that depth below the root shows the icon, and so does the
+// completer entry of an object.
+void TestCentralWidget::itemIcons()
+{
+    QFETCH(QString, root);
+    QFETCH(int, depth);
+    QFETCH(QString, icon);
+    auto widget = open();
+    EditorContext *context = widget->editorContext();
+    QList<QTreeWidgetItem *> items;
+    for (int index = 0; index < context->treeWidget->topLevelItemCount(); ++index) {
+        if (context->treeWidget->topLevelItem(index)->text(0) == root)
+            items << context->treeWidget->topLevelItem(index);
+    }
+    for (int level = 0; level < depth; ++level) {
+        QList<QTreeWidgetItem *> children;
+        for (QTreeWidgetItem *item : items) {
+            for (int child = 0; child < item->childCount(); ++child)
+                children << item->child(child);
+        }
+        items = children;
+    }
+    QVERIFY2(!items.isEmpty(), "the sample edition has no such items");
+    auto *model = qobject_cast<QStandardItemModel *>(context->completer->model());
+    for (QTreeWidgetItem *item : items) {
+        QVERIFY2(rendersAs(item->icon(0), icon), qPrintable(item->text(0) + " shows another icon"));
+        if (!dynamic_cast<DataItem *>(item) || root == QLatin1String("Texts"))
+            continue;
+        const QList<QStandardItem *> entries = model->findItems(item->text(0));
+        QVERIFY2(!entries.isEmpty() && rendersAs(entries.first()->icon(), icon),
+                 qPrintable("the completer offers " + item->text(0) + " with another icon"));
+    }
+}
+
 void TestCentralWidget::completerHoldsEveryObjectSorted()
 {
     auto widget = open();
@@ -194,6 +281,7 @@ void TestCentralWidget::presetLanguage_data()
     QTest::newRow("none") << QVariant() << 0;
     QTest::newRow("de") << QVariant(1) << 1;
     QTest::newRow("7") << QVariant(7) << 0;
+    QTest::newRow("2^32 + 1") << QVariant(Q_INT64_C(4294967297)) << 0;
 }
 
 void TestCentralWidget::presetLanguage()
@@ -319,9 +407,13 @@ void TestCentralWidget::tabsCommitWhenLeft()
     QCOMPARE(first->writes, 1);
     widget->editorContext()->saveStateIndicator->click();
     QCOMPARE(second->writes, 1);
+    // Closing the tab before it shifts the current tab's index; the current
+    // form was not left and is not committed.
     emit tabs->tabCloseRequested(0);
     QCOMPARE(first->deleted, 1);
+    QCOMPARE(second->commits, 1);
     widget->closeAllTabs();
+    QCOMPARE(second->commits, 2);
     QCOMPARE(second->deleted, 1);
     QCOMPARE(tabs->count(), 0);
 }
@@ -399,5 +491,48 @@ void TestCentralWidget::debugDumps()
     QVERIFY2(store.contains("Amalie von R"), "the store dump misses a person");
 }
 
-QUODEX_WIDGET_TEST_MAIN(TestCentralWidget)
+// With both standard streams in one file, as a user redirects them, the
+// labels (message log, standard error) and the keys (standard output)
+// alternate as the tree has them, and all of the dump is in the file when
+// the action returns.
+void TestCentralWidget::treeDumpIntoAFileIsInOrderAndComplete()
+{
+    settings->set("presetDirectory", sample->path());
+    QList<QByteArray> expected;
+    {
+        MainWindow window;
+        QVERIFY(window.openCentralWidget());
+        QByteArray dump = captureConsole([&] { window.openCentralWidget()->dumpTree(); });
+        expected = dumpLines(dump.replace("info|void BaseItem::dump()|", ""));
+    }
+    QVERIFY2(expected.size() > 50, "the sample edition gives too short a dump");
+    expected << dumpReturned;
+
+    QTemporaryDir dir;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setStandardOutputFile(dir.filePath(QStringLiteral("dump")));
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(dumpTreeSwitch), sample->path()});
+    QVERIFY2(child.waitForFinished(90000), "the dumping program did not end");
+    QFile file(dir.filePath(QStringLiteral("dump")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray output = file.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    const QList<QByteArray> lines = dumpLines(output);
+    for (int i = 0; i < std::max(lines.size(), expected.size()); ++i) {
+        QVERIFY2(i < lines.size() && i < expected.size() && lines.at(i) == expected.at(i),
+                 qPrintable(QStringLiteral("line %1 of the file is %2 instead of %3")
+                                .arg(i)
+                                .arg(QString::fromUtf8(lines.value(i, "(none)")))
+                                .arg(QString::fromUtf8(expected.value(i, "(none)")))));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], dumpTreeSwitch) == 0)
+        return dumpTreeAndMarkItsReturn(argc, argv);
+    TestCentralWidget test;
+    return runWidgetTest(&test, argc, argv, 120);
+}
 #include "tst_centralwidget.moc"

@@ -127,10 +127,13 @@ private slots:
     void letterWithoutContentOpensEmpty();
     void typingChangesExactlyItsValue();
     void indicatorClickWritesExactlyTheObjectFile();
+    void indicatorShowsTheIconOfTheSaveState();
     void commitOfASavedFormDoesNothing();
     void leavingSaves_data();
     void leavingSaves();
     void closingALettersFormsSavesIt();
+    void translationWritesOnlyItsLanguage_data();
+    void translationWritesOnlyItsLanguage();
     void oneFormPerObjectAndLanguage();
     void sexIsOneValueForBothLanguages();
     void failedSaveKeepsFormOpenAndLosesNothing();
@@ -349,6 +352,23 @@ void TestEditForm::indicatorClickWritesExactlyTheObjectFile()
     QVERIFY(fixture.context()->saveStateIndicator->isSaved());
 }
 
+void TestEditForm::indicatorShowsTheIconOfTheSaveState()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    SaveStateIndicator *indicator = fixture.context()->saveStateIndicator;
+    const QString saved = QStringLiteral(":/images/saved_icon.svg");
+    const QString unsaved = QStringLiteral(":/images/unsaved_icon.svg");
+    QVERIFY2(rendersAs(indicator->icon(), saved), "a freshly opened directory does not show the saved icon");
+    QCOMPARE(indicator->toolTip(), QStringLiteral("Indicates if there are unsaved Changes on current tab"));
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Baroness");
+    QVERIFY2(rendersAs(indicator->icon(), unsaved), "an edit does not show the unsaved icon");
+    indicator->click();
+    QVERIFY2(!form->isUnsaved(), "the click did not save");
+    QVERIFY2(rendersAs(indicator->icon(), saved), "a save does not show the saved icon");
+}
+
 void TestEditForm::commitOfASavedFormDoesNothing()
 {
     FormFixture fixture;
@@ -423,6 +443,51 @@ void TestEditForm::closingALettersFormsSavesIt()
     QVERIFY(fixture.snapshot().value("letter/2/1/translation").contains("\tNachtrag\n"));
 }
 
+void TestEditForm::translationWritesOnlyItsLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QByteArray>("own");     // the section header of the form's language
+    QTest::addColumn<QByteArray>("other");
+    QTest::newRow("en") << int(curspec::LanguageId_en) << QByteArray("[en]:\n") << QByteArray("[de]:\n");
+    QTest::newRow("de") << int(curspec::LanguageId_de) << QByteArray("[de]:\n") << QByteArray("[en]:\n");
+}
+
+// The "Translation" page edits its own language's translation: saving
+// rewrites that section of the file and leaves the other one as it was.
+void TestEditForm::translationWritesOnlyItsLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QByteArray, own);
+    QFETCH(QByteArray, other);
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    const QString file = QStringLiteral("letter/2/3/translation");
+    const QByteArray before = fixture.snapshot().value(file);
+    // The section of `header` in `bytes`: from it to the next section or the end.
+    const auto section = [](const QByteArray &bytes, const QByteArray &header) {
+        const int start = bytes.indexOf(header);
+        if (start < 0)
+            return QByteArray("(no section)");
+        const int next = bytes.indexOf("\n[", start);
+        return bytes.mid(start, next < 0 ? -1 : next + 1 - start);
+    };
+    QVERIFY2(section(before, own).size() > 20 && section(before, other).size() > 20,
+             "the sample letter lacks a translation in both languages");
+
+    EditForm *form = fixture.openForm(QStringLiteral("Epistula 3"), curspec::LanguageId(language), QStringLiteral("Liber II"));
+    QVERIFY(form);
+    auto *translation = form->findChild<QTabWidget *>()->widget(0)->findChild<TextEdit *>();
+    QVERIFY(translation);
+    translation->appendPlainText(QStringLiteral("Nachtrag"));
+    form->commitChanges();
+    QVERIFY2(!form->isUnsaved(), "saving failed");
+
+    const QByteArray after = fixture.snapshot().value(file);
+    QCOMPARE(section(after, own), section(before, own) + "\tNachtrag\n");
+    QCOMPARE(section(after, other), section(before, other));
+    QCOMPARE(after.size(), before.size() + int(qstrlen("\tNachtrag\n")));
+}
+
 void TestEditForm::oneFormPerObjectAndLanguage()
 {
     FormFixture fixture;
@@ -478,7 +543,7 @@ void TestEditForm::failedSaveKeepsFormOpenAndLosesNothing()
     QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Baroness");
     SaveStateIndicator *indicator = fixture.context()->saveStateIndicator;
     const QByteArray log = captureConsole([&] { indicator->click(); });
-    QVERIFY2(log.startsWith("info|") && log.count("exception: \"") == 1, log.constData());
+    QVERIFY2(log.startsWith("info|") && log.contains(" EditForm::commitChanges()|exception: \"") && log.count("exception: \"") == 1, log.constData());
     QVERIFY(form->isUnsaved() && !indicator->isSaved());
     const QString status = fixture.window()->statusBar()->currentMessage();
     QVERIFY2(status.startsWith("Error saving: ") && status.size() > 14, qPrintable(status));

@@ -8,6 +8,7 @@
 #include "editionsearch.h"
 #include "exception.h"
 #include "keyeditor.h"
+#include "letteritem.h"
 #include "modaldriver.h"
 #include "searchfixture.h"
 #include "testenvironment.h"
@@ -68,6 +69,8 @@ private slots:
     void searches_data();
     void searches();
     void emptyTextListsEveryExistingValue();
+    void annotationCategoriesAreFound_data();
+    void annotationCategoriesAreFound();
     void annotationRecordsOfUnknownTypeArePassedOver();
     void valueOfAnotherClassThrows();
     void matcher_data();
@@ -186,6 +189,45 @@ void TestEditionSearch::emptyTextListsEveryExistingValue()
     QCOMPARE(after.size(), hits.size() + 1);
     QVERIFY2(after.contains("Quokka Namesake|en|ID Alias:|"), "the empty value was not listed");
     QCOMPARE(store->count(), count + 1);
+}
+
+void TestEditionSearch::annotationCategoriesAreFound_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("property");
+    QTest::newRow("historical comment") << 1 << "Historical Comment:";
+    QTest::newRow("philological comment") << 2 << "Philological Comment:";
+    QTest::newRow("person") << 3 << "Person:";
+    QTest::newRow("location") << 4 << "Location:";
+    QTest::newRow("paragraph") << 5 << "Paragraph:";
+}
+
+// The comment text of an annotation of each type is found, labelled with
+// its type, in the language it is written in.
+void TestEditionSearch::annotationCategoriesAreFound()
+{
+    QFETCH(int, type);
+    QFETCH(QString, property);
+    const auto *letter = dynamic_cast<DataItem *>(context->textRoot->child(1)->child(2));
+    QCOMPARE(itemTitle(context->textRoot->child(1)->child(2)), QStringLiteral("Liber II, Epistula 3"));
+    const auto *content = store->typedValue<value_TextAnnotated>(keyOf(&keyDecl_TextContent, {letter->id}), false);
+    QVERIFY(content);
+    quint32 id = 0;
+    for (const Annotation &record : content->comments) {
+        if (record.type == type && id == 0)
+            id = record.id;
+    }
+    QVERIFY2(id != 0, "the sample letter has no annotation of this type");
+    store->typedValue<value_TextMultiline>(keyOf(&keyDecl_TextComment, {letter->id, quint64(id), 2}), true)->text =
+        QStringList{QStringLiteral("first line"), QStringLiteral("the zebra")};
+
+    SearchQuery query;
+    query.text = QStringLiteral("zebra");
+    query.categories = SearchTextsAnnotations;
+    QCOMPARE(rows(searchEdition(*context, query)),
+             QStringList{QStringLiteral("Liber II, Epistula 3|de|") + property + QStringLiteral("|first line\nthe zebra")});
+    query.categories = allSearchCategories & ~SearchCategories(SearchTextsAnnotations);
+    QCOMPARE(rows(searchEdition(*context, query)), QStringList());
 }
 
 void TestEditionSearch::annotationRecordsOfUnknownTypeArePassedOver()

@@ -1,10 +1,15 @@
 // The main window: its form, start-up with and without a preset directory,
 // opening and closing directories, and the close path that commits forms
 // and asks before it drops edits that could not be saved.
+#include "base32.h"
 #include "centralwidget.h"
+#include "dataitem.h"
 #include "dirfrontend_v1_0.h"
 #include "directorychooser.h"
+#include "editform.h"
 #include "fakeform.h"
+#include "formfixture.h"
+#include "lineedit.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "testenvironment.h"
@@ -63,6 +68,7 @@ private slots:
     void cleanup();
 
     void formHasMenusAndActions();
+    void statusTimeoutIsTheTimeAMessageStays();
     void startWithoutPreset();
     void startWithPreset_data();
     void startWithPreset();
@@ -77,6 +83,8 @@ private slots:
     void closingCommitsForms();
     void destructorCommitsForms();
     void secondWindowOnOneDirectoryIsRefused();
+    void failedSaveIsReportedOnceOnClosing_data();
+    void failedSaveIsReportedOnceOnClosing();
 
 private:
     std::unique_ptr<SettingsSandbox> settings;
@@ -132,6 +140,21 @@ void TestMainWindow::formHasMenusAndActions()
     QVERIFY2(withShortcut.isEmpty(), qPrintable("actions with a shortcut: " + withShortcut.join(", ")));
 }
 
+// What statusTimeout reads is what the status bar does: a message with a
+// time goes after it, one without stays.
+void TestMainWindow::statusTimeoutIsTheTimeAMessageStays()
+{
+    MainWindow window;
+    window.showStatus(QStringLiteral("fades"), 50);
+    QCOMPARE(statusTimeout(window.statusBar()), 50);
+    QTRY_COMPARE(window.statusBar()->currentMessage(), QString());
+    window.showStatus(QStringLiteral("fades"), 50);
+    window.showStatus(QStringLiteral("stays"), 0);
+    QCOMPARE(statusTimeout(window.statusBar()), 0);
+    QTest::qWait(150);
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("stays"));
+}
+
 void TestMainWindow::startWithoutPreset()
 {
     MainWindow window;
@@ -146,17 +169,18 @@ void TestMainWindow::startWithPreset_data()
     QTest::addColumn<QByteArray>("marker");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("timeout");   // 0: until the next message
 
-    QTest::newRow("valid") << "edition" << QString() << QByteArray() << true << presetOpened;
-    QTest::newRow("no marker") << "edition" << "quodex.ini" << QByteArray("deleted") << false << presetInvalid;
+    QTest::newRow("valid") << "edition" << QString() << QByteArray() << true << presetOpened << 2000;
+    QTest::newRow("no marker") << "edition" << "quodex.ini" << QByteArray("deleted") << false << presetInvalid << 0;
     QTest::newRow("other project") << "edition" << "quodex.ini" << QByteArray("[general]\nversion = 1\nproject = other")
-                                   << false << presetInvalid;
+                                   << false << presetInvalid << 0;
     QTest::newRow("other version") << "edition" << "quodex.ini" << QByteArray("[general]\nversion = 2\nproject = varimund")
-                                   << false << presetInvalid;
-    QTest::newRow("missing directory") << "nowhere" << QString() << QByteArray() << false << presetInvalid;
+                                   << false << presetInvalid << 0;
+    QTest::newRow("missing directory") << "nowhere" << QString() << QByteArray() << false << presetInvalid << 0;
     QTest::newRow("bad object file") << "edition" << "person/ifwwc3djmuqhm33oebjmhpdinrrgcy3i"
                                      << QByteArray("this line fits no rule\n") << false
-                                     << "Error opening preset directory: ";
+                                     << "Error opening preset directory: " << 0;
 }
 
 void TestMainWindow::startWithPreset()
@@ -166,6 +190,7 @@ void TestMainWindow::startWithPreset()
     QFETCH(QByteArray, marker);
     QFETCH(bool, opens);
     QFETCH(QString, status);
+    QFETCH(int, timeout);
     if (marker == "deleted")
         QVERIFY(QFile::remove(sample->file(markerFile)));
     else if (!markerFile.isEmpty())
@@ -179,6 +204,7 @@ void TestMainWindow::startWithPreset()
         QVERIFY2(window.statusBar()->currentMessage().size() > status.size(), "the error message is missing");
     else
         QCOMPARE(window.statusBar()->currentMessage(), status);
+    QCOMPARE(statusTimeout(window.statusBar()), timeout);
 }
 
 void TestMainWindow::openInvalidKeepsOpenDirectory()
@@ -193,6 +219,7 @@ void TestMainWindow::openInvalidKeepsOpenDirectory()
     action(window, "action_Open")->trigger();
     QCOMPARE(window.statusBar()->currentMessage(),
              QStringLiteral("Directory not valid (maybe wrong project), this can be changed in Settings"));
+    QCOMPARE(statusTimeout(window.statusBar()), 0);
     QCOMPARE(window.openCentralWidget(), open);
     QCOMPARE(open->editorContext()->tabWidget->count(), 1);
     QCOMPARE(log->commits, 0);
@@ -203,9 +230,16 @@ void TestMainWindow::openCancelledChangesNothing()
     settings->set("presetDirectory", sample->path());
     MainWindow window;
     CentralWidget *open = window.openCentralWidget();
+    QVERIFY2(open, "the preset directory did not open");
+    auto log = addForm(window, true);
+    window.statusBar()->clearMessage();
     ChooserAnswer answer{QString()};
     action(window, "action_Open")->trigger();
     QCOMPARE(window.openCentralWidget(), open);
+    QCOMPARE(window.QMainWindow::centralWidget(), static_cast<QWidget *>(open));
+    QCOMPARE(open->editorContext()->tabWidget->count(), 1);
+    QCOMPARE(log->commits, 0);
+    QCOMPARE(window.statusBar()->currentMessage(), QString());
 }
 
 void TestMainWindow::openValidReplacesDirectory()
@@ -223,6 +257,7 @@ void TestMainWindow::openValidReplacesDirectory()
         ChooserAnswer answer(other.path());
         action(window, "action_Open")->trigger();
     }
+    QCOMPARE(log->commits, 1);
     QCOMPARE(log->writes, 1);
     QCOMPARE(log->deleted, 1);
     QVERIFY(window.openCentralWidget());
@@ -242,6 +277,7 @@ void TestMainWindow::openFailingDirectoryLeavesNoneOpen()
     action(window, "action_Open")->trigger();
     const QString status = window.statusBar()->currentMessage();
     QVERIFY2(status.startsWith("Error opening folder: ") && status.size() > 22, qPrintable(status));
+    QCOMPARE(statusTimeout(window.statusBar()), 0);
     QVERIFY2(!window.openCentralWidget(), "a directory is still open after a failed open");
     QCOMPARE(log->writes, 1);
 }
@@ -356,7 +392,7 @@ void TestMainWindow::closingCommitsForms()
     else
         action(window, "action_Open")->trigger();
 
-    QVERIFY2(log->commits >= 1, "the form was not committed");
+    QCOMPARE(log->commits, 1);
     QVERIFY2(driver.unexpected.isEmpty(), "an unexpected window appeared");
     QVERIFY2(driver.allAnswered(), "no question was asked about the unsaved form");
     if (answer) {
@@ -384,6 +420,7 @@ void TestMainWindow::destructorCommitsForms()
     auto log = addForm(*window, true);
     // As after QCoreApplication::quit: no close event, only the destructor.
     window.reset();
+    QCOMPARE(log->commits, 1);
     QCOMPARE(log->writes, 1);
     QCOMPARE(log->deleted, 1);
     QVERIFY2(settings->contains("treeTabSplitter"), "closing the directory did not store the splitter");
@@ -417,6 +454,68 @@ void TestMainWindow::secondWindowOnOneDirectoryIsRefused()
     first.reset();
     MainWindow third;
     QVERIFY2(third.openCentralWidget(), "closing the first window kept the directory locked");
+}
+
+void TestMainWindow::failedSaveIsReportedOnceOnClosing_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const char *way : {"close", "exit", "window", "open", "destructor"})
+        QTest::newRow(way) << way;
+}
+
+// A form whose file cannot be written is committed once on the way out, so
+// its failure is logged and shown once.
+void TestMainWindow::failedSaveIsReportedOnceOnClosing()
+{
+    QFETCH(QString, way);
+    auto fixture = std::make_unique<FormFixture>();
+    QVERIFY(fixture->sample->isValid() && fixture->open());
+    fixture->window()->show();
+    // Another form first: closing it must not commit the failing one, which
+    // stays current while the tab indexes shift.
+    QTreeWidgetItem *first = fixture->item(QString::fromUtf8("Heinrich Öttinger"));
+    QTreeWidgetItem *person = fixture->item(QString::fromUtf8("Amalie von Rühlbach"));
+    QVERIFY(first && person);
+    fixture->central()->openDataItem(first, 0);
+    fixture->central()->openDataItem(person, 0);
+    auto *form = qobject_cast<EditForm *>(fixture->context()->tabWidget->currentWidget());
+    QVERIFY(form);
+    // A directory where the object's file was cannot be written over.
+    const QString file = fixture->sample->file(QStringLiteral("person/") + toBase32(person->text(0)));
+    QVERIFY(QFile::remove(file) && QDir().mkpath(file + QStringLiteral("/inside")));
+    QTest::keyClicks(form->findChild<LineEdit *>(), QStringLiteral("x"));
+    QVERIFY(form->isUnsaved());
+
+    SampleEdition other;
+    ChooserAnswer chooser(other.path());
+    ModalDriver driver;
+    if (way != "destructor")
+        driver.expect(ModalDriver::press(QMessageBox::Discard));
+    QString status;
+    int timeout = -1;
+    const QByteArray console = captureConsole([&] {
+        MainWindow *window = fixture->window();
+        if (way == "close")
+            action(*window, "action_Close")->trigger();
+        else if (way == "exit")
+            action(*window, "action_Exit")->trigger();
+        else if (way == "window")
+            window->close();
+        else if (way == "open")
+            action(*window, "action_Open")->trigger();
+        else
+            fixture.reset();
+        if (fixture) {
+            status = window->statusBar()->currentMessage();
+            timeout = statusTimeout(window->statusBar());
+        }
+    });
+    QVERIFY2(driver.allAnswered() && driver.unexpected.isEmpty(), "the question about the unsaved form went wrong");
+    QVERIFY2(console.count("exception: \"") == 1, console.constData());
+    if (fixture) {
+        QVERIFY2(status.startsWith(QStringLiteral("Error saving: ")), qPrintable(status));
+        QCOMPARE(timeout, 4000);
+    }
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestMainWindow)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QMap>
 #include <QSvgRenderer>
 #include <QTest>
 
@@ -18,6 +19,7 @@ private slots:
     void bitmapsHaveTheirSizes_data();
     void bitmapsHaveTheirSizes();
     void savedAndUnsavedDiffer();
+    void treeIconsDifferPairwise();
 };
 
 void TestResources::svgIconsRenderSquare_data()
@@ -69,6 +71,21 @@ void TestResources::savedAndUnsavedDiffer()
         for (int x = 0; x < 32; ++x)
             differing += saved.pixel(x, y) != unsaved.pixel(x, y);
     QVERIFY2(differing > 32 * 32 / 4, "the saved and the unsaved icon look alike");
+}
+
+// The tests that pin an item's icon by its rendering need icons that no two
+// categories share.
+void TestResources::treeIconsDifferPairwise()
+{
+    QMap<QString, QString> byPixels;
+    for (const char *name : {"person_icon", "location_icon", "bibliography_icon", "phil_icon", "hist_icon", "intro_icon",
+                             "book_icon", "letter_icon"}) {
+        const QImage image = QIcon(QStringLiteral(":/images/%1.svg").arg(QLatin1String(name))).pixmap(32, 32).toImage();
+        const QString pixels = QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes())).toBase64());
+        QVERIFY2(!byPixels.contains(pixels), qPrintable(QString::fromLatin1(name) + " looks like " + byPixels.value(pixels)));
+        byPixels.insert(pixels, QString::fromLatin1(name));
+    }
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestResources)

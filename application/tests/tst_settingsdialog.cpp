@@ -5,6 +5,7 @@
 #include "modaldriver.h"
 #include "settingsdialog.h"
 #include "testenvironment.h"
+#include "usersettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,6 +54,8 @@ private slots:
 
     void showsPreset_data();
     void showsPreset();
+    void handEditedLanguage_data();
+    void handEditedLanguage();
     void noPresetMeansNoDirectory();
     void browseReadsTheChosenDirectory();
     void initWritesMarker();
@@ -111,6 +114,39 @@ void TestSettingsDialog::showsPreset()
     QVERIFY2(!initEnabled(dialog), "init is offered for a valid directory");
     QVERIFY2(child<QPushButton>(dialog, "okButton")->isDefault(), "OK is not the default button");
     QVERIFY2(!child<QCheckBox>(dialog, "clearSettingsBox")->isChecked(), "clear settings starts ticked");
+}
+
+void TestSettingsDialog::handEditedLanguage_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("language");
+    QTest::newRow("0") << QByteArray("presetLanguage=0") << 0;
+    QTest::newRow("1") << QByteArray("presetLanguage=1") << 1;
+    QTest::newRow("1 with blanks around") << QByteArray("presetLanguage = 1 ") << 1;
+    QTest::newRow("no line") << QByteArray() << 0;
+    QTest::newRow("empty") << QByteArray("presetLanguage=") << 0;
+    QTest::newRow("2") << QByteArray("presetLanguage=2") << 0;
+    QTest::newRow("-1") << QByteArray("presetLanguage=-1") << 0;
+    // Cut to 32 bits, these would be 1.
+    QTest::newRow("2^32 + 1") << QByteArray("presetLanguage=4294967297") << 0;
+    QTest::newRow("-(2^32 - 1)") << QByteArray("presetLanguage=-4294967295") << 0;
+    QTest::newRow("2^64 + 1") << QByteArray("presetLanguage=18446744073709551617") << 0;
+    QTest::newRow("1.5") << QByteArray("presetLanguage=1.5") << 0;
+    QTest::newRow("1.0") << QByteArray("presetLanguage=1.0") << 0;
+    QTest::newRow("not a number") << QByteArray("presetLanguage=de") << 0;
+    QTest::newRow("true") << QByteArray("presetLanguage=true") << 0;
+}
+
+// A settings file edited by hand selects German only with exactly 1; the
+// dialog and every other reader go by the same rule.
+void TestSettingsDialog::handEditedLanguage()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, language);
+    QVERIFY(settings->writeFile("[General]\n" + line + "\n"));
+    QCOMPARE(UserSettings().presetLanguage(), language);
+    SettingsDialog dialog(nullptr);
+    QCOMPARE(child<QComboBox>(dialog, "languageCombo")->currentIndex(), language);
 }
 
 void TestSettingsDialog::noPresetMeansNoDirectory()

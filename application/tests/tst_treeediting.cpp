@@ -14,6 +14,7 @@
 #include "histrootitem.h"
 #include "introrootitem.h"
 #include "letterinitdialog.h"
+#include "lineedit.h"
 #include "locationrootitem.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -22,6 +23,7 @@
 #include "philrootitem.h"
 #include "searchform.h"
 #include "testenvironment.h"
+#include "textedit.h"
 #include "textrootitem.h"
 #include "treeactions.h"
 
@@ -57,6 +59,20 @@ ModalDriver::Answer typeName(const QString &text)
         dialog->setTextValue(text);
         dialog->accept();
     };
+}
+
+const QByteArray noFile = QByteArrayLiteral("(no file)");
+
+// Returns what `file` holds the moment `object` is destroyed (noFile when
+// there is none then), filled in at that moment.
+std::shared_ptr<const QByteArray> fileWhenDestroyed(QObject *object, const QString &file)
+{
+    auto bytes = std::make_shared<QByteArray>("(not destroyed)");
+    QObject::connect(object, &QObject::destroyed, [bytes, file] {
+        QFile in(file);
+        *bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : noFile;
+    });
+    return bytes;
 }
 
 ModalDriver::Answer cancelDialog()
@@ -124,6 +140,8 @@ private slots:
     void renameObject();
     void renameFailures_data();
     void renameFailures();
+    void renameToTheSameNameDoesNothing_data();
+    void renameToTheSameNameDoesNothing();
     void deleteObject();
     void failedDeletionKeepsTheItem();
     void addBook();
@@ -287,6 +305,7 @@ void TestTreeEditing::addRefusals()
     driver->expect(typeName(before.first()));
     item->contextMenu(QPoint());
     QCOMPARE(status(), QStringLiteral("Person \"") + before.first() + QStringLiteral("\" already exists"));
+    QCOMPARE(statusTimeout(window->statusBar()), 4000);
     QCOMPARE(childLabels(persons), before);
     QCOMPARE(context->frontend->count(), entries);
 }
@@ -326,7 +345,6 @@ void TestTreeEditing::renameFailures_data()
 {
     QTest::addColumn<QString>("newName");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unchanged name") << "" << "Error renaming: cannot move value: key already exists";
     QTest::newRow("name of another person") << "*" << "Error renaming: cannot move value: key already exists";
     // Over 159 UTF-8 bytes, the base32 file name is over 255 bytes.
     const QString longName(170, QLatin1Char('n'));
@@ -343,9 +361,7 @@ void TestTreeEditing::renameFailures()
     auto *item = dynamic_cast<ObjectItem *>(persons->child(0));
     const QString oldName = item->text(0);
     const QByteArray oldKey = item->key;
-    if (newName.isEmpty())
-        newName = oldName;
-    else if (newName == QLatin1String("*"))
+    if (newName == QLatin1String("*"))
         newName = persons->child(1)->text(0);
     const QStringList labels = childLabels(persons);
     const QStringList names = completerNames(context);
@@ -355,12 +371,52 @@ void TestTreeEditing::renameFailures()
     item->contextMenu(QPoint());
 
     QCOMPARE(status(), message);
+    QCOMPARE(statusTimeout(window->statusBar()), 4000);
     QCOMPARE(item->text(0), oldName);
     QCOMPARE(item->key, oldKey);
     QVERIFY2(context->frontend->contains(oldKey), "the store lost the old key");
     QCOMPARE(childLabels(persons), labels);
     QCOMPARE(completerNames(context), names);
     QVERIFY(QFileInfo::exists(sample->file(QStringLiteral("person/") + toBase32(oldName))));
+}
+
+void TestTreeEditing::renameToTheSameNameDoesNothing_data()
+{
+    QTest::addColumn<QString>("typed");   // %1: the current name
+    QTest::newRow("as it is") << "%1";
+    QTest::newRow("with blanks around") << "  %1 ";
+}
+
+void TestTreeEditing::renameToTheSameNameDoesNothing()
+{
+    QFETCH(QString, typed);
+    QTreeWidgetItem *persons = root(QStringLiteral("Persons"));
+    auto *item = dynamic_cast<ObjectItem *>(persons->child(0));
+    const QString name = item->text(0);
+    const QByteArray key = item->key;
+    QVERIFY(openForm(item, curspec::LanguageId_en));
+    const QStringList titles = tabTitles();
+    const QStringList labels = childLabels(persons);
+    const QStringList names = completerNames(context);
+    const QString file = sample->file(QStringLiteral("person/") + toBase32(name));
+    QFile before(file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Rename Person")));
+    driver->expect(typeName(typed.arg(name)));
+    item->contextMenu(QPoint());
+
+    QVERIFY2(status().isEmpty(), qPrintable(status()));
+    QCOMPARE(item->text(0), name);
+    QCOMPARE(item->key, key);
+    QVERIFY2(context->frontend->contains(key), "the store lost the key");
+    QCOMPARE(childLabels(persons), labels);
+    QCOMPARE(completerNames(context), names);
+    QCOMPARE(tabTitles(), titles);
+    QFile after(file);
+    QVERIFY2(after.open(QIODevice::ReadOnly), "the file is gone");
+    QCOMPARE(after.readAll(), bytes);
 }
 
 void TestTreeEditing::deleteObject()
@@ -455,13 +511,15 @@ void TestTreeEditing::addAndDeleteLetter()
     bookItem->contextMenu(QPoint());
     QCOMPARE(status(), QStringLiteral("Letter already exists"));
 
-    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
-    driver->expect(fillLetter(QStringLiteral(" 2 0 "), QStringLiteral("Prima linea\n\nTertia")));
-    bookItem->contextMenu(QPoint());
-    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
-    driver->expect(fillLetter(QStringLiteral("-3"), QString()));
-    bookItem->contextMenu(QPoint());
-    QCOMPARE(status(), QStringLiteral("Letter already exists"));
+    // Neither is a number, so both ask for letter 1, which exists.
+    for (const QString &number : {QStringLiteral(" 2 0 "), QStringLiteral("-3")}) {
+        window->statusBar()->clearMessage();
+        driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
+        driver->expect(fillLetter(number, QStringLiteral("Prima linea\n\nTertia")));
+        bookItem->contextMenu(QPoint());
+        QCOMPARE(status(), QStringLiteral("Letter already exists"));
+        QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 2", "Epistula 3"}));
+    }
     driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
     driver->expect(fillLetter(QStringLiteral("20"), QStringLiteral("Prima linea\n\nTertia")));
     bookItem->contextMenu(QPoint());
@@ -554,7 +612,9 @@ void TestTreeEditing::deletionDropsUnsavedEditsAndSearchRows()
     const QString file = sample->file(QStringLiteral("person/") + toBase32(name));
     EditForm *form = openForm(item, curspec::LanguageId_en);
     QVERIFY(form);
-    form->markUnsaved();
+    QTest::keyClicks(form->findChild<LineEdit *>(), QStringLiteral("Quokka"));
+    QVERIFY2(form->isUnsaved(), "typing did not mark the form unsaved");
+    const auto whenFormGoes = fileWhenDestroyed(form, file);
     auto *search = new SearchForm(context, context->centralWidget);
     search->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
     search->search();
@@ -565,6 +625,7 @@ void TestTreeEditing::deletionDropsUnsavedEditsAndSearchRows()
     driver->expect(ModalDriver::press(QMessageBox::Ok));
     item->contextMenu(QPoint());
     QCOMPARE(context->tabWidget->count(), 0);
+    QCOMPARE(*whenFormGoes, noFile);
     QVERIFY2(!QFileInfo::exists(file), "the deleted person's file was written again");
 
     search->itemDoubleClicked(table->item(0, 0));
@@ -572,17 +633,37 @@ void TestTreeEditing::deletionDropsUnsavedEditsAndSearchRows()
     QVERIFY2(status().isEmpty(), qPrintable(status()));
 }
 
+// The letter's forms are committed before its files go: the edit reaches
+// the files, which the removal then deletes with the rest of the letter.
 void TestTreeEditing::deletingALetterWritesItsFormsFirst()
 {
     QTreeWidgetItem *book = childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber I"));
     QTreeWidgetItem *letter = childLabelled(book, QStringLiteral("Epistula 2"));
     EditForm *form = openForm(letter, curspec::LanguageId_de);
     QVERIFY(form);
-    form->markUnsaved();
+    auto *translation = form->findChild<QTabWidget *>()->widget(0)->findChild<TextEdit *>();
+    QVERIFY(translation);
+    translation->appendPlainText(QStringLiteral("Nachtrag"));
+    QVERIFY2(form->isUnsaved(), "typing did not mark the form unsaved");
+    // What the letter's translation file held when the letter left the
+    // book's listing, its first step on disk.
+    QByteArray written = "(not removed)";
+    context->frontend->afterDiskStep = [&] {
+        if (written != "(not removed)")
+            return;
+        const QDir bookDir(sample->file(QStringLiteral("letter/1")));
+        const QStringList removed = bookDir.entryList({QStringLiteral(".quodex-*")}, QDir::Dirs | QDir::Hidden);
+        QFile file(bookDir.filePath(removed.value(0) + QStringLiteral("/translation")));
+        written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+    };
+
     driver->expect(ModalDriver::choose(QStringLiteral("Delete Letter")));
     driver->expect(ModalDriver::press(QMessageBox::Ok));
     dynamic_cast<BaseItem *>(letter)->contextMenu(QPoint());
+    context->frontend->afterDiskStep = nullptr;
     QCOMPARE(context->tabWidget->count(), 0);
+    QVERIFY2(written.contains("[de]:\n") && written.contains("\tNachtrag\n"),
+             qPrintable("when the letter was removed, its translation file held: " + QString::fromUtf8(written)));
     QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 3"}));
     QVERIFY2(!QFileInfo::exists(sample->file(QStringLiteral("letter/1/2"))), "the letter's files stay");
     QVERIFY2(status().isEmpty(), qPrintable(status()));

@@ -26,7 +26,10 @@ struct AnnotationRange
     }
 };
 
-// Returns false iff `index` holds no words. Otherwise writes to `range` the
-// words of the selection from `selectionStart` to `selectionEnd`: each end
-// maps to the first word that ends at or after it, or to the last word.
+// Writes to `range` the words that the characters from `selectionStart` to
+// `selectionEnd` (exclusive) touch: the start maps to the word it lies in or,
+// in white space, to the following word; the end to the word its last
+// character lies in or, in white space, to the preceding word. Returns false,
+// writing nothing, iff the selection holds no character of a word (white
+// space only, or empty).
 bool rangeOfSelection(const TextIndex &index, int selectionStart, int selectionEnd, AnnotationRange *range);

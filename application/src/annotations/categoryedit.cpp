@@ -99,7 +99,7 @@ void CategoryEdit::resetSlider()
 
 void CategoryEdit::valueChanged(int value)
 {
-    runReportingExceptions([this, value] { show(value); }, [this](const QString &message) { report(message); });
+    runReporting(Q_FUNC_INFO, [this, value] { show(value); });
 }
 
 void CategoryEdit::show(int index)
@@ -147,12 +147,10 @@ void CategoryEdit::annotChanged()
     if (index < 0)
         return;
     const quint32 id = items.at(index).id;
-    runReportingExceptions(
-        [this, id] {
-            if (storeTrimmedLines(context->frontend, commentKey(key, id), editorLines()))
-                emit edited();
-        },
-        [this](const QString &message) { report(message); });
+    runReporting(Q_FUNC_INFO, [this, id] {
+        if (storeTrimmedLines(context->frontend, commentKey(key, id), editorLines()))
+            emit edited();
+    });
 }
 
 void CategoryEdit::puncOptionChanged(int state)
@@ -175,8 +173,7 @@ void CategoryEdit::deleteComment()
     // As the slider clamps before stepping back, deleting the last
     // annotation shows the one two places before it.
     const int clamped = std::min(index, items.count() - 1);
-    runReportingExceptions([this, clamped] { moveTo(std::max(clamped - 1, 0)); },
-                           [this](const QString &message) { report(message); });
+    runReporting(Q_FUNC_INFO, [this, clamped] { moveTo(std::max(clamped - 1, 0)); });
     emit edited();
 }
 
@@ -186,23 +183,20 @@ void CategoryEdit::contextMenu(const QPoint &pos)
     if (choice == MenuChoice::None)
         return;
     const QTextCursor cursor = contentEdit->textCursor();
-    if (!cursor.hasSelection()) {
+    AnnotationRange range;
+    // White space alone selects no word, just as no selection does.
+    if (!rangeOfSelection(contentEdit->textIndex(), cursor.selectionStart(), cursor.selectionEnd(), &range)) {
         if (context->mainWindow)
             context->mainWindow->showStatus(QStringLiteral("Select some text to markup first"),
                                             noSelectionMilliseconds);
         return;
     }
-    AnnotationRange range;
-    if (!rangeOfSelection(contentEdit->textIndex(), cursor.selectionStart(), cursor.selectionEnd(), &range))
-        return;
-    runReportingExceptions(
-        [this, choice, range] {
-            if (choice == MenuChoice::Add)
-                addAnnotation(range);
-            else
-                changeAnnotation(range);
-        },
-        [this](const QString &message) { report(message); });
+    runReporting(Q_FUNC_INFO, [this, choice, range] {
+        if (choice == MenuChoice::Add)
+            addAnnotation(range);
+        else
+            changeAnnotation(range);
+    });
 }
 
 CategoryEdit::MenuChoice CategoryEdit::runMenu(const QPoint &pos)
@@ -249,10 +243,11 @@ void CategoryEdit::changeAnnotation(const AnnotationRange &range)
 
 void CategoryEdit::updateTools()
 {
-    const bool several = items.count() >= 2;
-    slider->setVisible(several);
-    puncBox->setVisible(several);
-    deleteButton->setVisible(several);
+    // One annotation needs no slider, but can still be given its
+    // punctuation and deleted.
+    slider->setVisible(items.count() >= 2);
+    puncBox->setVisible(items.count() >= 1);
+    deleteButton->setVisible(items.count() >= 1);
 }
 
 QStringList CategoryEdit::editorLines() const
@@ -270,7 +265,10 @@ void CategoryEdit::setEditorText(const QString &text)
         lineEditor->setText(text);
 }
 
-void CategoryEdit::report(const QString &message)
+void CategoryEdit::runReporting(const char *function, const std::function<void()> &action)
 {
-    reportFormError(context, QStringLiteral("Error annotating: "), message);
+    runReportingExceptions(action, [this, function](const QString &message) {
+        logException(function, message);
+        showFormError(context, QStringLiteral("Error annotating: "), message);
+    });
 }

@@ -11,8 +11,8 @@
 // after every change of the items (which re-sorts them) the view and the
 // editor show the item at the slider, so the editor's text always belongs to
 // the current annotation; the editor is enabled exactly while there is one.
-// The slider, the punctuation box and the delete button show only from two
-// annotations on.
+// The punctuation box and the delete button show from one annotation on,
+// the slider from two.
 #pragma once
 
 #include "categoryannotations.h"
@@ -20,6 +20,8 @@
 #include <QByteArray>
 #include <QTextCharFormat>
 #include <QWidget>
+
+#include <functional>
 
 struct EditorContext;
 class ContentEdit;
@@ -79,12 +81,14 @@ private:
     // Repaints the view and shows the annotation at `index`. Throws on a
     // store that does not follow the schema.
     void show(int index);
-    // Shows the slider, the punctuation box and the delete button iff there
-    // are two annotations or more.
+    // Shows the punctuation box and the delete button iff there is an
+    // annotation, the slider iff there are two or more.
     void updateTools();
     QStringList editorLines() const;
     void setEditorText(const QString &text);
-    void report(const QString &message);
+    // Runs `action`; an Exception it raises is logged in the context of
+    // `function` and shown in the status bar.
+    void runReporting(const char *function, const std::function<void()> &action);
 
     EditorContext *context;
     QByteArray key;

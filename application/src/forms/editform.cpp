@@ -151,7 +151,7 @@ void EditForm::commitChanges()
             context->saveStateIndicator->setSaved();
         return;
     }
-    reportFormError(context, QStringLiteral("Error saving: "), failure);
+    reportFormError(context, Q_FUNC_INFO, QStringLiteral("Error saving: "), failure);
 }
 
 void EditForm::tabChanged(int)

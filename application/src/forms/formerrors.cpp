@@ -3,7 +3,7 @@
 #include "editorcontext.h"
 #include "mainwindow.h"
 
-#include <QDebug>
+#include "exceptionguard.h"
 
 void showFormError(EditorContext *context, const QString &prefix, const QString &message)
 {
@@ -11,8 +11,8 @@ void showFormError(EditorContext *context, const QString &prefix, const QString 
         context->mainWindow->showStatus(prefix + message, formErrorMilliseconds);
 }
 
-void reportFormError(EditorContext *context, const QString &prefix, const QString &message)
+void reportFormError(EditorContext *context, const char *function, const QString &prefix, const QString &message)
 {
-    qInfo() << "exception:" << message;
+    logException(function, message);
     showFormError(context, prefix, message);
 }

@@ -14,6 +14,7 @@ constexpr int formErrorMilliseconds = 4000;
 // Shows `prefix` and `message` in the main window's status bar (when the
 // context has a main window).
 void showFormError(EditorContext *context, const QString &prefix, const QString &message);
-// Logs `message` at info level as "exception:" and the quoted message, then
-// shows it as showFormError does.
-void reportFormError(EditorContext *context, const QString &prefix, const QString &message);
+// Logs `message` at info level as "exception:" and the quoted message in
+// the context of `function` (the caller's Q_FUNC_INFO), then shows it as
+// showFormError does.
+void reportFormError(EditorContext *context, const char *function, const QString &prefix, const QString &message);

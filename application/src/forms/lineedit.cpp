@@ -41,8 +41,8 @@ void LineEdit::setUp()
 void LineEdit::edited(const QString &)
 {
     runReportingExceptions([this] { store(); },
-                           [this](const QString &message) {
-                               reportFormError(context, QStringLiteral("Error editing: "), message);
+                           [this, function = Q_FUNC_INFO](const QString &message) {
+                               reportFormError(context, function, QStringLiteral("Error editing: "), message);
                            });
 }
 
@@ -71,7 +71,9 @@ void LineEdit::enlarge()
             setText(lines.simplified());
             store();
         },
-        [this](const QString &message) { reportFormError(context, QStringLiteral("Error editing: "), message); });
+        [this, function = Q_FUNC_INFO](const QString &message) {
+            reportFormError(context, function, QStringLiteral("Error editing: "), message);
+        });
 }
 
 void LineEdit::focusInEvent(QFocusEvent *event)

@@ -51,7 +51,7 @@ value_PersonSex *OptionEdit::storedValue(bool create)
 
 void OptionEdit::report(const QString &message)
 {
-    reportFormError(context, QStringLiteral("Error editing: "), message);
+    reportFormError(context, Q_FUNC_INFO, QStringLiteral("Error editing: "), message);
 }
 
 void OptionEdit::checkboxChanged(int state)

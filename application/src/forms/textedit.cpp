@@ -52,8 +52,8 @@ void TextEdit::loadText(const QString &text)
 void TextEdit::finished()
 {
     runReportingExceptions([this] { store(); },
-                           [this](const QString &message) {
-                               reportFormError(context, QStringLiteral("Error editing: "), message);
+                           [this, function = Q_FUNC_INFO](const QString &message) {
+                               reportFormError(context, function, QStringLiteral("Error editing: "), message);
                            });
 }
 
@@ -76,7 +76,9 @@ void TextEdit::enlarge()
             loadText(dialog.text());
             store();
         },
-        [this](const QString &message) { reportFormError(context, QStringLiteral("Error editing: "), message); });
+        [this, function = Q_FUNC_INFO](const QString &message) {
+            reportFormError(context, function, QStringLiteral("Error editing: "), message);
+        });
 }
 
 void TextEdit::wheelEvent(QWheelEvent *event)

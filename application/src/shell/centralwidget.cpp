@@ -241,8 +241,8 @@ void CentralWidget::openDataItem(QTreeWidgetItem *item, curspec::LanguageId lang
             openForms.insert(form->formKey(), form);
             showForm(form);
         },
-        [this](const QString &message) {
-            reportFormError(&context, QStringLiteral("Error opening form: "), message);
+        [this, function = Q_FUNC_INFO](const QString &message) {
+            reportFormError(&context, function, QStringLiteral("Error opening form: "), message);
         });
 }
 
@@ -262,9 +262,14 @@ void CentralWidget::currentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem
 
 void CentralWidget::tabChanged(int index)
 {
-    if (auto *form = dynamic_cast<CommittableForm *>(previousPage.data()))
-        form->commitChanges();
-    previousPage = ui.tabWidget->widget(index);
+    QWidget *current = ui.tabWidget->widget(index);
+    // Closing a tab before the current one shifts the index but leaves the
+    // current page where it is: nothing was left, nothing is committed.
+    if (previousPage != current) {
+        if (auto *form = dynamic_cast<CommittableForm *>(previousPage.data()))
+            form->commitChanges();
+    }
+    previousPage = current;
 }
 
 void CentralWidget::saveCurrentTab()
@@ -307,6 +312,12 @@ void CentralWidget::closeAllTabs()
 {
     while (ui.tabWidget->count() > 0)
         closeTab(0, Unsaved::Close);
+}
+
+void CentralWidget::deleteAllTabs()
+{
+    while (ui.tabWidget->count() > 0)
+        deletePage(ui.tabWidget->widget(0));
 }
 
 bool CentralWidget::commitAllTabs()

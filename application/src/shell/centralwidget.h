@@ -6,7 +6,8 @@
 // Invariants: the context's store, tree, roots, collator and completer exist
 // from the end of the constructor to the destructor; the roots go before the
 // store. Whoever deletes a CentralWidget closes its tabs first
-// (`closeAllTabs`), so that every form is committed while the store lives.
+// (`closeAllTabs`, or `commitAllTabs` and `deleteAllTabs`), so that every
+// form is committed, once, while the store lives.
 // A constructor that throws leaves nothing behind.
 #pragma once
 
@@ -46,6 +47,9 @@ public:
     void openDataItem(QTreeWidgetItem *item, int language) { openDataItem(item, curspec::LanguageId(language)); }
     // Commits every open form. Returns true iff none holds unsaved edits afterwards.
     bool commitAllTabs();
+    // Closes every tab without committing its form, for a caller that has
+    // just committed them all (commitAllTabs).
+    void deleteAllTabs();
     void dumpTree();
     void dumpFrontend();
 

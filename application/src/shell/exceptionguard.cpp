@@ -2,6 +2,8 @@
 
 #include "exception.h"
 
+#include <QDebug>
+
 bool runReportingExceptions(const std::function<void()> &action,
                             const std::function<void(const QString &message)> &report)
 {
@@ -12,4 +14,9 @@ bool runReportingExceptions(const std::function<void()> &action,
         report(e.message);
         return false;
     }
+}
+
+void logException(const char *function, const QString &message)
+{
+    QMessageLogger(nullptr, 0, function).info() << "exception:" << message;
 }

@@ -12,3 +12,9 @@
 // it raised is handed to `report` instead.
 bool runReportingExceptions(const std::function<void()> &action,
                             const std::function<void(const QString &message)> &report);
+
+// Writes "exception:" and `message`, quoted as Qt's debug stream quotes a
+// QString, through the message log at info level in the context of
+// `function` (the caller's Q_FUNC_INFO), so that the log names the function
+// in builds without Qt's message log context too.
+void logException(const char *function, const QString &message);

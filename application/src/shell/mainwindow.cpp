@@ -14,7 +14,10 @@
 
 namespace {
 
-const int statusMilliseconds = 2000;
+// Success fades; the reason a directory did not open stays until the next
+// message, since the window it leaves empty says nothing else.
+const int openedMilliseconds = 2000;
+const int failureStaysShown = 0;
 
 } // namespace
 
@@ -57,14 +60,14 @@ void MainWindow::openPresetDirectory()
         [&] {
             if (!IniFile(dir).isValid()) {
                 showStatus(QStringLiteral("Preset directory not valid (maybe wrong project), this can be changed in Settings"),
-                           statusMilliseconds);
+                           failureStaysShown);
                 return;
             }
             openDirectory(dir);
-            showStatus(QStringLiteral("Preset directory opened, this can be changed in Settings"), statusMilliseconds);
+            showStatus(QStringLiteral("Preset directory opened, this can be changed in Settings"), openedMilliseconds);
         },
         [this](const QString &message) {
-            showStatus(QStringLiteral("Error opening preset directory: ") + message, statusMilliseconds);
+            showStatus(QStringLiteral("Error opening preset directory: ") + message, failureStaysShown);
         });
 }
 
@@ -83,14 +86,14 @@ void MainWindow::handleOpen()
         [&] {
             if (!IniFile(dir).isValid()) {
                 showStatus(QStringLiteral("Directory not valid (maybe wrong project), this can be changed in Settings"),
-                           statusMilliseconds);
+                           failureStaysShown);
                 return;
             }
             if (closeDirectory(Unsaved::Ask))
                 openDirectory(dir);
         },
         [this](const QString &message) {
-            showStatus(QStringLiteral("Error opening folder: ") + message, statusMilliseconds);
+            showStatus(QStringLiteral("Error opening folder: ") + message, failureStaysShown);
         });
 }
 
@@ -100,7 +103,8 @@ bool MainWindow::closeDirectory(Unsaved unsaved)
         return true;
     if (!centralWidget->commitAllTabs() && unsaved == Unsaved::Ask && !confirmDiscard())
         return false;
-    centralWidget->closeAllTabs();
+    // Committed just now: a second commit would only report a failure again.
+    centralWidget->deleteAllTabs();
     delete centralWidget;
     centralWidget = nullptr;
     return true;

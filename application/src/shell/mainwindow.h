@@ -27,7 +27,8 @@ public:
 
     // Returns the open directory's central widget, null when none is open.
     CentralWidget *openCentralWidget() const { return centralWidget; }
-    // Shows `text` in the status bar for `milliseconds`.
+    // Shows `text` in the status bar for `milliseconds`; 0 keeps it until
+    // the next message.
     void showStatus(const QString &text, int milliseconds);
 
 protected:

@@ -16,6 +16,7 @@ QString UserSettings::presetDirectory() const
 
 int UserSettings::presetLanguage() const
 {
-    const int language = value(presetLanguageKey, 0).toInt();
-    return language == 0 || language == 1 ? language : 0;
+    // Compared as text: a number read as int is cut to 32 bits first, which
+    // would turn 4294967297 into 1.
+    return value(presetLanguageKey).toString() == QLatin1String("1") ? 1 : 0;
 }

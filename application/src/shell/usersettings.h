@@ -4,7 +4,7 @@
 // writes back through Qt's own synchronisation when it goes.
 //
 //   "presetDirectory"  string      the data directory opened at start
-//   "presetLanguage"   integer     0 "en", 1 "de"; anything else reads as 0
+//   "presetLanguage"   integer     0 "en", 1 "de"; anything but exactly 1 reads as 0
 //   "treeTabSplitter"  byte array  the splitter state between tree and tabs
 #pragma once
 
@@ -21,6 +21,7 @@ public:
 
     // Returns "presetDirectory", empty when missing.
     QString presetDirectory() const;
-    // Returns "presetLanguage" as a language index: 0 when missing or outside 0 to 1.
+    // Returns "presetLanguage" as a language index: 1 when it is exactly 1,
+    // otherwise (missing, another number, no number) 0.
     int presetLanguage() const;
 };

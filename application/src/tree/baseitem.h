@@ -20,7 +20,8 @@ public:
     bool operator<(const QTreeWidgetItem &other) const override;
     // Shows the item's menu at `globalPos` and carries out the chosen entry.
     virtual void contextMenu(const QPoint &globalPos) = 0;
-    // Writes the label through the message log at info level.
+    // Writes the label through the message log at info level, then flushes
+    // the standard streams.
     void dump();
 
     EditorContext *const context;

@@ -2,6 +2,8 @@
 
 #include "hexdump.h"
 
+#include <cstdio>
+
 DataItem::DataItem(EditorContext *, QTreeWidgetItem *, const QByteArray &key, quint64 id)
     : key(key), id(id)
 {
@@ -10,4 +12,6 @@ DataItem::DataItem(EditorContext *, QTreeWidgetItem *, const QByteArray &key, qu
 void DataItem::dump()
 {
     printHexDump(stdout, QByteArrayLiteral("key:"), key);
+    // See BaseItem::dump: the next label must not overtake this key.
+    std::fflush(nullptr);
 }

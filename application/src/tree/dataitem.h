@@ -22,7 +22,8 @@ class DataItem
 public:
     DataItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id);
 
-    // Writes the key as a hex dump, lines starting "key:", to the standard output.
+    // Writes the key as a hex dump, lines starting "key:", to the standard
+    // output, then flushes the standard streams.
     void dump();
 
     const spec::KeyDecl *objectDecl = nullptr;

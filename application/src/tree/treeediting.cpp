@@ -43,6 +43,10 @@ void renameObject(ObjectItem *item, const QString &word)
         return;
     runReporting(context, QStringLiteral("Error renaming: "), [&] {
         const QByteArray renamed = treeactions::classKey(item->key, item->classDecl, name);
+        // The store refuses to move a value onto its own key; for the user
+        // the unchanged name is no change at all.
+        if (renamed == item->key)
+            return;
         // Throws before anything below when the name is in use or the new
         // file cannot be written: the store then keeps the old key.
         context->frontend->moveValue(item->key, renamed);
