@@ -311,7 +311,10 @@ bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value)
     }
 
     bumpGeneration();
-    StoreNode *added = new StoreNode{0, 1, parent, nullptr, nullptr, value, key};
+    // A copy of exactly the key's bytes: the caller's array may carry spare
+    // room from being built field by field, which the store would keep for
+    // as long as the entry lives.
+    StoreNode *added = new StoreNode{0, 1, parent, nullptr, nullptr, value, QByteArray(key.constData(), key.size())};
     if (!parent) {
         root = added;
         return true;
