@@ -288,7 +288,48 @@ def close_unsaved(session):
     close_main_window(session, main)
 
 
+def changed_on_disk(session):
+    """Another program rewrites a person's file while its form holds an
+    edit: saving asks; Cancel keeps their bytes and the edit, Overwrite
+    writes the edit."""
+    path = person_file(session, "Heinrich Öttinger")
+    theirs = "name [en]:\n\tHeinrich Öttinger (from elsewhere)\n"
+
+    with session.step("start the program and type a new name for Heinrich Öttinger"):
+        main = session.start_program()
+        row = mw.select_in_tree(session, "<plus>", "Heinrich")
+        mw.open_selected(session, row)
+        fields = mw.wait_object_form(session)
+        mw.replace_field(session, fields[1], "Heinrich Oettinger")
+        mw.wait_indicator(session, "unsaved")
+    with session.step("another program rewrites the file; save: the user is asked"):
+        with open(path, "w", encoding="utf-8", newline="") as file:
+            file.write(theirs)
+        mw.click_indicator(session)
+        question = session.wait_window("Quodex - Warning")
+        session.screenshot("asked")
+    with session.step("answer Cancel: their bytes and the edit stay"):
+        session.focus(question)
+        session.key("Escape")
+        session.wait_window_gone("Quodex - Warning")
+        mw.wait_indicator(session, "unsaved")
+        expect(read(path) == theirs, "Cancel overwrote the other program's file")
+        session.screenshot("kept")
+    with session.step("save again and answer Overwrite: the edit is written"):
+        mw.click_indicator(session)
+        question = session.wait_window("Quodex - Warning")
+        session.focus(question)
+        session.key("alt+o")
+        session.wait_window_gone("Quodex - Warning")
+        mw.wait_indicator(session, "saved")
+        written = read(path)
+        expect("\tHeinrich Oettinger\n" in written, "the file after Overwrite:\n%s" % written)
+        session.screenshot("overwritten")
+    close_main_window(session, main)
+
+
 SCENARIOS = {
+    "changed_on_disk": changed_on_disk,
     "person_name": person_name,
     "letter_annotation": letter_annotation,
     "location_lifecycle": location_lifecycle,

@@ -672,7 +672,7 @@ void TestEditForm::fileChangedOnDiskIsOverwrittenOnlyWhenAllowed()
     const auto cancel = [](QMessageBox *box) { return box->button(QMessageBox::Cancel); };
     const auto overwrite = [](QMessageBox *box) -> QAbstractButton * {
         for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == QLatin1String("Overwrite"))
+            if (button->text().remove(QLatin1Char('&')) == QLatin1String("Overwrite"))
                 return button;
         }
         return nullptr;

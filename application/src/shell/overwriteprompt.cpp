@@ -10,7 +10,7 @@ bool askToOverwrite(QWidget *parent, const QStringList &files)
                                    "Overwrite them with your edits?")
                         .arg(files.join(QLatin1Char('\n'))),
                     QMessageBox::NoButton, parent);
-    QPushButton *overwrite = box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+    QPushButton *overwrite = box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
     box.setDefaultButton(box.addButton(QMessageBox::Cancel));
     box.exec();
     return box.clickedButton() == overwrite;
