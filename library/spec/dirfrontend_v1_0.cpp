@@ -399,7 +399,7 @@ void DirFrontend::checkRead(const LoadFile &loaded)
     const RegularFile::Content &file = loaded.file;
     switch (file.kind) {
     case RegularFile::Regular:
-        _stamps.insert(loaded.stampPath.isNull() ? loaded.path : loaded.stampPath, file.stamp);
+        noteStamp(file.stamp);
         return;
     case RegularFile::Link:
         fail(fileError(loaded.openError, loaded.path, QStringLiteral("is a symbolic link")));
@@ -619,8 +619,6 @@ void DirFrontend::readLetter(LoadTask &task)
             return;
         LoadFile file;
         file.path = task.path + QLatin1Char('/') + (staged.isEmpty() ? fileName : staged);
-        if (!staged.isEmpty())
-            file.stampPath = task.path + QLatin1Char('/') + fileName;
         file.openError = openError;
         file.kind = kind;
         file.slot = slot;
@@ -779,7 +777,7 @@ void DirFrontend::writeObject(const ObjectCategory &category, int type, const QS
     }
     file->stage(bytes, StagedFile::Synced, "Error opening object file", "Error writing object file");
     file->commit("Error writing object file");
-    _stamps.insert(file->targetPath(), file->stamp());
+    noteStamp(file->stamp());
     if (!FileSync::syncDirectory(d.absolutePath()))
         fail(systemError("Error writing object file", file->targetPath()));
 }
@@ -793,8 +791,7 @@ void DirFrontend::checkUnchanged(const std::vector<std::pair<QString, const char
         // refused by the write itself.
         if (RegularFile::inspect(target.first, &now) != RegularFile::Regular)
             continue;
-        const auto known = _stamps.constFind(target.first);
-        if (known == _stamps.cend() || *known != now)
+        if (!isKnown(now))
             changed.push_back(target);
     }
     if (changed.empty())
@@ -803,6 +800,22 @@ void DirFrontend::checkUnchanged(const std::vector<std::pair<QString, const char
         _batch->changed.insert(_batch->changed.end(), changed.begin(), changed.end());
     else
         askToOverwrite(changed);
+}
+
+// A file is known by its inode: a rename keeps it (so a renamed object or a
+// recovered staged file needs no bookkeeping), and another program that
+// replaces the file, or rewrites it in place, changes the inode or the size
+// and modification time. Entries of files gone since are never met again.
+void DirFrontend::noteStamp(const FileStamp &stamp)
+{
+    if (stamp.isValid())
+        _stamps.insert(FileIdentity{stamp.device, stamp.inode}, FileState{stamp.size, stamp.modifiedNs});
+}
+
+bool DirFrontend::isKnown(const FileStamp &stamp) const
+{
+    const auto known = _stamps.constFind(FileIdentity{stamp.device, stamp.inode});
+    return known != _stamps.cend() && known->size == stamp.size && known->modifiedNs == stamp.modifiedNs;
 }
 
 void DirFrontend::askToOverwrite(const std::vector<std::pair<QString, const char *>> &changed)
@@ -858,7 +871,7 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
         commit->stage(StagedFile::Synced);
         commit->replace(StagedFile::Synced, afterLetterRename);
         for (const auto &stamp : commit->stamps())
-            _stamps.insert(stamp.first, stamp.second);
+            noteStamp(stamp);
     }
     _letterDirs.insert(letterId, letterDir.absolutePath());
 }
@@ -933,7 +946,6 @@ void DirFrontend::removeObjectFile(const ObjectCategory &category, const KeyEdit
     if (!reached)
         return;
     removeFile(d, fileName, "Error removing object file");
-    _stamps.remove(d.filePath(fileName));
     if (!FileSync::syncDirectory(d.absolutePath()))
         fail(systemError("Error removing object file", d.filePath(fileName)));
 }
@@ -968,8 +980,6 @@ void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
             fail(failure);
         }
         step();
-        for (auto it = _stamps.begin(); it != _stamps.end();)
-            it = it.key().startsWith(letterPath + QLatin1Char('/')) ? _stamps.erase(it) : std::next(it);
         removeLetterRemains(hidden, [this] { step(); });
     }
     if (!moving) {
@@ -1020,8 +1030,6 @@ bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const 
         fail(failure);
     }
     step();
-    if (_stamps.contains(sourcePath))
-        _stamps.insert(targetPath, _stamps.take(sourcePath));
     return true;
 }
 
@@ -1085,12 +1093,12 @@ void DirFrontend::saveAll()
     syncAll();
     for (SaveBatch::Object &object : _batch->objects) {
         object.file->commit(object.writeError);
-        _stamps.insert(object.file->targetPath(), object.file->stamp());
+        noteStamp(object.file->stamp());
     }
     for (const auto &letter : _batch->letters) {
         letter->replace(StagedFile::Batched);
         for (const auto &stamp : letter->stamps())
-            _stamps.insert(stamp.first, stamp.second);
+            noteStamp(stamp);
     }
     syncAll();
     for (const auto &letter : _batch->letters)

@@ -112,7 +112,6 @@ private:
     struct LoadFile
     {
         QString path;
-        QString stampPath;                          // set when the file read stands in for another
         const char *openError = nullptr;
         DataFileKind kind = DataFileKind::Properties;
         int slot = 0;                               // a letter file's slot (see below)
@@ -206,8 +205,23 @@ private:
     QStringList _removedLetters;
     std::vector<LoadTask> _plan;
 
-    // What each file was when this store last read or wrote it, by path.
-    QHash<QString, FileStamp> _stamps;
+    // What each file was when this store last read or wrote it.
+    struct FileIdentity
+    {
+        quint64 device;
+        quint64 inode;
+        bool operator==(const FileIdentity &other) const { return device == other.device && inode == other.inode; }
+    };
+    friend uint qHash(const FileIdentity &file, uint seed) { return qHash(file.inode ^ (file.device << 32), seed); }
+    struct FileState
+    {
+        qint64 size;
+        qint64 modifiedNs;
+    };
+    QHash<FileIdentity, FileState> _stamps;
+    void noteStamp(const FileStamp &stamp);
+    // Returns true iff `stamp` is what this store last read or wrote there.
+    bool isKnown(const FileStamp &stamp) const;
 
     // The directory each loaded or written letter id lives in, so that a
     // renumbering that lands in the same directory removes nothing.

@@ -153,11 +153,11 @@ std::vector<std::pair<QString, const char *>> LetterCommit::targets() const
     return result;
 }
 
-std::vector<std::pair<QString, FileStamp>> LetterCommit::stamps() const
+std::vector<FileStamp> LetterCommit::stamps() const
 {
-    std::vector<std::pair<QString, FileStamp>> result;
+    std::vector<FileStamp> result;
     for (const auto &staged : _staged)
-        result.emplace_back(staged->targetPath(), staged->stamp());
+        result.push_back(staged->stamp());
     return result;
 }
 

@@ -55,9 +55,9 @@ public:
     void finish();
     // The target path and write error of every file added.
     std::vector<std::pair<QString, const char *>> targets() const;
-    // The target path and stamp of every file written, as they are once the
-    // renames are done.
-    std::vector<std::pair<QString, FileStamp>> stamps() const;
+    // The stamp of every file written, as its target has it once the renames
+    // are done.
+    std::vector<FileStamp> stamps() const;
     // Destroying a commit whose renames have not begun removes its record and
     // staged files; the letter keeps its old files.
 
