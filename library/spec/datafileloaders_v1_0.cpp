@@ -2,37 +2,179 @@
 
 #include "datafilereaders_v1_0.h"
 #include "exception.h"
+#include "keyeditor.h"
+#include "keyfields_v1_0.h"
+#include "spec_v1_0.h"
+#include "values_v1_0.h"
 
 #include <QBuffer>
+#include <QHash>
 
 namespace spec {
 namespace v1_0 {
 
-ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes)
+using namespace anon_value;
+
+void ValueDeleter::operator()(Value *value) const
+{
+    if (value)
+        value->valueType()->destroy(value);
+}
+
+void setKeyId(QByteArray &key, const KeyDecl *decl, unsigned field, quint64 id)
+{
+    const KeyField &f = decl->fields[field];
+    auto *out = reinterpret_cast<unsigned char *>(key.data()) + f.offset;
+    for (unsigned i = f.type->size; i-- > 0; id >>= 8)
+        out[i] = static_cast<unsigned char>(id & 0xff);
+}
+
+namespace {
+
+[[noreturn]] void fail(const QString &message) { throw FrontendException(message); }
+
+quint64 languageKeyValue(const QString &language)
+{
+    return language.isNull() ? 0 : languageIdKeyValue(language);
+}
+
+// Puts the lines of one file section into `value` by its class. `tooManyLines`
+// refuses several lines for a one-line value, `notHandled` any other class.
+void assignLines(Value *value, const QStringList &lines, bool withSex, const QString &tooManyLines,
+                 const QString &notHandled)
+{
+    const ValueType *type = value->valueType();
+    if (type == &valueType_TextMultiline) {
+        static_cast<value_TextMultiline *>(value)->text = lines;
+        return;
+    }
+    const bool oneLine = type == &valueType_TextLine || (withSex && type == &valueType_PersonSex);
+    if (!oneLine)
+        fail(notHandled);
+    if (lines.size() > 1)
+        fail(tooManyLines);
+    if (lines.isEmpty())
+        return;
+    const QString &line = lines.first();
+    if (type == &valueType_TextLine)
+        static_cast<value_TextLine *>(value)->text = line;
+    else
+        static_cast<value_PersonSex *>(value)->sex = line == QLatin1String("m") ? 1 : line == QLatin1String("f") ? 2 : 0;
+}
+
+// The entries of one file, a later section under the same key changing the
+// value an earlier one made, as a store that took each section would.
+class EntryBuilder
+{
+public:
+    explicit EntryBuilder(std::vector<ParsedEntry> &entries) : _entries(entries) {}
+
+    // Returns the value under `key`, made for it at its first use.
+    Value *value(const KeyEditor &key)
+    {
+        const QByteArray bytes = key.bytes();
+        const auto found = _index.constFind(bytes);
+        if (found != _index.cend())
+            return _entries[size_t(*found)].value.get();
+        const ValueType *type = key.valueType();
+        if (!type)
+            fail(QStringLiteral("error creating value: key does not map to a value"));
+        _index.insert(bytes, int(_entries.size()));
+        _entries.push_back({QByteArray(bytes.constData(), bytes.size()), ValueHolder(type->create())});
+        return _entries.back().value.get();
+    }
+
+private:
+    std::vector<ParsedEntry> &_entries;
+    QHash<QByteArray, int> _index;
+};
+
+void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &target, const QString &property,
+                 const QString &language, const QStringList &lines)
+{
+    const QString noun = QString::fromLatin1(target.noun);
+    const QByteArray propertyUtf8 = property.toUtf8();
+    const DeclType *propertyEnum = target.propertyEnum;
+    quint32 position = 0;
+    while (position < propertyEnum->nEnumValues && propertyUtf8 != propertyEnum->enumValues[position].id)
+        ++position;
+    if (position == propertyEnum->nEnumValues)
+        fail(QStringLiteral("No such property for ") + noun);
+    const quint64 languageValue = languageKeyValue(language);
+    if (!language.isNull() && languageValue == 0)
+        fail(QStringLiteral("No such language for %1 property").arg(noun));
+    key.setUInt(propertyField, position + 1);
+    key.setUInt(languageField, languageValue);
+    assignLines(builder.value(key), lines, target.withSex,
+                QStringLiteral("multiple lines of text for single-line text property for ") + noun,
+                QStringLiteral("%1 value type for %2 property not handled in spec-1.0")
+                    .arg(QString::fromLatin1(target.internalErrorTag), noun));
+}
+
+void addTranslation(EntryBuilder &builder, KeyEditor &key, const QString &language, const QStringList &lines)
+{
+    const quint64 languageValue = languageKeyValue(language);
+    if (languageValue == 0)
+        fail(QStringLiteral("No such language for letter translation"));
+    key.setUInt(translationLanguageField, languageValue);
+    assignLines(builder.value(key), lines, false,
+                QStringLiteral("multiple lines of text for single-line text translation for letter"),
+                QStringLiteral("(internal error) value type for letter translation not handled in spec-1.0"));
+}
+
+void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin, quint64 wbegin, quint64 pend,
+                   quint64 wend, OptionPunc punc, const QMap<QString, QStringList> &groups)
+{
+    annotations.push_back({pbegin, wbegin, pend, wend, punc, {}});
+    std::vector<ParsedEntry> &comments = annotations.back().comments;
+    KeyEditor key(&keyDecl_TextComment);
+    key.setUInt(letterIdField, 0);
+    key.setUInt(commentIdField, 0);
+    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+        const quint64 languageValue = languageKeyValue(group.key());
+        if (languageValue == 0)
+            fail(QStringLiteral("No such language for letter comment"));
+        key.setUInt(languageField, languageValue);
+        auto *text = static_cast<value_TextMultiline *>(valueType_TextMultiline.create());
+        text->text = group.value();
+        comments.push_back({key.bytes(), ValueHolder(text)});
+    }
+}
+
+} // namespace
+
+ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const PropertyTarget &target)
 {
     ParsedFile parsed;
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
+    EntryBuilder builder(parsed.entries);
     try {
         switch (kind) {
-        case DataFileKind::Properties:
+        case DataFileKind::Properties: {
+            KeyEditor key(target.objectDecl);
+            key.setUInt(objectIdField, 0);
             parsePropertiesFile(buffer, [&](const QString &property, const QString &language, const QStringList &lines) {
-                parsed.sections.push_back({property, language, lines});
+                addProperty(builder, key, target, property, language, lines);
             });
             break;
-        case DataFileKind::Translation:
+        }
+        case DataFileKind::Translation: {
+            KeyEditor key(&keyDecl_TextTranslation);
+            key.setUInt(letterIdField, 0);
             parseTranslationFile(buffer, [&](const QString &language, const QStringList &lines) {
-                parsed.sections.push_back({QString(), language, lines});
+                addTranslation(builder, key, language, lines);
             });
             break;
+        }
         case DataFileKind::Content:
             parsed.content = readContentLines(buffer);
             break;
         case DataFileKind::Markup:
             parseMarkupFile(buffer, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
                                         const QMap<QString, QStringList> &groups) {
-                parsed.annotations.push_back({pbegin, wbegin, pend, wend, punc, groups});
+                addAnnotation(parsed.annotations, pbegin, wbegin, pend, wend, punc, groups);
             });
             break;
         }

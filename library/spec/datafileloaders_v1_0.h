@@ -1,21 +1,26 @@
-// The first half of loading a data file of schema 1.0: its bytes parsed into
-// a ParsedFile, on any thread and without a store. The directory store puts
-// a parsed file into its entries afterwards, on its own thread, in the order
-// a sequential load would have met the file.
+// The loaders of the data files of schema 1.0: what turns a file's bytes
+// into store entries. Parsing runs on any thread and touches no store: a
+// file's bytes become a ParsedFile holding finished entries (keys and
+// values) whose id fields are still 0, because ids are handed out only when
+// the directory store takes the file, in the order a sequential load would
+// have met it; the store then writes the ids into the keys and takes the
+// values over.
 //
-// A ParsedFile holds what the reader handed over up to its refusal (if any)
-// and the refusal itself, so that the store can meet both in the order a
-// reader that handed every section to the store at once would have.
+// A ParsedFile holds what the reader and the checks of its sections let
+// through, and the first refusal, so that the store meets both in the order
+// a load that stored each section as it was read would have.
 #pragma once
 
 #include "enums_v1_0.h"
+#include "spec.h"
+#include "value.h"
 
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace spec {
@@ -28,14 +33,31 @@ enum class DataFileKind {
     Markup          // one of a letter's five annotation files
 };
 
+// Where the sections of a properties file go and how its refusals name it.
+struct PropertyTarget
+{
+    const KeyDecl *objectDecl = nullptr;    // the property keys: id, property, language
+    const DeclType *propertyEnum = nullptr;
+    bool withSex = false;                   // a person's "sex" section
+    const char *noun = "";                  // names the object kind in refusals
+    const char *internalErrorTag = "";
+};
+
+struct ValueDeleter
+{
+    void operator()(Value *value) const;
+};
+using ValueHolder = std::unique_ptr<Value, ValueDeleter>;
+
+// One store entry of a file: its key, id fields 0, and its value.
+struct ParsedEntry
+{
+    QByteArray key;
+    ValueHolder value;
+};
+
 struct ParsedFile
 {
-    struct Section
-    {
-        QString property;   // empty for a translation
-        QString language;   // null when the header names none
-        QStringList lines;
-    };
     struct Markup
     {
         quint64 pbegin = 0;
@@ -43,15 +65,15 @@ struct ParsedFile
         quint64 pend = 0;
         quint64 wend = 0;
         OptionPunc punc = OptionPunc(0);
-        QMap<QString, QStringList> groups;
+        std::vector<ParsedEntry> comments;  // text-comment keys: letter and annotation id 0
     };
 
-    std::vector<Section> sections;      // Properties and Translation
+    std::vector<ParsedEntry> entries;   // Properties and Translation
     std::vector<Markup> annotations;    // Markup
     QStringList content;                // Content
-    std::exception_ptr refusal;         // what the reader threw, after the above
+    std::exception_ptr refusal;         // the first refusal, met after the above
 
-    // Throws the reader's refusal, if there was one.
+    // Throws the refusal, if there was one.
     void rethrowRefusal() const
     {
         if (refusal)
@@ -59,9 +81,13 @@ struct ParsedFile
     }
 };
 
-// Returns the sections of `bytes` read as a file of `kind`. Never throws for
-// what the bytes hold: a refusal is kept in the result.
-ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes);
+// Returns the entries of `bytes` read as a file of `kind`; `target` says
+// where a properties file's sections go. Never throws for what the bytes
+// hold: the first refusal is kept in the result.
+ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const PropertyTarget &target = PropertyTarget());
+
+// Writes `id` into the field `field` of `key`, a key of `decl`.
+void setKeyId(QByteArray &key, const KeyDecl *decl, unsigned field, quint64 id);
 
 } // namespace v1_0
 } // namespace spec

@@ -133,10 +133,6 @@ const value_ObjectRef *objectRef(const Value *value)
     return ref;
 }
 
-quint64 languageKeyValue(const QString &language)
-{
-    return language.isNull() ? 0 : languageIdKeyValue(language);
-}
 
 } // namespace
 
@@ -270,51 +266,6 @@ bool DirFrontend::enterForLoad(const QStringList &path, QDir &d) const
 // Loading
 
 namespace {
-
-// Puts the lines of one file section into `value` by its class. `tooManyLines`
-// refuses several lines for a one-line value, `notHandled` any other class.
-void assignLines(Value *value, const QStringList &lines, bool withSex, const QString &tooManyLines,
-                 const QString &notHandled)
-{
-    const ValueType *type = value->valueType();
-    if (type == &valueType_TextMultiline) {
-        static_cast<value_TextMultiline *>(value)->text = lines;
-        return;
-    }
-    const bool oneLine = type == &valueType_TextLine || (withSex && type == &valueType_PersonSex);
-    if (!oneLine)
-        fail(notHandled);
-    if (lines.size() > 1)
-        fail(tooManyLines);
-    if (lines.isEmpty())
-        return;
-    const QString &line = lines.first();
-    if (type == &valueType_TextLine)
-        static_cast<value_TextLine *>(value)->text = line;
-    else
-        static_cast<value_PersonSex *>(value)->sex = line == QLatin1String("m") ? 1 : line == QLatin1String("f") ? 2 : 0;
-}
-
-// Stores one section of a properties file under `key`, whose id field is set.
-void storeProperty(SyncFrontend &store, KeyEditor &key, const DeclType *propertyEnum, bool withSex,
-                   const QString &noun, const char *internalErrorTag, const QString &property,
-                   const QString &language, const QStringList &lines)
-{
-    const QByteArray propertyUtf8 = property.toUtf8();
-    quint32 position = 0;
-    while (position < propertyEnum->nEnumValues && propertyUtf8 != propertyEnum->enumValues[position].id)
-        ++position;
-    if (position == propertyEnum->nEnumValues)
-        fail(QStringLiteral("No such property for ") + noun);
-    const quint64 languageValue = languageKeyValue(language);
-    if (!language.isNull() && languageValue == 0)
-        fail(QStringLiteral("No such language for %1 property").arg(noun));
-    key.setUInt(propertyField, position + 1);
-    key.setUInt(languageField, languageValue);
-    assignLines(store.value(key.bytes(), true), lines, withSex,
-                QStringLiteral("multiple lines of text for single-line text property for ") + noun,
-                QStringLiteral("%1 value type for %2 property not handled in spec-1.0").arg(latin1(internalErrorTag), noun));
-}
 
 // What an entry that is not in the written form is refused with: both names
 // when its written twin is there too, else the entry and its written form.
@@ -512,6 +463,8 @@ void DirFrontend::planObjects(const ObjectCategory &category)
             LoadFile file;
             file.path = dirPath + entry.name;
             file.openError = category.openError;
+            file.target = {category.objectDecl, category.propertyEnum, category.hasSex, category.noun,
+                           category.internalErrorTag};
             task.files.push_back(std::move(file));
             _plan.push_back(std::move(task));
         }
@@ -598,7 +551,7 @@ void DirFrontend::readFile(LoadFile &file)
     file.file = RegularFile::read(file.path, maxReadableFileSize);
     if (file.file.kind != RegularFile::Regular)
         return;
-    file.parsed = parseDataFile(file.kind, file.file.bytes);
+    file.parsed = parseDataFile(file.kind, file.file.bytes, file.target);
     file.file.bytes = QByteArray();
 }
 
@@ -622,6 +575,8 @@ void DirFrontend::readLetter(LoadTask &task)
         file.openError = openError;
         file.kind = kind;
         file.slot = slot;
+        if (slot == metadataSlot)
+            file.target = {&keyDecl_TextMetadata, &declType_TextPropertyId, false, "letter", "(internal error)"};
         readFile(file);
         task.files.push_back(std::move(file));
     };
@@ -655,9 +610,9 @@ void DirFrontend::storePlanned(LoadTask &task, LoadState &state)
     }
 }
 
-void DirFrontend::storeObjectFile(const LoadTask &task)
+void DirFrontend::storeObjectFile(LoadTask &task)
 {
-    const LoadFile &file = task.files.front();
+    LoadFile &file = task.files.front();
     checkRead(file);
     const ObjectCategory &category = *task.category;
     KeyEditor classKey(category.classDecl);
@@ -666,19 +621,21 @@ void DirFrontend::storeObjectFile(const LoadTask &task)
     const quint64 id = acquireId(&declType_ObjectId);
     classKey.setString(nameField(category.classDecl), task.name);
     typedValue<value_ObjectRef>(classKey.bytes(), true)->id = quint32(id);
-    KeyEditor objectKey(category.objectDecl);
-    objectKey.setUInt(objectIdField, id);
-    const QString noun = latin1(category.noun);
     parseIn(file.path, [&] {
-        for (const ParsedFile::Section &section : file.parsed.sections) {
-            storeProperty(*this, objectKey, category.propertyEnum, category.hasSex, noun, category.internalErrorTag,
-                          section.property, section.language, section.lines);
-        }
+        storeEntries(file.parsed.entries, category.objectDecl, objectIdField, id);
         file.parsed.rethrowRefusal();
     });
 }
 
-void DirFrontend::storeLetter(const LoadTask &task, const LoadState &state)
+void DirFrontend::storeEntries(std::vector<ParsedEntry> &entries, const KeyDecl *decl, unsigned idField, quint64 id)
+{
+    for (ParsedEntry &entry : entries) {
+        setKeyId(entry.key, decl, idField, id);
+        insertValue(entry.key, entry.value.release());
+    }
+}
+
+void DirFrontend::storeLetter(LoadTask &task, const LoadState &state)
 {
     if (task.listError != 0)
         fail(fileError("Error reading directory", task.path, RegularFile::reason(task.listError)));
@@ -693,7 +650,7 @@ void DirFrontend::storeLetter(const LoadTask &task, const LoadState &state)
     KeyEditor contentKey(&keyDecl_TextContent);
     contentKey.setUInt(letterIdField, letterId);
     value_TextAnnotated *content = typedValue<value_TextAnnotated>(contentKey.bytes(), true);
-    for (const LoadFile &file : task.files) {
+    for (LoadFile &file : task.files) {
         checkRead(file);
         parseIn(file.path, [&] { storeLetterFile(file, letterId, content); });
     }
@@ -704,34 +661,17 @@ void DirFrontend::storeLetter(const LoadTask &task, const LoadState &state)
 
 // Stores one letter file in the order its sections come, then meets the
 // reader's refusal, as reading it section by section did.
-void DirFrontend::storeLetterFile(const LoadFile &file, quint64 letterId, value_TextAnnotated *content)
+void DirFrontend::storeLetterFile(LoadFile &file, quint64 letterId, value_TextAnnotated *content)
 {
-    const ParsedFile &parsed = file.parsed;
+    ParsedFile &parsed = file.parsed;
     if (file.slot == metadataSlot) {
-        KeyEditor metadataKey(&keyDecl_TextMetadata);
-        metadataKey.setUInt(letterIdField, letterId);
-        const QString noun = QStringLiteral("letter");
-        for (const ParsedFile::Section &section : parsed.sections)
-            storeProperty(*this, metadataKey, &declType_TextPropertyId, false, noun, "(internal error)",
-                          section.property, section.language, section.lines);
+        storeEntries(parsed.entries, &keyDecl_TextMetadata, letterIdField, letterId);
     } else if (file.slot == translationSlot) {
-        KeyEditor translationKey(&keyDecl_TextTranslation);
-        translationKey.setUInt(letterIdField, letterId);
-        for (const ParsedFile::Section &section : parsed.sections) {
-            const quint64 languageValue = languageKeyValue(section.language);
-            if (languageValue == 0)
-                fail("No such language for letter translation");
-            translationKey.setUInt(translationLanguageField, languageValue);
-            assignLines(value(translationKey.bytes(), true), section.lines, false,
-                        QStringLiteral("multiple lines of text for single-line text translation for letter"),
-                        QStringLiteral("(internal error) value type for letter translation not handled in spec-1.0"));
-        }
+        storeEntries(parsed.entries, &keyDecl_TextTranslation, letterIdField, letterId);
     } else if (file.slot == contentSlot) {
         content->text += parsed.content;
     } else {
-        KeyEditor commentKey(&keyDecl_TextComment);
-        commentKey.setUInt(letterIdField, letterId);
-        for (const ParsedFile::Markup &markup : parsed.annotations) {
+        for (ParsedFile::Markup &markup : parsed.annotations) {
             Annotation annotation;
             annotation.pbegin = quint32(markup.pbegin);
             annotation.wbegin = quint32(markup.wbegin);
@@ -741,14 +681,9 @@ void DirFrontend::storeLetterFile(const LoadFile &file, quint64 letterId, value_
             annotation.type = quint8(file.slot + 1);
             annotation.id = quint32(acquireId(&declType_ObjectId));
             content->comments.append(annotation);
-            for (auto group = markup.groups.cbegin(); group != markup.groups.cend(); ++group) {
-                const quint64 languageValue = languageKeyValue(group.key());
-                if (languageValue == 0)
-                    fail("No such language for letter comment");
-                commentKey.setUInt(commentIdField, annotation.id);
-                commentKey.setUInt(languageField, languageValue);
-                typedValue<value_TextMultiline>(commentKey.bytes(), true)->text = group.value();
-            }
+            for (ParsedEntry &comment : markup.comments)
+                setKeyId(comment.key, &keyDecl_TextComment, commentIdField, annotation.id);
+            storeEntries(markup.comments, &keyDecl_TextComment, letterIdField, letterId);
         }
     }
     parsed.rethrowRefusal();

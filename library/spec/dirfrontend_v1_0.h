@@ -115,6 +115,7 @@ private:
         const char *openError = nullptr;
         DataFileKind kind = DataFileKind::Properties;
         int slot = 0;                               // a letter file's slot (see below)
+        PropertyTarget target;                      // a properties file's
         RegularFile::Content file;
         ParsedFile parsed;
     };
@@ -153,9 +154,12 @@ private:
     static void readLetter(LoadTask &task);
     static void readFile(LoadFile &file);
     void storePlanned(LoadTask &task, LoadState &state);
-    void storeObjectFile(const LoadTask &task);
-    void storeLetter(const LoadTask &task, const LoadState &state);
-    void storeLetterFile(const LoadFile &file, quint64 letterId, anon_value::value_TextAnnotated *content);
+    void storeObjectFile(LoadTask &task);
+    void storeLetter(LoadTask &task, const LoadState &state);
+    void storeLetterFile(LoadFile &file, quint64 letterId, anon_value::value_TextAnnotated *content);
+    // Hands the values of `entries` to the store, their keys (of `decl`)
+    // given `id` in `idField`.
+    void storeEntries(std::vector<ParsedEntry> &entries, const KeyDecl *decl, unsigned idField, quint64 id);
     // Keeps the stamp of the file read, or throws what stands in the way of
     // its bytes: not a regular file, or not readable whole.
     void checkRead(const LoadFile &file);

@@ -91,6 +91,11 @@ void tst_DirFrontend::load_data()
                                                   << QStringList{"person-class Ann = #1", "person-object 1 sex (null) = sex 0",
                                                                  "person-object 1 title en = ''", "person-object 1 links de = ''"}
                                                   << none;
+    QTest::newRow("a section again changes its value")
+        << FileMap{{"person/ifxg4", "title [en]:\n\tA\nbiography [de]:\n\tx\nsex:\n\tf\ntitle [en]:\nbiography [de]:\n\ty\nsex:\n"}}
+        << QStringList{"person-class Ann = #1", "person-object 1 sex (null) = sex 2", "person-object 1 title en = 'A'",
+                       "person-object 1 biography de = [y]"}
+        << none;
     QTest::newRow("any other sex is unset") << FileMap{{"person/ifxg4", "sex:\n\tx\n"}}
                                             << QStringList{"person-class Ann = #1", "person-object 1 sex (null) = sex 0"} << none;
     QTest::newRow("hidden files are not objects") << FileMap{{"person/.ifxg4", "garbage\n"}} << QStringList{} << none;
