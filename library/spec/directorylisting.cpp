@@ -10,38 +10,27 @@
 
 namespace {
 
-DirectoryListing::Type typeOfMode(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return DirectoryListing::File;
-    if (S_ISDIR(mode))
-        return DirectoryListing::Directory;
-    if (S_ISLNK(mode))
-        return DirectoryListing::Link;
-    return DirectoryListing::Other;
-}
-
 // Returns the type `entry` names, asking the file system only when the
 // directory did not say.
 DirectoryListing::Type typeOf(const QByteArray &directory, const dirent *entry)
 {
     switch (entry->d_type) {
     case DT_REG:
-        return DirectoryListing::File;
+        return RegularFile::Regular;
     case DT_DIR:
-        return DirectoryListing::Directory;
+        return RegularFile::Directory;
     case DT_LNK:
-        return DirectoryListing::Link;
+        return RegularFile::Link;
     case DT_UNKNOWN:
         break;
     default:
-        return DirectoryListing::Other;
+        return RegularFile::Other;
     }
     struct stat info;
     const QByteArray path = directory + '/' + entry->d_name;
     if (::lstat(path.constData(), &info) != 0)
-        return DirectoryListing::Other;
-    return typeOfMode(info.st_mode);
+        return RegularFile::Other;
+    return RegularFile::kindOfMode(info.st_mode);
 }
 
 } // namespace
@@ -95,6 +84,6 @@ DirectoryListing::Type DirectoryListing::targetType(const QString &path)
 {
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return Other;
-    return typeOfMode(info.st_mode);
+        return RegularFile::Other;
+    return RegularFile::kindOfMode(info.st_mode);
 }

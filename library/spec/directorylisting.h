@@ -7,6 +7,8 @@
 // because the order in which a load meets objects decides their ids.
 #pragma once
 
+#include "regularfile.h"
+
 #include <QString>
 
 #include <vector>
@@ -14,12 +16,8 @@
 class DirectoryListing
 {
 public:
-    enum Type {
-        File,
-        Directory,
-        Link,
-        Other       // a FIFO, socket or device
-    };
+    // Regular, Directory, Link or Other (a FIFO, socket or device).
+    using Type = RegularFile::Kind;
 
     struct Entry
     {

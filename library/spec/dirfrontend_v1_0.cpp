@@ -408,7 +408,7 @@ QStringList storeFiles(const DirectoryListing &listing)
 {
     QStringList names;
     for (const DirectoryListing::Entry &entry : listing.entries()) {
-        if (entry.type != DirectoryListing::Directory && layout::isStoreFile(entry.name))
+        if (entry.type != RegularFile::Directory && layout::isStoreFile(entry.name))
             names << entry.name;
     }
     return names;
@@ -445,7 +445,7 @@ void DirFrontend::planObjects(const ObjectCategory &category)
         // object's name is refused when read, never silently left out. A
         // plain directory holds no object and is left alone.
         for (const DirectoryListing::Entry &entry : listing.entries()) {
-            if (isHidden(entry.name) || entry.type == DirectoryListing::Directory)
+            if (isHidden(entry.name) || entry.type == RegularFile::Directory)
                 continue;
             QString name;
             const layout::EntryName kind = layout::classifyObjectFileName(entry.name, &name);
@@ -478,14 +478,14 @@ std::vector<QString> DirFrontend::numberDirectories(const QString &dirPath, cons
 {
     std::vector<QString> names;
     for (const DirectoryListing::Entry &entry : listing.entries()) {
-        const bool directory = entry.type == DirectoryListing::Directory
-            || (entry.type == DirectoryListing::Link
-                && DirectoryListing::targetType(dirPath + entry.name) == DirectoryListing::Directory);
+        const bool directory = entry.type == RegularFile::Directory
+            || (entry.type == RegularFile::Link
+                && DirectoryListing::targetType(dirPath + entry.name) == RegularFile::Directory);
         if (!directory)
             continue;
         if (!isHidden(entry.name))
             names.push_back(entry.name);
-        else if (layout::isStoreFile(entry.name) && entry.type == DirectoryListing::Directory)
+        else if (layout::isStoreFile(entry.name) && entry.type == RegularFile::Directory)
             _removedLetters << dirPath + entry.name;
     }
     return names;
@@ -496,7 +496,7 @@ std::vector<QString> DirFrontend::numberDirectories(const QString &dirPath, cons
 void DirFrontend::refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const
 {
     for (const DirectoryListing::Entry &entry : parent.entries()) {
-        if (entry.name == name && entry.type == DirectoryListing::Link)
+        if (entry.name == name && entry.type == RegularFile::Link)
             fail(fileError("Error reading directory", parentPath + name, QStringLiteral("is a symbolic link")));
     }
 }

@@ -21,17 +21,6 @@ FileStamp stampFromStat(const struct stat &info)
     return stamp;
 }
 
-RegularFile::Kind kindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return RegularFile::Regular;
-    if (S_ISDIR(mode))
-        return RegularFile::Directory;
-    if (S_ISLNK(mode))
-        return RegularFile::Link;
-    return RegularFile::Other;
-}
-
 // Closes `fd` on every path out.
 struct Descriptor
 {
@@ -56,7 +45,7 @@ RegularFile::Content RegularFile::read(const QString &path, qint64 maxSize)
             // A directory or device that refused to open is still told apart.
             struct stat info;
             if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-                content.kind = kindOf(info.st_mode);
+                content.kind = kindOfMode(info.st_mode);
         }
         return content;
     }
@@ -66,7 +55,7 @@ RegularFile::Content RegularFile::read(const QString &path, qint64 maxSize)
         content.kind = OpenFailed;
         return content;
     }
-    content.kind = kindOf(info.st_mode);
+    content.kind = kindOfMode(info.st_mode);
     if (content.kind != Regular)
         return content;
     if (info.st_size > maxSize) {
@@ -101,10 +90,21 @@ RegularFile::Kind RegularFile::inspect(const QString &path, FileStamp *stamp, in
             *error = errno;
         return errno == ENOENT ? Missing : OpenFailed;
     }
-    const Kind kind = kindOf(info.st_mode);
+    const Kind kind = kindOfMode(info.st_mode);
     if (kind == Regular && stamp)
         *stamp = stampFromStat(info);
     return kind;
+}
+
+RegularFile::Kind RegularFile::kindOfMode(unsigned mode)
+{
+    if (S_ISREG(mode))
+        return Regular;
+    if (S_ISDIR(mode))
+        return Directory;
+    if (S_ISLNK(mode))
+        return Link;
+    return Other;
 }
 
 FileStamp RegularFile::stampOf(int fd)

@@ -60,6 +60,9 @@ public:
     // Returns the stamp of the open descriptor `fd`, or an invalid stamp.
     static FileStamp stampOf(int fd);
 
+    // Returns the kind of a file of mode `mode` (st_mode).
+    static Kind kindOfMode(unsigned mode);
+
     // Returns the system's text for `error`, empty for 0.
     static QString reason(int error);
 };
