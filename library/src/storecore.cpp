@@ -171,10 +171,9 @@ void StoreCore::insertValue(const QByteArray &key, spec::Value *value)
 {
     if (!value)
         fail("cannot insert value: no value given");
-    spec::Value *old = find(key);
+    spec::Value *old = storeAssign(_root, key, value);
     if (old == value)
         return;
-    storeAssign(_root, key, value);
     ++_generation;
     if (old)
         destroyValue(old);

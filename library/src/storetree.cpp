@@ -292,8 +292,8 @@ Shortening unlink(StoreNode *&root, StoreNode *doomed)
 }
 
 // Returns true iff a node was added; an equal key takes the new bytes and
-// value instead.
-bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value)
+// value instead, and `replaced` the value it held.
+bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value, spec::Value **replaced = nullptr)
 {
     const char *keyData = key.constData();
     const int keySize = key.size();
@@ -302,6 +302,8 @@ bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value)
     for (StoreNode *node = root; node; node = child(node, side)) {
         const int order = compareKeys(node->key, keyData, keySize);
         if (order == 0) {
+            if (replaced)
+                *replaced = node->value;
             node->key = key;
             node->value = value;
             return false;
@@ -386,9 +388,11 @@ void storeInsert(StoreNode *&root, const QByteArray &key, spec::Value *value)
     Q_UNUSED(added);
 }
 
-void storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *value)
+spec::Value *storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *value)
 {
-    insertOrAssign(root, key, value);
+    spec::Value *replaced = nullptr;
+    insertOrAssign(root, key, value, &replaced);
+    return replaced;
 }
 
 void storeEraseAt(StoreNode *&root, quint32 rank)

@@ -82,9 +82,9 @@ spec::Value *storeValueAt(const StoreNode *root, quint32 rank);
 void storeInsert(StoreNode *&root, const QByteArray &key, spec::Value *value);
 
 // Stores `value` under `key`: an entry with an equal key takes the given key
-// bytes and value pointer, otherwise a new entry is added. The value pointer
-// replaced is not touched.
-void storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *value);
+// bytes and value pointer, otherwise a new entry is added. Returns the value
+// pointer replaced, which is not touched, or null when the entry is new.
+spec::Value *storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *value);
 
 // Unlinks and frees the entry at `rank`; its value is not touched.
 // REQUIRES: rank < storeCount(root); otherwise nothing happens.
