@@ -41,20 +41,7 @@ void renameObject(ObjectItem *item, const QString &word)
     const QString name = askName(item->treeWidget(), title, item->text(0));
     if (name.isEmpty())
         return;
-    runReporting(context, QStringLiteral("Error renaming: "), [&] {
-        const QByteArray renamed = treeactions::classKey(item->key, item->classDecl, name);
-        // Throws before anything below when the name is in use or the new
-        // file cannot be written: the store then keeps the old key.
-        context->frontend->moveValue(item->key, renamed);
-        item->setText(0, name);
-        if (item->parent())
-            item->parent()->sortChildren(0, Qt::AscendingOrder);
-        item->key = renamed;
-        context->centralWidget->relabelDataItemForms(item, name);
-        item->completerItem->setText(name);
-        if (QStandardItemModel *model = completerModel(context))
-            model->sort(0, Qt::AscendingOrder);
-    });
+    runReporting(context, QStringLiteral("Error renaming: "), [&] { renameObjectTo(item, name); });
 }
 
 void deleteObject(ObjectItem *item, const QString &word)
@@ -75,6 +62,23 @@ void deleteObject(ObjectItem *item, const QString &word)
 }
 
 } // namespace
+
+void renameObjectTo(ObjectItem *item, const QString &name)
+{
+    EditorContext *context = item->context;
+    const QByteArray renamed = treeactions::classKey(item->key, item->classDecl, name);
+    // Throws before anything below when the name is in use or the new file
+    // cannot be written: the store then keeps the old key.
+    context->frontend->moveValue(item->key, renamed);
+    item->setText(0, name);
+    if (item->parent())
+        item->parent()->sortChildren(0, Qt::AscendingOrder);
+    item->key = renamed;
+    context->centralWidget->relabelDataItemForms(item, name);
+    item->completerItem->setText(name);
+    if (QStandardItemModel *model = completerModel(context))
+        model->sort(0, Qt::AscendingOrder);
+}
 
 int execMenu(const QPoint &globalPos, const QStringList &entries)
 {
