@@ -1,6 +1,7 @@
 // The tree items and the building of the tree on a store the test fills:
 // labels, order, icons, completer rows, failures in message boxes, dumps.
 #include "bookitem.h"
+#include "completermodel.h"
 #include "dataitem.h"
 #include "exception.h"
 #include "histgroupitem.h"
@@ -73,6 +74,8 @@ private slots:
     void hexDumpLayout_data();
     void hexDumpLayout();
     void treeDumpExactOutput();
+    void completerOrderMatchesSortingAll_data();
+    void completerOrderMatchesSortingAll();
 };
 
 void TestTreeItems::emptyStoreGivesRootsAndGroups()
@@ -331,6 +334,131 @@ void TestTreeItems::treeDumpExactOutput()
         + labelLine("Texts") + labelLine("Liber II") + labelLine("Epistula 1") + keyLines(first)
         + labelLine("Epistula 7") + keyLines(second) + labelLine("Intro");
     QCOMPARE(QString::fromUtf8(dump), QString::fromUtf8(expected));
+}
+
+namespace {
+
+// A CompleterModel and a plain QStandardItemModel driven through the same
+// changes, the plain one as the completer was kept before it kept its own
+// order: each row put in front, then the whole model sorted after a build,
+// an added row and a rename. Each row carries a tag (Qt::UserRole) that
+// tells rows of equal names apart.
+class SortedTwice
+{
+public:
+    void build(const QStringList &names)
+    {
+        tested.beginBuild();
+        for (const QString &name : names) {
+            reference.insertRow(0, row(name));
+            tested.addRow(row(name), true);
+            ++tag;
+        }
+        tested.endBuild();
+        reference.sort(0);
+    }
+
+    // "+name" adds a row, "-name" deletes the first row of that name,
+    // "old>new" renames the first row named old.
+    void apply(const QString &step)
+    {
+        if (step.startsWith(QLatin1Char('+'))) {
+            reference.insertRow(0, row(step.mid(1)));
+            reference.sort(0);
+            tested.addRow(row(step.mid(1)), false);
+            ++tag;
+            return;
+        }
+        const bool deletes = step.startsWith(QLatin1Char('-'));
+        const QStringList names = step.mid(deletes ? 1 : 0).split(QLatin1Char('>'));
+        QStandardItem *before = firstNamed(reference, names.first());
+        QStandardItem *after = tagged(before->data(Qt::UserRole).toInt());
+        if (deletes) {
+            reference.removeRows(before->row(), 1);
+            tested.removeRows(after->row(), 1);
+            return;
+        }
+        before->setText(names.last());
+        reference.sort(0);
+        after->setText(names.last());
+        tested.placeRenamed(after);
+    }
+
+    // "name#tag" of every row of `model`, in order.
+    static QStringList rows(const QStandardItemModel &model)
+    {
+        QStringList rows;
+        for (int index = 0; index < model.rowCount(); ++index)
+            rows << model.item(index)->text() + QLatin1Char('#') + model.item(index)->data(Qt::UserRole).toString();
+        return rows;
+    }
+
+    QStandardItemModel reference;
+    CompleterModel tested{nullptr};
+
+private:
+    QStandardItem *row(const QString &name) const
+    {
+        auto *item = new QStandardItem(name);
+        item->setData(tag, Qt::UserRole);
+        return item;
+    }
+    static QStandardItem *firstNamed(const QStandardItemModel &model, const QString &name)
+    {
+        return model.findItems(name).value(0);
+    }
+    QStandardItem *tagged(int wanted) const
+    {
+        for (int index = 0; index < tested.rowCount(); ++index) {
+            if (tested.item(index)->data(Qt::UserRole).toInt() == wanted)
+                return tested.item(index);
+        }
+        return nullptr;
+    }
+
+    int tag = 0;
+};
+
+} // namespace
+
+void TestTreeItems::completerOrderMatchesSortingAll_data()
+{
+    QTest::addColumn<QStringList>("built");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("equal names built") << QStringList{"b", "a", "b", "B", "a", "b"} << QStringList{};
+    QTest::newRow("added among equal names") << QStringList{"b", "a", "b"}
+                                             << QStringList{"+b", "+a", "+c", "+0", "+b"};
+    QTest::newRow("renamed onto equal names from both sides")
+        << QStringList{"a", "m", "m", "z"} << QStringList{"a>m", "z>m", "m>a", "m>z", "m>m", "m>a"};
+    QTest::newRow("renamed to the case of its neighbour and to the ends")
+        << QStringList{"a", "b", "B", "c"} << QStringList{"b>B", "B>b", "c>0", "0>~", "a>\u00e4"};
+    QTest::newRow("deleted, added again, renamed")
+        << QStringList{"a", "b", "b"} << QStringList{"-b", "+b", "-a", "b>a", "-a", "-b"};
+    QTest::newRow("numbers and case compared by code") << QStringList{"Anna 10", "anna 2", "Anna 2", "Zeno"}
+                                                      << QStringList{"Zeno>anna 2", "+Anna 10", "Anna 10>Anna 9"};
+    QTest::newRow("nothing built") << QStringList{} << QStringList{"+a", "+a", "a>b", "+a"};
+}
+
+void TestTreeItems::completerOrderMatchesSortingAll()
+{
+    QFETCH(QStringList, built);
+    QFETCH(QStringList, steps);
+    SortedTwice models;
+    const auto sameRows = [&](const QString &when) {
+        const QStringList tested = SortedTwice::rows(models.tested);
+        const QStringList reference = SortedTwice::rows(models.reference);
+        if (tested != reference)
+            qWarning("after %s: %s instead of %s", qPrintable(when), qPrintable(tested.join(QLatin1Char(','))),
+                     qPrintable(reference.join(QLatin1Char(','))));
+        return tested == reference;
+    };
+    models.build(built);
+    QVERIFY2(sameRows(QStringLiteral("the build")), "the built rows stand in another order than sorting gives");
+    for (const QString &step : steps) {
+        models.apply(step);
+        QVERIFY2(sameRows(step), qPrintable(QStringLiteral("after ") + step + QStringLiteral(" the rows stand in "
+                                                                                              "another order than sorting gives")));
+    }
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestTreeItems)

@@ -2,6 +2,7 @@
 
 #include "baseitem.h"
 #include "centralwidget.h"
+#include "completermodel.h"
 #include "dirfrontend_v1_0.h"
 #include "editorcontext.h"
 #include "exceptionguard.h"
@@ -76,8 +77,7 @@ void renameObjectTo(ObjectItem *item, const QString &name)
     item->key = renamed;
     context->centralWidget->relabelDataItemForms(item, name);
     item->completerItem->setText(name);
-    if (QStandardItemModel *model = completerModel(context))
-        model->sort(0, Qt::AscendingOrder);
+    CompleterModel::of(context->completer)->placeRenamed(item->completerItem);
 }
 
 int execMenu(const QPoint &globalPos, const QStringList &entries)
