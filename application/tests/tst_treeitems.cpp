@@ -16,6 +16,7 @@
 #include "bibliographyrootitem.h"
 #include "personitem.h"
 #include "personrootitem.h"
+#include "siblingorder.h"
 #include "testenvironment.h"
 #include "textrootitem.h"
 #include "treefixture.h"
@@ -76,6 +77,9 @@ private slots:
     void treeDumpExactOutput();
     void completerOrderMatchesSortingAll_data();
     void completerOrderMatchesSortingAll();
+    void siblingPlaceMatchesSortingAll_data();
+    void siblingPlaceMatchesSortingAll();
+    void movedItemKeepsCurrentSelectedAndHidden();
 };
 
 void TestTreeItems::emptyStoreGivesRootsAndGroups()
@@ -459,6 +463,111 @@ void TestTreeItems::completerOrderMatchesSortingAll()
         QVERIFY2(sameRows(step), qPrintable(QStringLiteral("after ") + step + QStringLiteral(" the rows stand in "
                                                                                               "another order than sorting gives")));
     }
+}
+
+namespace {
+
+QTreeWidgetItem *childLabelled(QTreeWidgetItem *parent, const QString &label)
+{
+    for (int index = 0; index < parent->childCount(); ++index) {
+        if (parent->child(index)->text(0) == label)
+            return parent->child(index);
+    }
+    return nullptr;
+}
+
+// The persons of `names` in a fresh store, a name starting with "!" stored
+// as a text instead of an object reference, which fails the walk there.
+void storePersons(TreeFixture *fixture, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('!')))
+            fixture->addText(TreeFixture::personKey(name.mid(1)));
+        else
+            fixture->addPerson(name);
+    }
+}
+
+} // namespace
+
+void TestTreeItems::siblingPlaceMatchesSortingAll_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("renames"); // "old>new"
+    QTest::newRow("to the front, the back and between") << QStringList{"Berta", "Carl", "Dora"}
+                                                        << QStringList{"Carl>Anna", "Anna>Zeno", "Berta>Emil"};
+    QTest::newRow("numbers as numbers") << QStringList{"Item 2", "Item 9", "Item 10"}
+                                        << QStringList{"Item 2>Item 11", "Item 9>Item 1", "Item 10>Item 3"};
+    QTest::newRow("onto names equal but for case, from both sides")
+        << QStringList{"anna", "Bert", "Carl", "dora"} << QStringList{"Bert>ANNA", "dora>Anna", "Carl>aNNa"};
+    QTest::newRow("relabelled in place") << QStringList{"a", "b", "c"} << QStringList{"b>B", "B>b"};
+    // Key order "B 10", "B 8", "B 9": the failed walk leaves them so.
+    QTest::newRow("after a failed walk") << QStringList{"B 9", "B 10", "B 8", "!C", "D"}
+                                         << QStringList{"B 9>A", "A>B 7"};
+}
+
+void TestTreeItems::siblingPlaceMatchesSortingAll()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, renames);
+    // The reference tree is sorted whole after each rename, as before.
+    TreeFixture tested;
+    TreeFixture reference;
+    storePersons(&tested, stored);
+    storePersons(&reference, stored);
+    ModalDriver driver;
+    for (const QString &name : stored) {
+        if (name.startsWith(QLatin1Char('!'))) {
+            driver.expect(ModalDriver::press(QMessageBox::Ok));
+            driver.expect(ModalDriver::press(QMessageBox::Ok));
+        }
+    }
+    auto *persons = new PersonRootItem(&tested.context, tested.tree.invisibleRootItem());
+    auto *sortedWhole = new PersonRootItem(&reference.context, reference.tree.invisibleRootItem());
+    for (const QString &rename : renames) {
+        const QStringList names = rename.split(QLatin1Char('>'));
+        QTreeWidgetItem *item = childLabelled(persons, names.first());
+        QTreeWidgetItem *same = childLabelled(sortedWhole, names.first());
+        QVERIFY2(item && same, qPrintable(QStringLiteral("no person ") + names.first()));
+        item->setText(0, names.last());
+        placeAmongSiblings(item);
+        same->setText(0, names.last());
+        sortedWhole->sortChildren(0, Qt::AscendingOrder);
+        QVERIFY2(childLabels(persons) == childLabels(sortedWhole),
+                 qPrintable(QStringLiteral("after ") + rename + QStringLiteral(": ")
+                            + childLabels(persons).join(QLatin1Char(',')) + QStringLiteral(" instead of ")
+                            + childLabels(sortedWhole).join(QLatin1Char(','))));
+    }
+    QVERIFY2(driver.allAnswered() && driver.unexpected.isEmpty(), "the failed walks showed other boxes");
+}
+
+void TestTreeItems::movedItemKeepsCurrentSelectedAndHidden()
+{
+    TreeFixture fixture;
+    storePersons(&fixture, {"Anna", "Berta", "Carl", "Dora"});
+    buildObjectTree(&fixture.context);
+    QTreeWidgetItem *persons = fixture.context.personRoot;
+    QTreeWidgetItem *carl = childLabelled(persons, QStringLiteral("Carl"));
+    QTreeWidgetItem *dora = childLabelled(persons, QStringLiteral("Dora"));
+    fixture.tree.setCurrentItem(carl);
+    dora->setHidden(true);
+    int currentChanges = 0;
+    QObject::connect(&fixture.tree, &QTreeWidget::currentItemChanged, [&currentChanges] { ++currentChanges; });
+
+    carl->setText(0, QStringLiteral("Aaron"));
+    placeAmongSiblings(carl);
+    dora->setText(0, QStringLiteral("Bea"));
+    placeAmongSiblings(dora);
+
+    QCOMPARE(childLabels(persons), QStringList({"Aaron", "Anna", "Bea", "Berta"}));
+    QCOMPARE(fixture.tree.currentItem(), carl);
+    QVERIFY2(carl->isSelected(), "the moved current item lost its selection");
+    QStringList selected;
+    for (const QTreeWidgetItem *item : fixture.tree.selectedItems())
+        selected << item->text(0);
+    QCOMPARE(selected, QStringList{"Aaron"});
+    QVERIFY2(dora->isHidden(), "the moved hidden item shows again");
+    QCOMPARE(currentChanges, 0);
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestTreeItems)

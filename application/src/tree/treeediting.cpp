@@ -8,6 +8,7 @@
 #include "exceptionguard.h"
 #include "mainwindow.h"
 #include "objectitem.h"
+#include "siblingorder.h"
 #include "treeactions.h"
 
 #include <QCompleter>
@@ -72,8 +73,7 @@ void renameObjectTo(ObjectItem *item, const QString &name)
     // cannot be written: the store then keeps the old key.
     context->frontend->moveValue(item->key, renamed);
     item->setText(0, name);
-    if (item->parent())
-        item->parent()->sortChildren(0, Qt::AscendingOrder);
+    placeAmongSiblings(item);
     item->key = renamed;
     context->centralWidget->relabelDataItemForms(item, name);
     item->completerItem->setText(name);
@@ -129,7 +129,7 @@ void addObject(BaseItem *parent, const QString &title, const QString &noticeWord
         if (id == 0)
             return;
         makeItem(key, id);
-        parent->sortChildren(0, Qt::AscendingOrder);
+        placeAmongSiblings(parent->child(parent->childCount() - 1));
     });
 }
 

@@ -44,7 +44,7 @@ bool confirm(const QString &title, const QString &text);
 // The add entry of a category root or group: asks for the name, refuses one
 // in use with "<noticeWord> "<name>" already exists", stores and commits the
 // object under the class key that `prefix` and the name give, and lets
-// `makeItem` create its item under `parent`, which is then sorted.
+// `makeItem` append its item to `parent`, then moves it to its sorted place.
 void addObject(BaseItem *parent, const QString &title, const QString &noticeWord, const QByteArray &prefix,
                const spec::KeyDecl *classDecl,
                const std::function<void(const QByteArray &key, quint64 id)> &makeItem);
