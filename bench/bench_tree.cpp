@@ -1,43 +1,195 @@
-// Times building the object tree of a whole edition against loading it, in
-// the same run: the seeded synthetic edition (20,000 objects and 5,000
-// letters by default) is loaded into a directory store, and the seven roots
-// of the tree, with their groups, items and the completer's model, are built
-// on it as the central widget builds them. Goal: the tree takes under a
-// quarter of the load, so that opening an edition (load and tree) stays
-// within 1.25x of the load alone.
+// Times what the object tree of a whole edition costs against what the store
+// alone costs, on the seeded synthetic edition (20,000 objects and 5,000
+// letters by default), the sides taking turns round by round:
+//   - start-up: the main window opening its preset directory until the
+//     window with the filled tree has been drawn, against loading the
+//     edition into a store;
+//   - the tree alone (roots, groups, items and the completer's model, as the
+//     central widget builds them) on a loaded store, against the same load;
+//     destroying the tree afterwards is not timed;
+//   - File > Close of the started window, against freeing a loaded store;
+//   - renaming a person in an open window (store, tree, completer), against
+//     re-keying the same person's reference in the store alone, which is the
+//     rename's file work (its old file removed, its new one written).
+// Goals: start-up within 1.25x of the load, the tree within 0.1x of it,
+// Close within 1.5x of freeing the store, a rename within 3x of its file work.
 //
-// Usage: bench_tree [--objects N] [--letters N]
-// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// Usage: bench_tree [--objects N] [--letters N] [--rounds N]
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; the
+// per-user settings go to a temporary folder.
 #include "benchreport.h"
 
-#include "dirfrontend_v1_0.h"
 #include "benchedition.h"
 #include "benchtree.h"
+#include "centralwidget.h"
+#include "dirfrontend_v1_0.h"
 #include "editiongenerator.h"
+#include "inifile.h"
+#include "mainwindow.h"
+#include "objectitem.h"
+#include "personrootitem.h"
+#include "treeactions.h"
+#include "treeediting.h"
+#include "usersettings.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCompleter>
+#include <QElapsedTimer>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTreeWidgetItemIterator>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
 
-const int rounds = 3;
+using spec::v1_0::DirFrontend;
 
-// Builds the tree as the central widget does; returns the number of items.
-int buildTree(spec::v1_0::DirFrontend *store)
+const int defaultRounds = 5;
+const int renameRounds = 21;
+const qint64 paintTimeoutMs = 120000;
+
+// Notes whether the widget it watches has received a paint event.
+class PaintWatch : public QObject
 {
-    bench::ObjectTree built(store);
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+    bool painted = false;
+};
+
+std::unique_ptr<DirFrontend> loadedStore(const QString &dir)
+{
+    auto store = std::make_unique<DirFrontend>(QDir(dir));
+    store->load();
+    return store;
+}
+
+// Starts the program as main does, on the preset directory. Returns the
+// window once its tree has been drawn, null when the directory did not open
+// or nothing was drawn.
+std::unique_ptr<MainWindow> startProgram()
+{
+    auto window = std::make_unique<MainWindow>();
+    if (!window->openCentralWidget())
+        return nullptr;
+    PaintWatch watch(window->openCentralWidget()->editorContext()->treeWidget->viewport());
+    window->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!watch.painted && waited.elapsed() < paintTimeoutMs)
+        QCoreApplication::processEvents();
+    return watch.painted ? std::move(window) : nullptr;
+}
+
+void closeDirectory(MainWindow *window)
+{
+    window->findChild<QAction *>(QStringLiteral("action_Close"))->trigger();
+}
+
+// The file work of renaming `item` to `name`: its reference re-keyed in the
+// store (which rewrites its file), the item told its new key.
+void rekeyInStore(ObjectItem *item, const QString &name)
+{
+    const QByteArray key = treeactions::classKey(item->key, item->classDecl, name);
+    item->context->frontend->moveValue(item->key, key);
+    item->key = key;
+}
+
+// Returns true iff every object item has its name in the completer, the
+// completer holds nothing else and is sorted, and the persons are sorted.
+bool treeAndCompleterInOrder(const EditorContext &context)
+{
+    const QAbstractItemModel *model = context.completer->model();
+    int objects = 0;
+    for (QTreeWidgetItemIterator it(context.treeWidget); *it; ++it) {
+        if (const auto *object = dynamic_cast<const ObjectItem *>(*it)) {
+            ++objects;
+            if (object->completerItem->text() != object->text(0) || object->completerItem->row() < 0)
+                return false;
+        }
+    }
+    for (int row = 1; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() < model->index(row - 1, 0).data().toString())
+            return false;
+    }
+    const QTreeWidgetItem *persons = context.personRoot;
+    for (int index = 1; index < persons->childCount(); ++index) {
+        if (*persons->child(index) < *persons->child(index - 1))
+            return false;
+    }
+    return objects == model->rowCount();
+}
+
+int countItems(QTreeWidget *tree)
+{
     int items = 0;
-    for (QTreeWidgetItemIterator it(&built.tree); *it; ++it)
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
         ++items;
-    bench::sink = quintptr(items);
     return items;
+}
+
+int run(const QString &edition, int rounds)
+{
+    bench::Samples loads, trees, starts, frees, closes;
+    int items = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::unique_ptr<DirFrontend> store;
+        loads.add(bench::nanoseconds([&] { store = loadedStore(edition); }));
+        std::unique_ptr<bench::ObjectTree> tree;
+        trees.add(bench::nanoseconds([&] { tree = std::make_unique<bench::ObjectTree>(store.get()); }));
+        items = countItems(&tree->tree);
+        tree.reset();
+        std::unique_ptr<MainWindow> window;
+        starts.add(bench::nanoseconds([&] { window = startProgram(); }));
+        if (!window) {
+            std::fprintf(stderr, "the preset directory did not open, or its tree was not drawn\n");
+            return 1;
+        }
+        frees.add(bench::nanoseconds([&] { store.reset(); }));
+        closes.add(bench::nanoseconds([&] { closeDirectory(window.get()); }));
+    }
+
+    std::unique_ptr<MainWindow> window = startProgram();
+    if (!window)
+        return 1;
+    const EditorContext &context = *window->openCentralWidget()->editorContext();
+    QTreeWidgetItem *persons = context.personRoot;
+    auto *person = dynamic_cast<ObjectItem *>(persons->child(persons->childCount() / 2));
+    bench::Samples fileWork, renames;
+    for (int round = 0; round < renameRounds; ++round) {
+        // The name moves the item across all persons, to the front and back.
+        const QString name = QString::fromLatin1(round % 2 ? "Aaaa Bench %1" : "Zzzz Bench %1").arg(round);
+        fileWork.add(bench::nanoseconds([&] { rekeyInStore(person, QStringLiteral("Bench Store %1").arg(round)); }));
+        renames.add(bench::nanoseconds([&] { treeediting::renameObjectTo(person, name); }));
+    }
+    const bool inOrder = treeAndCompleterInOrder(context);
+    const int personCount = persons->childCount();
+    closeDirectory(window.get());
+
+    std::printf("%d items in the tree, %d persons\n", items, personCount);
+    std::printf("%d rounds taking turns, medians in ms\n", rounds);
+    const double start = bench::printInterleaved("start to drawn tree", starts, "load the edition", loads, "ms", 1e6);
+    const double tree = bench::printInterleaved("build the tree", trees, "load the edition", loads, "ms", 1e6);
+    const double close = bench::printInterleaved("File > Close", closes, "free the store", frees, "ms", 1e6);
+    std::printf("%d renames taking turns with their file work, medians in ms\n", renameRounds);
+    const double rename =
+        bench::printInterleaved("rename a person", renames, "its file work (store)", fileWork, "ms", 1e6);
+    std::printf("  after the renames the tree and the completer are sorted and complete: %s\n",
+                inOrder ? "yes" : "NO");
+    std::printf("goals\n");
+    bench::printGoal("start to drawn tree / load", start, 1.25);
+    bench::printGoal("tree build / load", tree, 0.1);
+    bench::printGoal("File > Close / free the store", close, 1.5);
+    bench::printGoal("rename / its file work", rename, 3.0);
+    return inOrder ? 0 : 1;
 }
 
 } // namespace
@@ -48,33 +200,20 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     const EditionGenerator::Shape shape = bench::shapeFromArguments(argc, argv);
-    QTemporaryDir temporary;
-    if (!temporary.isValid() || !bench::writeEdition(shape, temporary.path()))
+    QTemporaryDir edition;
+    QTemporaryDir settings;
+    if (!edition.isValid() || !settings.isValid() || !bench::writeEdition(shape, edition.path()))
         return 1;
-
-    // Each round loads into a fresh store; destroying the previous one is
-    // not timed.
-    std::unique_ptr<spec::v1_0::DirFrontend> store;
-    double load = 0;
-    for (int round = 0; round < rounds; ++round) {
-        store.reset();
-        const double time = bench::nanoseconds([&] {
-            store = std::make_unique<spec::v1_0::DirFrontend>(QDir(temporary.path()));
-            store->load();
-        });
-        load = round == 0 ? time : std::min(load, time);
+    if (!IniFile(edition.path()).write(edition.path())) {
+        std::fprintf(stderr, "cannot write the marker of %s\n", qPrintable(edition.path()));
+        return 1;
     }
-    int items = 0;
-    const double tree = bench::bestOf(rounds, [&] { items = buildTree(store.get()); });
-
-    std::printf("best of %d rounds, wall-clock ms\n", rounds);
-    std::printf("  load the edition           %9.1f  (baseline)\n", load / 1e6);
-    std::printf("  build the tree (%6d items) %8.1f  %6.2fx of the load\n", items, tree / 1e6, tree / load);
-    std::printf("  open = load + tree         %9.1f  %6.2fx of the load\n", (load + tree) / 1e6, (load + tree) / load);
-    const auto goal = [](const char *what, double ratio, double limit) {
-        std::printf("  goal: %-30s %6.2fx  (< %.2fx)  %s\n", what, ratio, limit, ratio < limit ? "met" : "MISSED");
-    };
-    goal("tree build / load", tree / load, 0.25);
-    goal("(load + tree) / load", (load + tree) / load, 1.25);
-    return 0;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    UserSettings().setValue(UserSettings::presetDirectoryKey, edition.path());
+    try {
+        return run(edition.path(), bench::roundsFromArguments(argc, argv, defaultRounds));
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "failure: %s\n", qPrintable(e.message));
+        return 1;
+    }
 }

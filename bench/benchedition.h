@@ -1,7 +1,7 @@
 // What the benchmarks of the desktop program share: the offscreen platform
-// unless another is asked for, the shape of the synthetic edition from the
-// command line ("--objects N", "--letters N"), and that edition written into
-// a temporary folder.
+// unless another is asked for, the shape of the synthetic edition and the
+// number of rounds from the command line ("--objects N", "--letters N",
+// "--rounds N"), and that edition written into a temporary folder.
 #pragma once
 
 #include "editiongenerator.h"
@@ -33,6 +33,17 @@ inline EditionGenerator::Shape shapeFromArguments(int argc, char **argv)
             shape.letters = std::atoi(argv[i + 1]);
     }
     return shape;
+}
+
+// Returns the number after "--rounds", or `fallback` when there is none
+// (or it is below 1).
+inline int roundsFromArguments(int argc, char **argv, int fallback)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && std::atoi(argv[i + 1]) > 0)
+            return std::atoi(argv[i + 1]);
+    }
+    return fallback;
 }
 
 // Writes an edition of `shape` into `dir` and prints its size. Returns false,

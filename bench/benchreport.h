@@ -99,7 +99,7 @@ inline double printInterleaved(const char *what, const Samples &work, const char
 // Prints whether `ratio` (measured / baseline) is within `goal`.
 inline void printGoal(const char *what, double ratio, double goal)
 {
-    std::printf("  goal: %-46s %7.2fx  (<= %.1fx)  %s\n", what, ratio, goal,
+    std::printf("  goal: %-46s %7.2fx  (<= %.2fx)  %s\n", what, ratio, goal,
                 ratio <= goal ? "met" : "MISSED");
 }
 

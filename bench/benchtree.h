@@ -6,6 +6,7 @@
 // Invariant: `context` points into this object; it lives no longer than it.
 #pragma once
 
+#include "completermodel.h"
 #include "dirfrontend_v1_0.h"
 #include "editorcontext.h"
 #include "itemcollator.h"
@@ -13,7 +14,6 @@
 
 #include <QCollator>
 #include <QCompleter>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -27,7 +27,7 @@ struct ObjectTree
     explicit ObjectTree(spec::v1_0::DirFrontend *store)
     {
         auto *completer = new QCompleter(&tree);
-        completer->setModel(new QStandardItemModel(completer));
+        completer->setModel(new CompleterModel(completer));
         completer->setModelSorting(QCompleter::CaseSensitivelySortedModel);
         context.frontend = store;
         context.tabWidget = &tabs;

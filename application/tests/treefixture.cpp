@@ -1,5 +1,6 @@
 #include "treefixture.h"
 
+#include "completermodel.h"
 #include "itemcollator.h"
 #include "keyeditor.h"
 #include "spec_v1_0.h"
@@ -11,7 +12,7 @@ TreeFixture::TreeFixture()
     : collator(createItemCollator()), store(std::make_unique<DirFrontend>(QDir(dir.path()))),
       completer(new QCompleter(&tree))
 {
-    completer->setModel(new QStandardItemModel(completer));
+    completer->setModel(new CompleterModel(completer));
     context.frontend = store.get();
     context.treeWidget = &tree;
     context.completer = completer;

@@ -42,6 +42,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <memory>
 
@@ -154,6 +155,7 @@ private slots:
     void deletingALetterWritesItsFormsFirst();
     void failedAddLeavesNoPhantom();
     void letterDeletionIsAllOrNothing();
+    void completerStaysSortedAndComplete();
 
 private:
     QString status() const { return window->statusBar()->currentMessage(); }
@@ -747,6 +749,62 @@ void TestTreeEditing::letterDeletionIsAllOrNothing()
     context = window->openCentralWidget()->editorContext();
     QCOMPARE(childLabels(childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber I"))),
              (QStringList{"Epistula 1", "Epistula 3"}));
+}
+
+namespace {
+
+// Returns what is wrong with the completer of `context`, empty when nothing
+// is: every object item's own row with its name, no other row, rows sorted.
+QString completerMismatch(EditorContext *context)
+{
+    const QAbstractItemModel *model = context->completer->model();
+    int objects = 0;
+    for (QTreeWidgetItemIterator it(context->treeWidget); *it; ++it) {
+        const auto *object = dynamic_cast<const ObjectItem *>(*it);
+        if (!object)
+            continue;
+        ++objects;
+        if (object->completerItem->model() != model || object->completerItem->text() != object->text(0))
+            return QStringLiteral("no row named ") + object->text(0);
+    }
+    if (model->rowCount() != objects)
+        return QStringLiteral("%1 rows for %2 objects").arg(model->rowCount()).arg(objects);
+    const QStringList names = completerNames(context);
+    for (int row = 1; row < names.size(); ++row) {
+        if (names[row] < names[row - 1])
+            return names[row - 1] + QStringLiteral(" before ") + names[row];
+    }
+    return QString();
+}
+
+} // namespace
+
+void TestTreeEditing::completerStaysSortedAndComplete()
+{
+    QVERIFY2(completerMismatch(context).isEmpty(), qPrintable(completerMismatch(context)));
+    QTreeWidgetItem *places = childLabelled(root(QStringLiteral("Locations")), QStringLiteral("Place"));
+    const QString placeName = places->child(0)->text(0);
+    const QString sectionName = root(QStringLiteral("Intro"))->child(0)->text(0);
+    auto *persons = dynamic_cast<BaseItem *>(root(QStringLiteral("Persons")));
+
+    // A person renamed to a place's name, then one added under a section's.
+    driver->expect(ModalDriver::choose(QStringLiteral("Rename Person")));
+    driver->expect(typeName(placeName));
+    dynamic_cast<BaseItem *>(persons->child(persons->childCount() - 1))->contextMenu(QPoint());
+    QVERIFY2(completerMismatch(context).isEmpty(), qPrintable(QStringLiteral("after the rename: ") + completerMismatch(context)));
+    QCOMPARE(completerNames(context).count(placeName), 2);
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Person")));
+    driver->expect(typeName(sectionName));
+    persons->contextMenu(QPoint());
+    QVERIFY2(completerMismatch(context).isEmpty(), qPrintable(QStringLiteral("after the add: ") + completerMismatch(context)));
+    QCOMPARE(completerNames(context).count(sectionName), 2);
+
+    driver->expect(ModalDriver::choose(QStringLiteral("Delete Place")));
+    driver->expect(ModalDriver::press(QMessageBox::Ok));
+    dynamic_cast<BaseItem *>(places->child(0))->contextMenu(QPoint());
+    QVERIFY2(completerMismatch(context).isEmpty(), qPrintable(QStringLiteral("after the delete: ") + completerMismatch(context)));
+    QCOMPARE(completerNames(context).count(placeName), 1);
+    QVERIFY2(status().isEmpty(), qPrintable(status()));
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestTreeEditing)

@@ -1,6 +1,7 @@
 // The tree items and the building of the tree on a store the test fills:
 // labels, order, icons, completer rows, failures in message boxes, dumps.
 #include "bookitem.h"
+#include "completermodel.h"
 #include "dataitem.h"
 #include "exception.h"
 #include "histgroupitem.h"
@@ -15,6 +16,7 @@
 #include "bibliographyrootitem.h"
 #include "personitem.h"
 #include "personrootitem.h"
+#include "siblingorder.h"
 #include "testenvironment.h"
 #include "textrootitem.h"
 #include "treefixture.h"
@@ -73,6 +75,11 @@ private slots:
     void hexDumpLayout_data();
     void hexDumpLayout();
     void treeDumpExactOutput();
+    void completerOrderMatchesSortingAll_data();
+    void completerOrderMatchesSortingAll();
+    void siblingPlaceMatchesSortingAll_data();
+    void siblingPlaceMatchesSortingAll();
+    void movedItemKeepsCurrentSelectedAndHidden();
 };
 
 void TestTreeItems::emptyStoreGivesRootsAndGroups()
@@ -331,6 +338,236 @@ void TestTreeItems::treeDumpExactOutput()
         + labelLine("Texts") + labelLine("Liber II") + labelLine("Epistula 1") + keyLines(first)
         + labelLine("Epistula 7") + keyLines(second) + labelLine("Intro");
     QCOMPARE(QString::fromUtf8(dump), QString::fromUtf8(expected));
+}
+
+namespace {
+
+// A CompleterModel and a plain QStandardItemModel driven through the same
+// changes, the plain one as the completer was kept before it kept its own
+// order: each row put in front, then the whole model sorted after a build,
+// an added row and a rename. Each row carries a tag (Qt::UserRole) that
+// tells rows of equal names apart.
+class SortedTwice
+{
+public:
+    void build(const QStringList &names)
+    {
+        tested.beginBuild();
+        for (const QString &name : names) {
+            reference.insertRow(0, row(name));
+            tested.addRow(row(name), true);
+            ++tag;
+        }
+        tested.endBuild();
+        reference.sort(0);
+    }
+
+    // "+name" adds a row, "-name" deletes the first row of that name,
+    // "old>new" renames the first row named old.
+    void apply(const QString &step)
+    {
+        if (step.startsWith(QLatin1Char('+'))) {
+            reference.insertRow(0, row(step.mid(1)));
+            reference.sort(0);
+            tested.addRow(row(step.mid(1)), false);
+            ++tag;
+            return;
+        }
+        const bool deletes = step.startsWith(QLatin1Char('-'));
+        const QStringList names = step.mid(deletes ? 1 : 0).split(QLatin1Char('>'));
+        QStandardItem *before = firstNamed(reference, names.first());
+        QStandardItem *after = tagged(before->data(Qt::UserRole).toInt());
+        if (deletes) {
+            reference.removeRows(before->row(), 1);
+            tested.removeRows(after->row(), 1);
+            return;
+        }
+        before->setText(names.last());
+        reference.sort(0);
+        after->setText(names.last());
+        tested.placeRenamed(after);
+    }
+
+    // "name#tag" of every row of `model`, in order.
+    static QStringList rows(const QStandardItemModel &model)
+    {
+        QStringList rows;
+        for (int index = 0; index < model.rowCount(); ++index)
+            rows << model.item(index)->text() + QLatin1Char('#') + model.item(index)->data(Qt::UserRole).toString();
+        return rows;
+    }
+
+    QStandardItemModel reference;
+    CompleterModel tested{nullptr};
+
+private:
+    QStandardItem *row(const QString &name) const
+    {
+        auto *item = new QStandardItem(name);
+        item->setData(tag, Qt::UserRole);
+        return item;
+    }
+    static QStandardItem *firstNamed(const QStandardItemModel &model, const QString &name)
+    {
+        return model.findItems(name).value(0);
+    }
+    QStandardItem *tagged(int wanted) const
+    {
+        for (int index = 0; index < tested.rowCount(); ++index) {
+            if (tested.item(index)->data(Qt::UserRole).toInt() == wanted)
+                return tested.item(index);
+        }
+        return nullptr;
+    }
+
+    int tag = 0;
+};
+
+} // namespace
+
+void TestTreeItems::completerOrderMatchesSortingAll_data()
+{
+    QTest::addColumn<QStringList>("built");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("equal names built") << QStringList{"b", "a", "b", "B", "a", "b"} << QStringList{};
+    QTest::newRow("added among equal names") << QStringList{"b", "a", "b"}
+                                             << QStringList{"+b", "+a", "+c", "+0", "+b"};
+    QTest::newRow("renamed onto equal names from both sides")
+        << QStringList{"a", "m", "m", "z"} << QStringList{"a>m", "z>m", "m>a", "m>z", "m>m", "m>a"};
+    QTest::newRow("renamed to the case of its neighbour and to the ends")
+        << QStringList{"a", "b", "B", "c"} << QStringList{"b>B", "B>b", "c>0", "0>~", "a>\u00e4"};
+    QTest::newRow("deleted, added again, renamed")
+        << QStringList{"a", "b", "b"} << QStringList{"-b", "+b", "-a", "b>a", "-a", "-b"};
+    QTest::newRow("numbers and case compared by code") << QStringList{"Anna 10", "anna 2", "Anna 2", "Zeno"}
+                                                      << QStringList{"Zeno>anna 2", "+Anna 10", "Anna 10>Anna 9"};
+    QTest::newRow("nothing built") << QStringList{} << QStringList{"+a", "+a", "a>b", "+a"};
+}
+
+void TestTreeItems::completerOrderMatchesSortingAll()
+{
+    QFETCH(QStringList, built);
+    QFETCH(QStringList, steps);
+    SortedTwice models;
+    const auto sameRows = [&](const QString &when) {
+        const QStringList tested = SortedTwice::rows(models.tested);
+        const QStringList reference = SortedTwice::rows(models.reference);
+        if (tested != reference)
+            qWarning("after %s: %s instead of %s", qPrintable(when), qPrintable(tested.join(QLatin1Char(','))),
+                     qPrintable(reference.join(QLatin1Char(','))));
+        return tested == reference;
+    };
+    models.build(built);
+    QVERIFY2(sameRows(QStringLiteral("the build")), "the built rows stand in another order than sorting gives");
+    for (const QString &step : steps) {
+        models.apply(step);
+        QVERIFY2(sameRows(step), qPrintable(QStringLiteral("after ") + step + QStringLiteral(" the rows stand in "
+                                                                                              "another order than sorting gives")));
+    }
+}
+
+namespace {
+
+QTreeWidgetItem *childLabelled(QTreeWidgetItem *parent, const QString &label)
+{
+    for (int index = 0; index < parent->childCount(); ++index) {
+        if (parent->child(index)->text(0) == label)
+            return parent->child(index);
+    }
+    return nullptr;
+}
+
+// The persons of `names` in a fresh store, a name starting with "!" stored
+// as a text instead of an object reference, which fails the walk there.
+void storePersons(TreeFixture *fixture, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('!')))
+            fixture->addText(TreeFixture::personKey(name.mid(1)));
+        else
+            fixture->addPerson(name);
+    }
+}
+
+} // namespace
+
+void TestTreeItems::siblingPlaceMatchesSortingAll_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("renames"); // "old>new"
+    QTest::newRow("to the front, the back and between") << QStringList{"Berta", "Carl", "Dora"}
+                                                        << QStringList{"Carl>Anna", "Anna>Zeno", "Berta>Emil"};
+    QTest::newRow("numbers as numbers") << QStringList{"Item 2", "Item 9", "Item 10"}
+                                        << QStringList{"Item 2>Item 11", "Item 9>Item 1", "Item 10>Item 3"};
+    QTest::newRow("onto names equal but for case, from both sides")
+        << QStringList{"anna", "Bert", "Carl", "dora"} << QStringList{"Bert>ANNA", "dora>Anna", "Carl>aNNa"};
+    QTest::newRow("relabelled in place") << QStringList{"a", "b", "c"} << QStringList{"b>B", "B>b"};
+    // Key order "B 10", "B 8", "B 9": the failed walk leaves them so.
+    QTest::newRow("after a failed walk") << QStringList{"B 9", "B 10", "B 8", "!C", "D"}
+                                         << QStringList{"B 9>A", "A>B 7"};
+}
+
+void TestTreeItems::siblingPlaceMatchesSortingAll()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, renames);
+    // The reference tree is sorted whole after each rename, as before.
+    TreeFixture tested;
+    TreeFixture reference;
+    storePersons(&tested, stored);
+    storePersons(&reference, stored);
+    ModalDriver driver;
+    for (const QString &name : stored) {
+        if (name.startsWith(QLatin1Char('!'))) {
+            driver.expect(ModalDriver::press(QMessageBox::Ok));
+            driver.expect(ModalDriver::press(QMessageBox::Ok));
+        }
+    }
+    auto *persons = new PersonRootItem(&tested.context, tested.tree.invisibleRootItem());
+    auto *sortedWhole = new PersonRootItem(&reference.context, reference.tree.invisibleRootItem());
+    for (const QString &rename : renames) {
+        const QStringList names = rename.split(QLatin1Char('>'));
+        QTreeWidgetItem *item = childLabelled(persons, names.first());
+        QTreeWidgetItem *same = childLabelled(sortedWhole, names.first());
+        QVERIFY2(item && same, qPrintable(QStringLiteral("no person ") + names.first()));
+        item->setText(0, names.last());
+        placeAmongSiblings(item);
+        same->setText(0, names.last());
+        sortedWhole->sortChildren(0, Qt::AscendingOrder);
+        QVERIFY2(childLabels(persons) == childLabels(sortedWhole),
+                 qPrintable(QStringLiteral("after ") + rename + QStringLiteral(": ")
+                            + childLabels(persons).join(QLatin1Char(',')) + QStringLiteral(" instead of ")
+                            + childLabels(sortedWhole).join(QLatin1Char(','))));
+    }
+    QVERIFY2(driver.allAnswered() && driver.unexpected.isEmpty(), "the failed walks showed other boxes");
+}
+
+void TestTreeItems::movedItemKeepsCurrentSelectedAndHidden()
+{
+    TreeFixture fixture;
+    storePersons(&fixture, {"Anna", "Berta", "Carl", "Dora"});
+    buildObjectTree(&fixture.context);
+    QTreeWidgetItem *persons = fixture.context.personRoot;
+    QTreeWidgetItem *carl = childLabelled(persons, QStringLiteral("Carl"));
+    QTreeWidgetItem *dora = childLabelled(persons, QStringLiteral("Dora"));
+    fixture.tree.setCurrentItem(carl);
+    dora->setHidden(true);
+    int currentChanges = 0;
+    QObject::connect(&fixture.tree, &QTreeWidget::currentItemChanged, [&currentChanges] { ++currentChanges; });
+
+    carl->setText(0, QStringLiteral("Aaron"));
+    placeAmongSiblings(carl);
+    dora->setText(0, QStringLiteral("Bea"));
+    placeAmongSiblings(dora);
+
+    QCOMPARE(childLabels(persons), QStringList({"Aaron", "Anna", "Bea", "Berta"}));
+    QCOMPARE(fixture.tree.currentItem(), carl);
+    QVERIFY2(carl->isSelected(), "the moved current item lost its selection");
+    QStringList selected;
+    for (const QTreeWidgetItem *item : fixture.tree.selectedItems())
+        selected << item->text(0);
+    QCOMPARE(selected, QStringList{"Aaron"});
+    QVERIFY2(dora->isHidden(), "the moved hidden item shows again");
+    QCOMPARE(currentChanges, 0);
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestTreeItems)

@@ -2,6 +2,7 @@
 
 #include "baseitem.h"
 #include "committableform.h"
+#include "completermodel.h"
 #include "dataitem.h"
 #include "datadirlock.h"
 #include "dirfrontend_v1_0.h"
@@ -28,7 +29,6 @@
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QSet>
-#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
@@ -101,7 +101,7 @@ void CentralWidget::placeSaveStateIndicator()
 void CentralWidget::createCompleter()
 {
     context.completer = new QCompleter(this);
-    context.completer->setModel(new QStandardItemModel(context.completer));
+    context.completer->setModel(new CompleterModel(context.completer));
     context.completer->setMaxVisibleItems(15);
     context.completer->setWrapAround(false);
     context.completer->setModelSorting(QCompleter::CaseSensitivelySortedModel);

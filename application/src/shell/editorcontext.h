@@ -45,6 +45,6 @@ struct EditorContext
     HistRootItem *histRoot = nullptr;
     IntroRootItem *introRoot = nullptr;
     SaveStateIndicator *saveStateIndicator = nullptr;
-    QCompleter *completer = nullptr;                // over a QStandardItemModel of object names
+    QCompleter *completer = nullptr;                // over a CompleterModel of object names
     QCollator *collator = nullptr;                  // orders tree items by label
 };

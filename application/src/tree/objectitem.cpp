@@ -1,13 +1,13 @@
 #include "objectitem.h"
 
+#include "completermodel.h"
 #include "editorcontext.h"
 #include "iconcache.h"
 #include "keyeditor.h"
 #include "spec_v1_0.h"
 #include "treeediting.h"
 
-#include <QCompleter>
-#include <QStandardItemModel>
+#include <QStandardItem>
 
 ObjectItem::ObjectItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id,
                        const spec::KeyDecl *objectDecl, const spec::KeyDecl *classDecl, const QString &iconPath,
@@ -20,10 +20,7 @@ ObjectItem::ObjectItem(EditorContext *context, QTreeWidgetItem *parent, const QB
     setText(0, name);
     setIcon(0, icon);
     completerItem = new QStandardItem(icon, name);
-    auto *model = static_cast<QStandardItemModel *>(context->completer->model());
-    model->insertRow(0, completerItem);
-    if (!bulk)
-        model->sort(0, Qt::AscendingOrder);
+    CompleterModel::of(context->completer)->addRow(completerItem, bulk);
 }
 
 void ObjectItem::contextMenu(const QPoint &globalPos)

@@ -17,8 +17,9 @@ class ObjectItem : public BaseItem, public DataItem
 {
 public:
     // Throws KeyException "field does not belong to current key" when `key`
-    // is not of `classDecl`. While `bulk` the completer row goes in front
-    // and the model is not sorted; otherwise the model is sorted at once.
+    // is not of `classDecl`. The completer row goes to the context's
+    // CompleterModel, with `bulk` as CompleterModel::addRow takes it.
+    // REQUIRES: the context's completer is over a CompleterModel.
     ObjectItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id,
                const spec::KeyDecl *objectDecl, const spec::KeyDecl *classDecl, const QString &iconPath, bool bulk);
 

@@ -1,6 +1,7 @@
 #include "objecttree.h"
 
 #include "bibliographyrootitem.h"
+#include "completermodel.h"
 #include "editorcontext.h"
 #include "histrootitem.h"
 #include "introrootitem.h"
@@ -9,12 +10,16 @@
 #include "philrootitem.h"
 #include "textrootitem.h"
 
-#include <QAbstractItemModel>
-#include <QCompleter>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 void buildObjectTree(EditorContext *context)
 {
+    // The items' completer rows wait for one sort and one append; also when
+    // a root throws, since its items stay in the tree.
+    CompleterModel *names = CompleterModel::of(context->completer);
+    names->beginBuild();
+    const auto appendNames = qScopeGuard([names] { names->endBuild(); });
     QTreeWidgetItem *top = context->treeWidget->invisibleRootItem();
     context->personRoot = new PersonRootItem(context, top);
     context->locationRoot = new LocationRootItem(context, top);
@@ -23,6 +28,4 @@ void buildObjectTree(EditorContext *context)
     context->histRoot = new HistRootItem(context, top);
     context->textRoot = new TextRootItem(context, top);
     context->introRoot = new IntroRootItem(context, top);
-    // The item constructors append to the model unsorted; one sort is cheaper.
-    context->completer->model()->sort(0, Qt::AscendingOrder);
 }

@@ -4,6 +4,7 @@
 #include "dirfrontend_v1_0.h"
 #include "editorcontext.h"
 #include "exceptionguard.h"
+#include "siblingorder.h"
 
 #include <QMessageBox>
 
@@ -28,7 +29,7 @@ bool fillFromStore(BaseItem *builder, const QByteArray &prefix, const QString &e
                    const std::function<void(const QByteArray &key, quint64 id)> &create)
 {
     const SyncFrontend *store = builder->context->frontend;
-    return runReportingExceptions(
+    const bool walked = runReportingExceptions(
         [&] {
             store->forEachWithPrefix(prefix, [&](int, const QByteArray &key, spec::Value *value) {
                 auto *reference = dynamic_cast<spec::v1_0::anon_value::value_ObjectRef *>(value);
@@ -39,4 +40,7 @@ bool fillFromStore(BaseItem *builder, const QByteArray &prefix, const QString &e
             builder->sortChildren(0, Qt::AscendingOrder);
         },
         [&](const QString &message) { showWalkFailure(errorTitle, errorText + message); });
+    if (!walked)
+        markChildrenUnsorted(builder);
+    return walked;
 }

@@ -32,7 +32,8 @@ QByteArray typedPrefix(const spec::KeyDecl *decl, E type)
 // `create`, which makes a child of `builder`, then sorts `builder`'s children
 // once. Any Exception on the way (a value that is no object reference, a
 // key an item refuses) ends the walk: a warning box titled `errorTitle`
-// shows `errorText` and the message, and the children stay as they are.
+// shows `errorText` and the message, and the children stay as they are,
+// marked unsorted (siblingorder.h).
 // Returns true iff the walk completed.
 bool fillFromStore(BaseItem *builder, const QByteArray &prefix, const QString &errorTitle, const QString &errorText,
                    const std::function<void(const QByteArray &key, quint64 id)> &create);

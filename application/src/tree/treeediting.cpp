@@ -2,11 +2,13 @@
 
 #include "baseitem.h"
 #include "centralwidget.h"
+#include "completermodel.h"
 #include "dirfrontend_v1_0.h"
 #include "editorcontext.h"
 #include "exceptionguard.h"
 #include "mainwindow.h"
 #include "objectitem.h"
+#include "siblingorder.h"
 #include "treeactions.h"
 
 #include <QCompleter>
@@ -41,24 +43,7 @@ void renameObject(ObjectItem *item, const QString &word)
     const QString name = askName(item->treeWidget(), title, item->text(0));
     if (name.isEmpty())
         return;
-    runReporting(context, QStringLiteral("Error renaming: "), [&] {
-        const QByteArray renamed = treeactions::classKey(item->key, item->classDecl, name);
-        // The store refuses to move a value onto its own key; for the user
-        // the unchanged name is no change at all.
-        if (renamed == item->key)
-            return;
-        // Throws before anything below when the name is in use or the new
-        // file cannot be written: the store then keeps the old key.
-        context->frontend->moveValue(item->key, renamed);
-        item->setText(0, name);
-        if (item->parent())
-            item->parent()->sortChildren(0, Qt::AscendingOrder);
-        item->key = renamed;
-        context->centralWidget->relabelDataItemForms(item, name);
-        item->completerItem->setText(name);
-        if (QStandardItemModel *model = completerModel(context))
-            model->sort(0, Qt::AscendingOrder);
-    });
+    runReporting(context, QStringLiteral("Error renaming: "), [&] { renameObjectTo(item, name); });
 }
 
 void deleteObject(ObjectItem *item, const QString &word)
@@ -79,6 +64,25 @@ void deleteObject(ObjectItem *item, const QString &word)
 }
 
 } // namespace
+
+void renameObjectTo(ObjectItem *item, const QString &name)
+{
+    EditorContext *context = item->context;
+    const QByteArray renamed = treeactions::classKey(item->key, item->classDecl, name);
+    // The store refuses to move a value onto its own key; for the user the
+    // unchanged name is no change at all.
+    if (renamed == item->key)
+        return;
+    // Throws before anything below when the name is in use or the new file
+    // cannot be written: the store then keeps the old key.
+    context->frontend->moveValue(item->key, renamed);
+    item->setText(0, name);
+    placeAmongSiblings(item);
+    item->key = renamed;
+    context->centralWidget->relabelDataItemForms(item, name);
+    item->completerItem->setText(name);
+    CompleterModel::of(context->completer)->placeRenamed(item->completerItem);
+}
 
 int execMenu(const QPoint &globalPos, const QStringList &entries)
 {
@@ -129,7 +133,7 @@ void addObject(BaseItem *parent, const QString &title, const QString &noticeWord
         if (id == 0)
             return;
         makeItem(key, id);
-        parent->sortChildren(0, Qt::AscendingOrder);
+        placeAmongSiblings(parent->child(parent->childCount() - 1));
     });
 }
 

@@ -44,10 +44,17 @@ bool confirm(const QString &title, const QString &text);
 // The add entry of a category root or group: asks for the name, refuses one
 // in use with "<noticeWord> "<name>" already exists", stores and commits the
 // object under the class key that `prefix` and the name give, and lets
-// `makeItem` create its item under `parent`, which is then sorted.
+// `makeItem` append its item to `parent`, then moves it to its sorted place.
 void addObject(BaseItem *parent, const QString &title, const QString &noticeWord, const QByteArray &prefix,
                const spec::KeyDecl *classDecl,
                const std::function<void(const QByteArray &key, quint64 id)> &makeItem);
+
+// Renames the object of `item` to `name` (simplified, not empty): re-keys
+// its reference in the store, then retitles the item, its open forms and its
+// completer row and puts the item and the row in their sorted places.
+// Throws the store's Exception when the name is in use or the new file
+// cannot be written; nothing else has changed then.
+void renameObjectTo(ObjectItem *item, const QString &name);
 
 // The rename and delete entries of an object item, with `word` naming its
 // kind ("Person", or the type label of a typed object).
