@@ -1,15 +1,20 @@
 // Times the search of a whole edition against baselines measured in the
 // same run, on the seeded synthetic edition (20,000 objects and 5,000
-// letters by default, values in English and German):
-//   B2  the same store look-ups over the same keys, built beforehand, with
-//       QString::indexOf on each text found (a multi-line value's lines
-//       joined first): what any search must do;
+// letters by default, values in English and German), the sides taking turns
+// round by round:
+//   M   memmem of the search text over all the edition's files, read into
+//       memory beforehand: the least that looking at every byte costs;
+//   B2  a store look-up of every key that can hold a searched text (every
+//       property in every language of every object, every annotation's
+//       comment in every language), with QString::indexOf on each text
+//       found (a multi-line value's lines joined first);
 //   B3  filling a bare QTableWidget with as many rows of four plain cells as
 //       the search lists, with the same texts.
-// Goals: a search that finds nothing within 1.5x of B2; an empty search
-// text, which lists every value, through the window within 1.5x of B2 + B3.
+// Goals: a search that finds nothing within 20x of M and within 1.5x of B2;
+// an empty search text, which lists every value, through the window within
+// 1.5x of B2 + B3.
 //
-// Usage: bench_search [--objects N] [--letters N]
+// Usage: bench_search [--objects N] [--letters N] [--rounds N]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "benchreport.h"
 
@@ -33,6 +38,8 @@
 #include "values_v1_0.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -42,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -51,7 +59,7 @@ namespace {
 using namespace spec::v1_0;
 using namespace spec::v1_0::anon_value;
 
-const int rounds = 3;
+const int defaultRounds = 5;
 const QString nowhere = QStringLiteral("zq#nowhere#qz");
 
 // One look-up of the search: a text key with its value class, or (class
@@ -162,10 +170,38 @@ int searchThroughWindow(SearchForm *form, const QString &text)
     return form->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->rowCount();
 }
 
-void printTime(const char *what, double time, double baseline, const char *of)
+// Returns every file of the edition under `root`, one after the other.
+QByteArray editionBytes(const QString &root)
 {
-    std::printf("  %-44s %9.1f  %6.2fx of %s\n", what, time / 1e6, time / baseline, of);
+    QByteArray bytes;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            bytes += file.readAll();
+    }
+    return bytes;
 }
+
+// M: returns the number of times `needle` occurs in `bytes`.
+int memmemCount(const QByteArray &bytes, const QByteArray &needle)
+{
+    int found = 0;
+    const char *at = bytes.constData();
+    const char *end = at + bytes.size();
+    while (const void *hit = memmem(at, size_t(end - at), needle.constData(), size_t(needle.size()))) {
+        ++found;
+        at = static_cast<const char *>(hit) + 1;
+    }
+    return found;
+}
+
+// One side of the comparisons: its samples and the work timed.
+struct Side
+{
+    bench::Samples samples;
+    std::function<void()> work;
+};
 
 } // namespace
 
@@ -175,6 +211,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     const EditionGenerator::Shape shape = bench::shapeFromArguments(argc, argv);
+    const int rounds = bench::roundsFromArguments(argc, argv, defaultRounds);
     QTemporaryDir temporary;
     if (!temporary.isValid() || !bench::writeEdition(shape, temporary.path()))
         return 1;
@@ -184,9 +221,13 @@ int main(int argc, char **argv)
     bench::ObjectTree built(store.get());
     EditorContext &context = built.context;
 
+    const QByteArray bytes = editionBytes(temporary.path());
     const QVector<Lookup> lookups = searchLookups(context, store.get());
     SearchQuery none;
     none.text = nowhere;
+    SearchQuery pattern = none;
+    pattern.text = QStringLiteral("zq[#]nowhere#qz");
+    pattern.regularExpression = true;
     SearchQuery every;
     QVector<SearchHit> all = searchEdition(context, every);
     QVector<QStringList> rows;
@@ -195,40 +236,51 @@ int main(int argc, char **argv)
         rows.append({itemTitle(hit.item), languageIdentifier(hit.language), hit.property, hit.value});
     const int listed = all.size();
     all.clear();
-    std::printf("store: %d entries; the search looks up %d keys and lists %d values\n", store->count(),
-                lookups.size(), listed);
+    std::printf("store: %d entries; %.1f MB of files in memory; B2 looks up %d keys; the search lists %d values\n",
+                store->count(), bytes.size() / 1e6, lookups.size(), listed);
 
     int found = 0;
-    const double b2None = bench::bestOf(rounds, [&] { found += lookUpAndFind(store.get(), lookups, nowhere); });
-    const double b2Every = bench::bestOf(rounds, [&] { found += lookUpAndFind(store.get(), lookups, QString()); });
     QTableWidget bare;
-    const double b3 = bench::bestOf(rounds, [&] { fillBareTable(&bare, rows); });
-    bare.clear();
-    bare.setRowCount(0);
-
-    const double searchNone = bench::bestOf(rounds, [&] { found += searchEdition(context, none).size(); });
-    SearchQuery pattern = none;
-    pattern.text = QStringLiteral("zq[#]nowhere#qz");
-    pattern.regularExpression = true;
-    const double searchPattern = bench::bestOf(rounds, [&] { found += searchEdition(context, pattern).size(); });
-    const double searchEvery = bench::bestOf(rounds, [&] { found += searchEdition(context, every).size(); });
-
-    SearchForm form(&context, nullptr);
-    const double windowNone = bench::bestOf(rounds, [&] { found += searchThroughWindow(&form, nowhere); });
-    const double windowEvery = bench::bestOf(rounds, [&] { found += searchThroughWindow(&form, QString()); });
+    // Each window shows the rows of its own last search, which its next
+    // search clears: the one that finds nothing has none to clear.
+    SearchForm formNone(&context, nullptr);
+    SearchForm formEvery(&context, nullptr);
+    Side memmemNone{{}, [&] { found += memmemCount(bytes, nowhere.toUtf8()); }};
+    Side b2None{{}, [&] { found += lookUpAndFind(store.get(), lookups, nowhere); }};
+    Side b2Every{{}, [&] { found += lookUpAndFind(store.get(), lookups, QString()); }};
+    Side b2b3Every{{}, [&] {
+                       found += lookUpAndFind(store.get(), lookups, QString());
+                       fillBareTable(&bare, rows);
+                   }};
+    Side searchNone{{}, [&] { found += searchEdition(context, none).size(); }};
+    Side searchPattern{{}, [&] { found += searchEdition(context, pattern).size(); }};
+    Side searchEvery{{}, [&] { found += searchEdition(context, every).size(); }};
+    Side windowNone{{}, [&] { found += searchThroughWindow(&formNone, nowhere); }};
+    Side windowEvery{{}, [&] { found += searchThroughWindow(&formEvery, QString()); }};
+    Side *const sides[] = {&memmemNone, &searchNone, &searchPattern, &b2None, &b2Every,
+                           &searchEvery, &windowNone, &b2b3Every, &windowEvery};
+    for (int round = 0; round < rounds; ++round) {
+        for (Side *side : sides)
+            side->samples.add(bench::nanoseconds(side->work));
+    }
     bench::sink = quintptr(found);
 
-    std::printf("best of %d rounds, wall-clock ms\n", rounds);
-    std::printf("  %-44s %9.1f  (baseline)\n", "B2: look-ups + indexOf, no text found", b2None / 1e6);
-    std::printf("  %-44s %9.1f  (baseline)\n", "B2: look-ups + indexOf, every text found", b2Every / 1e6);
-    std::printf("  %-44s %9.1f  (baseline)\n", "B3: fill a bare table", b3 / 1e6);
-    printTime("search, no hits", searchNone, b2None, "B2");
-    printTime("search, pattern, no hits", searchPattern, b2None, "B2");
-    printTime("search, empty text (every value)", searchEvery, b2Every, "B2");
-    printTime("window, no hits", windowNone, b2None, "B2");
-    printTime("window, empty text (every value)", windowEvery, b2Every + b3, "B2 + B3");
-    bench::printGoal("search with no hits / B2", searchNone / b2None, 1.5);
-    bench::printGoal("window with no hits / B2", windowNone / b2None, 1.5);
-    bench::printGoal("window, empty text / (B2 + B3)", windowEvery / (b2Every + b3), 1.5);
+    std::printf("%d rounds taking turns, medians in ms\n", rounds);
+    const auto compare = [](const char *what, const Side &work, const char *baseline, const Side &base) {
+        return bench::printInterleaved(what, work.samples, baseline, base.samples, "ms", 1e6);
+    };
+    const double againstBytes = compare("search, no hits", searchNone, "M: memmem over the files", memmemNone);
+    compare("search, pattern, no hits", searchPattern, "M: memmem over the files", memmemNone);
+    compare("search, every value", searchEvery, "M: memmem over the files", memmemNone);
+    const double searchNoHits = compare("search, no hits", searchNone, "B2: look-ups, nothing found", b2None);
+    compare("search, pattern, no hits", searchPattern, "B2: look-ups, nothing found", b2None);
+    compare("search, every value", searchEvery, "B2: look-ups, all found", b2Every);
+    const double windowNoHits = compare("window, no hits", windowNone, "B2: look-ups, nothing found", b2None);
+    const double windowAll = compare("window, every value", windowEvery, "B2 + B3: look-ups, table", b2b3Every);
+    std::printf("goals\n");
+    bench::printGoal("search with no hits / M", againstBytes, 20.0);
+    bench::printGoal("search with no hits / B2", searchNoHits, 1.5);
+    bench::printGoal("window with no hits / B2", windowNoHits, 1.5);
+    bench::printGoal("window, empty text / (B2 + B3)", windowAll, 1.5);
     return 0;
 }

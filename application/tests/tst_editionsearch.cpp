@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 using namespace spec::v1_0;
@@ -75,6 +76,13 @@ private slots:
     void valueOfAnotherClassThrows();
     void matcher_data();
     void matcher();
+    void multiLineValues_data();
+    void multiLineValues();
+    void languagesInTheQueryOrder();
+    void hitsFollowTheTreeOrder();
+    void everyAnnotationTypeIsSearched_data();
+    void everyAnnotationTypeIsSearched();
+    void annotationsFollowTheContentOrder();
 
 private:
     std::unique_ptr<searchfixture::QuokkaEdition> edition;
@@ -308,6 +316,145 @@ void TestEditionSearch::matcher()
     const TextMatcher matcher(searchText, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive, regularExpression);
     QCOMPARE(matcher.isValid(), valid);
     QCOMPARE(matcher.matches(text), matches);
+}
+
+namespace {
+
+// Returns the key of `property` (its identifier) of the person `name` in
+// `language` ("en" or "de").
+QByteArray personPropertyKey(EditorContext *context, const QString &name, const QString &property,
+                             const QString &language)
+{
+    const auto *person = dynamic_cast<DataItem *>(treeItemLabelled(context->treeWidget, name));
+    KeyEditor key(&metaSpec, QByteArray());
+    key.setDecl(&keyDecl_PersonObject, false);
+    key.typedSetUInt(&keyDecl_PersonObject, 1, person ? person->id : 0);
+    key.setFromText(2, property);
+    key.setFromText(3, language);
+    return key.bytes();
+}
+
+SearchQuery plainQuery(const QString &text, SearchCategories categories)
+{
+    SearchQuery query;
+    query.text = text;
+    query.categories = categories;
+    return query;
+}
+
+// The letter "Liber I, Epistula 3", which has annotations of every type.
+const DataItem *letterWithEveryType(EditorContext *context)
+{
+    return dynamic_cast<DataItem *>(context->textRoot->child(0)->child(2));
+}
+
+} // namespace
+
+void TestEditionSearch::multiLineValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("regularExpression");
+    QTest::addColumn<QStringList>("expected");
+    const QString biography = "Zeno Marker|en|Biography:|first quokka line\nsecond line";
+    const QString description = "Marker Land|de|Description:|The quokka\nlives here";
+    const QString empty = "Anna Marker|en|Biography:|";
+    QTest::newRow("plain text holding the line break") << "line\nsecond" << false << false << QStringList{biography};
+    QTest::newRow("plain text across the line break, no break in it") << "line second" << false << false << QStringList{};
+    QTest::newRow("plain text in the second line, any case") << "LIVES HERE" << false << false << QStringList{description};
+    QTest::newRow("plain text in the second line, case sensitive") << "Lives here" << true << false << QStringList{};
+    QTest::newRow("pattern ending a line but not the text") << "quokka line$" << false << true << QStringList{};
+    QTest::newRow("pattern starting a line but not the text") << "^second" << false << true << QStringList{};
+    QTest::newRow("pattern ending the text") << "lives here$" << false << true << QStringList{description};
+    QTest::newRow("pattern across the break") << "quokka\\s+lives" << false << true << QStringList{description};
+    // The sample holds a description without lines too.
+    QTest::newRow("pattern of the empty text: the value without lines")
+        << "^$" << false << true << QStringList{empty, "Nebelmark|de|Description:|"};
+}
+
+void TestEditionSearch::multiLineValues()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, regularExpression);
+    QFETCH(QStringList, expected);
+    // A multi-line value that exists without a single line.
+    auto *lines = store->typedValue<value_TextMultiline>(
+        personPropertyKey(context, "Anna Marker", "biography", "en"), true);
+    QVERIFY2(lines && lines->text.isEmpty(), "the person already had a biography");
+    SearchQuery query = plainQuery(text, SearchPersons | SearchLocations);
+    query.caseSensitivity = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    query.regularExpression = regularExpression;
+    QCOMPARE(rows(searchEdition(*context, query)), expected);
+    QVERIFY2(rows(searchEdition(*context, plainQuery(QString(), SearchPersons))).contains("Anna Marker|en|Biography:|"),
+             "an empty search text does not list the value without lines");
+}
+
+void TestEditionSearch::languagesInTheQueryOrder()
+{
+    SearchQuery query = plainQuery("quokka", allSearchCategories);
+    query.languages = {1, 0};
+    QStringList expected = searchfixture::allQuokkaRows();
+    const int english = expected.indexOf("Zeno Marker|en|Name:|Zeno Quokka");
+    QVERIFY(english >= 0);
+    expected.swapItemsAt(english, english + 1);
+    QCOMPARE(rows(searchEdition(*context, query)), expected);
+}
+
+void TestEditionSearch::hitsFollowTheTreeOrder()
+{
+    // The objects are walked in the store's order; the hits still follow the tree.
+    QTreeWidgetItem *zeno = treeItemLabelled(context->treeWidget, "Zeno Marker");
+    QTreeWidgetItem *persons = zeno->parent();
+    persons->insertChild(0, persons->takeChild(persons->indexOfChild(zeno)));
+    QCOMPARE(rows(searchEdition(*context, plainQuery("quokka", SearchPersons))),
+             QStringList({"Zeno Marker|en|Name:|Zeno Quokka", "Zeno Marker|de|Name:|Zeno quokka",
+                          "Zeno Marker|en|Biography:|first quokka line\nsecond line", "Anna Marker|de|Title:|QUOKKA"}));
+}
+
+void TestEditionSearch::everyAnnotationTypeIsSearched_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("property");
+    QTest::newRow("historical comment") << 1 << "Historical Comment:";
+    QTest::newRow("philological comment") << 2 << "Philological Comment:";
+    QTest::newRow("person") << 3 << "Person:";
+    QTest::newRow("location") << 4 << "Location:";
+    QTest::newRow("paragraph") << 5 << "Paragraph:";
+}
+
+void TestEditionSearch::everyAnnotationTypeIsSearched()
+{
+    QFETCH(int, type);
+    QFETCH(QString, property);
+    const DataItem *letter = letterWithEveryType(context);
+    const auto *content = store->typedValue<value_TextAnnotated>(keyOf(&keyDecl_TextContent, {letter->id}), false);
+    QVERIFY(content);
+    const auto record = std::find_if(content->comments.begin(), content->comments.end(),
+                                     [type](const Annotation &annotation) { return annotation.type == type; });
+    QVERIFY2(record != content->comments.end(), "the letter has no annotation of the type");
+    auto *text = store->typedValue<value_TextMultiline>(keyOf(&keyDecl_TextComment, {letter->id, record->id, 2}), true);
+    text->text = QStringList{"first", "a wombat line"};
+    QCOMPARE(rows(searchEdition(*context, plainQuery("WOMBAT", SearchTextsAnnotations))),
+             QStringList{"Liber I, Epistula 3|de|" + property + "|first\na wombat line"});
+}
+
+void TestEditionSearch::annotationsFollowTheContentOrder()
+{
+    const DataItem *letter = letterWithEveryType(context);
+    auto *content = store->typedValue<value_TextAnnotated>(keyOf(&keyDecl_TextContent, {letter->id}), false);
+    QVERIFY(content && content->comments.size() > 2);
+    // Ids ascend in the content's order as loaded; reversed, the order is the content's.
+    std::reverse(content->comments.begin(), content->comments.end());
+    QStringList expected;
+    for (const Annotation &annotation : content->comments) {
+        const QString text = QStringLiteral("wombat %1").arg(annotation.id);
+        store->typedValue<value_TextMultiline>(keyOf(&keyDecl_TextComment, {letter->id, annotation.id, 1}), true)->text =
+            QStringList{text};
+        const QStringList labels{"Historical Comment", "Philological Comment", "Person", "Location", "Paragraph"};
+        expected << "Liber I, Epistula 3|en|" + labels.value(annotation.type - 1) + ":|" + text;
+    }
+    QCOMPARE(rows(searchEdition(*context, plainQuery("wombat", SearchTextsAnnotations))), expected);
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestEditionSearch)
