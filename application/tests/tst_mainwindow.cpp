@@ -8,6 +8,7 @@
 #include "directorychooser.h"
 #include "editform.h"
 #include "fakeform.h"
+#include "filesync.h"
 #include "formfixture.h"
 #include "lineedit.h"
 #include "mainwindow.h"
@@ -83,6 +84,8 @@ private slots:
     void closingCommitsForms();
     void destructorCommitsForms();
     void secondWindowOnOneDirectoryIsRefused();
+    void waitCursorWhileOpening_data();
+    void waitCursorWhileOpening();
     void failedSaveIsReportedOnceOnClosing_data();
     void failedSaveIsReportedOnceOnClosing();
 
@@ -516,6 +519,36 @@ void TestMainWindow::failedSaveIsReportedOnceOnClosing()
         QVERIFY2(status.startsWith(QStringLiteral("Error saving: ")), qPrintable(status));
         QCOMPARE(timeout, 4000);
     }
+}
+
+void TestMainWindow::waitCursorWhileOpening_data()
+{
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("opens") << true;
+    QTest::newRow("fails") << false;
+}
+
+// The cursor waits while a directory opens, and is itself again afterwards,
+// also when the open failed. An interrupted save in the edition lets the
+// test look in: the load finishes it with a sync, in the middle of opening.
+void TestMainWindow::waitCursorWhileOpening()
+{
+    QFETCH(bool, opens);
+    QVERIFY(sample->write(QStringLiteral("letter/1/1/.quodex-s1"), "Recovered.\n"));
+    QVERIFY(sample->write(QStringLiteral("letter/1/1/.quodex-commit"), ".quodex-s1\tcontent\nend\n"));
+    if (!opens)
+        QVERIFY(sample->write(QStringLiteral("person/") + toBase32(QStringLiteral("Ann")), "no tab\n"));
+    settings->set("presetDirectory", sample->path());
+    QList<int> shapes;
+    FileSync::observeSyncs([&] {
+        shapes << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
+    });
+    MainWindow window;
+    FileSync::observeSyncs(nullptr);
+    QCOMPARE(bool(window.openCentralWidget()), opens);
+    if (opens)
+        QVERIFY2(!shapes.isEmpty() && shapes.first() == int(Qt::WaitCursor), "no wait cursor while the directory opened");
+    QVERIFY2(!QApplication::overrideCursor(), "the wait cursor stayed");
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestMainWindow)

@@ -9,6 +9,7 @@
 #include "settingsdialog.h"
 #include "usersettings.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
 
@@ -73,6 +74,13 @@ void MainWindow::openPresetDirectory()
 
 void MainWindow::openDirectory(const QString &dir)
 {
+    // A large edition takes seconds to open: the cursor says so until the
+    // tree stands or the open failed.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorRestorer
+    {
+        ~CursorRestorer() { QApplication::restoreOverrideCursor(); }
+    } restorer;
     centralWidget = new CentralWidget(dir, this);
     setCentralWidget(centralWidget);
 }
