@@ -13,6 +13,10 @@
 //     rename's file work (its old file removed, its new one written).
 // Goals: start-up within 1.25x of the load, the tree within 0.1x of it,
 // Close within 1.5x of freeing the store, a rename within 3x of its file work.
+// The C library's allocator merges the small blocks freed so far when it is
+// next asked for a large one: each side starts after such a request and ends
+// with one, so that it pays for merging what it freed, and for nothing that
+// another side freed.
 //
 // Usage: bench_tree [--objects N] [--letters N] [--rounds N]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; the
@@ -41,6 +45,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -50,6 +55,25 @@ using spec::v1_0::DirFrontend;
 const int defaultRounds = 5;
 const int renameRounds = 21;
 const qint64 paintTimeoutMs = 120000;
+
+// Asks the allocator for a large block and gives it back: the allocator
+// merges the small blocks freed before (and, unlike malloc_trim, keeps the
+// memory it holds).
+void mergeFreedBlocks()
+{
+    std::free(std::malloc(1 << 16));
+}
+
+// Returns the time `work` and merging the blocks it freed take, in nanoseconds.
+template <typename Work>
+double settledNanoseconds(Work &&work)
+{
+    mergeFreedBlocks();
+    return bench::nanoseconds([&] {
+        work();
+        mergeFreedBlocks();
+    });
+}
 
 // Notes whether the widget it watches has received a paint event.
 class PaintWatch : public QObject
@@ -141,20 +165,31 @@ int run(const QString &edition, int rounds)
     bench::Samples loads, trees, starts, frees, closes;
     int items = 0;
     for (int round = 0; round < rounds; ++round) {
+        // Which side goes first changes from round to round: the first one
+        // meets another state of the heap than the second.
+        const bool startFirst = round % 2 == 1;
+        std::unique_ptr<MainWindow> window;
+        const auto start = [&] { starts.add(settledNanoseconds([&] { window = startProgram(); })); };
+        if (startFirst)
+            start();
         std::unique_ptr<DirFrontend> store;
-        loads.add(bench::nanoseconds([&] { store = loadedStore(edition); }));
+        loads.add(settledNanoseconds([&] { store = loadedStore(edition); }));
         std::unique_ptr<bench::ObjectTree> tree;
-        trees.add(bench::nanoseconds([&] { tree = std::make_unique<bench::ObjectTree>(store.get()); }));
+        trees.add(settledNanoseconds([&] { tree = std::make_unique<bench::ObjectTree>(store.get()); }));
         items = countItems(&tree->tree);
         tree.reset();
-        std::unique_ptr<MainWindow> window;
-        starts.add(bench::nanoseconds([&] { window = startProgram(); }));
+        if (!startFirst)
+            start();
         if (!window) {
             std::fprintf(stderr, "the preset directory did not open, or its tree was not drawn\n");
             return 1;
         }
-        frees.add(bench::nanoseconds([&] { store.reset(); }));
-        closes.add(bench::nanoseconds([&] { closeDirectory(window.get()); }));
+        const auto close = [&] { closes.add(settledNanoseconds([&] { closeDirectory(window.get()); })); };
+        if (startFirst)
+            close();
+        frees.add(settledNanoseconds([&] { store.reset(); }));
+        if (!startFirst)
+            close();
     }
 
     std::unique_ptr<MainWindow> window = startProgram();
@@ -167,8 +202,8 @@ int run(const QString &edition, int rounds)
     for (int round = 0; round < renameRounds; ++round) {
         // The name moves the item across all persons, to the front and back.
         const QString name = QString::fromLatin1(round % 2 ? "Aaaa Bench %1" : "Zzzz Bench %1").arg(round);
-        fileWork.add(bench::nanoseconds([&] { rekeyInStore(person, QStringLiteral("Bench Store %1").arg(round)); }));
-        renames.add(bench::nanoseconds([&] { treeediting::renameObjectTo(person, name); }));
+        fileWork.add(settledNanoseconds([&] { rekeyInStore(person, QStringLiteral("Bench Store %1").arg(round)); }));
+        renames.add(settledNanoseconds([&] { treeediting::renameObjectTo(person, name); }));
     }
     const bool inOrder = treeAndCompleterInOrder(context);
     const int personCount = persons->childCount();

@@ -80,6 +80,8 @@ private slots:
     void siblingPlaceMatchesSortingAll_data();
     void siblingPlaceMatchesSortingAll();
     void movedItemKeepsCurrentSelectedAndHidden();
+    void sortByLabelKeysMatchesSortingByItems_data();
+    void sortByLabelKeysMatchesSortingByItems();
 };
 
 void TestTreeItems::emptyStoreGivesRootsAndGroups()
@@ -568,6 +570,64 @@ void TestTreeItems::movedItemKeepsCurrentSelectedAndHidden()
     QCOMPARE(selected, QStringList{"Aaron"});
     QVERIFY2(dora->isHidden(), "the moved hidden item shows again");
     QCOMPARE(currentChanges, 0);
+}
+
+namespace {
+
+// An item with nothing but a label, ordered as every object is (BaseItem::operator<).
+class LabelItem : public BaseItem
+{
+public:
+    LabelItem(EditorContext *context, QTreeWidgetItem *parent, const QString &label)
+        : BaseItem(context, parent)
+    {
+        setText(0, label);
+    }
+    void contextMenu(const QPoint &) override {}
+};
+
+} // namespace
+
+void TestTreeItems::sortByLabelKeysMatchesSortingByItems_data()
+{
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("numbers as numbers, case ignored")
+        << QStringList{"Person 10", "person 2", "Person 2", "PERSON 1", "person 01", "Person 9"};
+    QTest::newRow("equal to the collator, in their order")
+        << QStringList{"b", "a", "B", "A", "\u00e9", "e", "E", "\u00c9"};
+    // A soft hyphen or a control character alone weighs nothing to the
+    // collator, but it is no empty label.
+    QTest::newRow("empty labels first") << QStringList{"z", "\u00ad", "\u0001", "", "a", ""};
+    QTest::newRow("scripts and marks") << QStringList{"\u1f08\u03b4\u03b5\u03bb\u03c6\u03cc\u03c4\u03b7\u03c2",
+                                                     "\u00c4hrenfeld", "Ahrenfeld", "\u039c\u03b1\u03c5\u03c1\u03bf",
+                                                     "Zeno", "01 Preface", "1 Preface", "Oettinger", "\u00d6ttinger"};
+    // Enough labels that an unstable sort would move equal ones.
+    QStringList spellings;
+    for (int index = 0; index < 48; ++index) {
+        const int shuffled = index * 7 % 48;
+        QString word = QStringLiteral("abcd");
+        for (int letter = 0; letter < 4; ++letter) {
+            if (shuffled & (1 << letter))
+                word[letter] = word[letter].toUpper();
+        }
+        spellings << word + QLatin1Char(' ') + QString::number(shuffled / 16);
+    }
+    QTest::newRow("many equal but for case") << spellings;
+}
+
+void TestTreeItems::sortByLabelKeysMatchesSortingByItems()
+{
+    QFETCH(QStringList, labels);
+    TreeFixture fixture;
+    auto *byKeys = new LabelItem(&fixture.context, fixture.tree.invisibleRootItem(), QStringLiteral("keys"));
+    auto *byItems = new LabelItem(&fixture.context, fixture.tree.invisibleRootItem(), QStringLiteral("items"));
+    for (const QString &label : labels) {
+        new LabelItem(&fixture.context, byKeys, label);
+        new LabelItem(&fixture.context, byItems, label);
+    }
+    sortChildrenByLabel(byKeys, *fixture.collator);
+    byItems->sortChildren(0, Qt::AscendingOrder);
+    QCOMPARE(childLabels(byKeys), childLabels(byItems));
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestTreeItems)

@@ -78,15 +78,28 @@ CentralWidget::CentralWidget(const QString &dir, MainWindow *window)
 
 CentralWidget::~CentralWidget()
 {
-    UserSettings().setValue(UserSettings::treeTabSplitterKey, ui.splitter->saveState());
+    storeSplitterState();
     for (int index = ui.tabWidget->count() - 1; index >= 0; --index)
         delete ui.tabWidget->widget(index);
     for (int index = ui.comboBox->count() - 1; index >= 0; --index)
         ui.comboBox->removeItem(index);
     for (int index = ui.treeWidget->topLevelItemCount() - 1; index >= 0; --index)
         delete ui.treeWidget->topLevelItem(index);
+    // The names go before the store: freeing their rows frees a large block,
+    // and the C library's allocator then merges every small block freed
+    // before it, after the store millions of them.
+    context.completer->model()->removeRows(0, context.completer->model()->rowCount());
     store.reset();
     delete context.saveStateIndicator;
+}
+
+void CentralWidget::storeSplitterState()
+{
+    // Writing the settings file syncs it to the disk: not for the same bytes.
+    UserSettings settings;
+    const QByteArray state = ui.splitter->saveState();
+    if (settings.value(UserSettings::treeTabSplitterKey).toByteArray() != state)
+        settings.setValue(UserSettings::treeTabSplitterKey, state);
 }
 
 void CentralWidget::placeSaveStateIndicator()

@@ -83,6 +83,8 @@ private:
     void placeSaveStateIndicator();
     void createCompleter();
     void restoreSplitter();
+    // Stores the splitter's state under "treeTabSplitter" unless it is stored already.
+    void storeSplitterState();
     void showTabMenu(const QPoint &position);
     void startDrag(QTreeWidgetItem *item);
     // What closing a tab does with a form still unsaved after its commit.

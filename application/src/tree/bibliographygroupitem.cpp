@@ -10,7 +10,7 @@ BibliographyGroupItem::BibliographyGroupItem(EditorContext *context, QTreeWidget
 {
     setText(0, enumTreeLabel(&spec::v1_0::declType_BibliographyType, groupType));
     const QString typeLabel = groupTypeLabel(this);
-    fillFromStore(this, typedPrefix(&spec::v1_0::keyDecl_BibliographyClass, groupType), QStringLiteral("Error"),
+    fillFromStore(this, typedPrefix(&spec::v1_0::keyDecl_BibliographyClass, groupType), ChildOrder::ByLabel, QStringLiteral("Error"),
                   QStringLiteral("Error loading Bibliography: "), [this, &typeLabel](const QByteArray &key, quint64 id) {
                       new BibliographyItem(this->context, this, key, id, typeLabel, true);
                   });

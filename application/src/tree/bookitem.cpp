@@ -30,7 +30,8 @@ BookItem::BookItem(EditorContext *context, QTreeWidgetItem *parent, const QByteA
     KeyEditor letters(&spec::v1_0::metaSpec, QByteArray());
     letters.setDecl(letterDecl, false);
     letters.typedSetUInt(letterDecl, spec::v1_0::letterBookIdField, id);
-    fillFromStore(this, letters.bytes(), QStringLiteral("Warning"), QStringLiteral("Error loading Book Items: "),
+    fillFromStore(this, letters.bytes(), ChildOrder::ByItems, QStringLiteral("Warning"),
+                  QStringLiteral("Error loading Book Items: "),
                   [this](const QByteArray &letterKey, quint64 letterId) {
                       new LetterItem(this->context, this, letterKey, letterId);
                   });

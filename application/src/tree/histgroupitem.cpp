@@ -10,7 +10,7 @@ HistGroupItem::HistGroupItem(EditorContext *context, QTreeWidgetItem *parent, sp
 {
     setText(0, enumTreeLabel(&spec::v1_0::declType_HistCommentType, groupType));
     const QString typeLabel = groupTypeLabel(this);
-    fillFromStore(this, typedPrefix(&spec::v1_0::keyDecl_HistCommentClass, groupType), QStringLiteral("Warning"),
+    fillFromStore(this, typedPrefix(&spec::v1_0::keyDecl_HistCommentClass, groupType), ChildOrder::ByLabel, QStringLiteral("Warning"),
                   QStringLiteral("Error loading Historical Comments: "), [this, &typeLabel](const QByteArray &key, quint64 id) {
                       new HistItem(this->context, this, key, id, typeLabel, true);
                   });

@@ -8,7 +8,7 @@ IntroRootItem::IntroRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)
 {
     setText(0, QStringLiteral("Intro"));
-    fillFromStore(this, declPrefix(&spec::v1_0::keyDecl_IntroClass), QStringLiteral("Warning"),
+    fillFromStore(this, declPrefix(&spec::v1_0::keyDecl_IntroClass), ChildOrder::ByLabel, QStringLiteral("Warning"),
                   QStringLiteral("Error loading Intro: "), [this](const QByteArray &key, quint64 id) {
                       new IntroItem(this->context, this, key, id, true);
                   });

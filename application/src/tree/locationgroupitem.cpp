@@ -10,7 +10,7 @@ LocationGroupItem::LocationGroupItem(EditorContext *context, QTreeWidgetItem *pa
 {
     setText(0, enumTreeLabel(&spec::v1_0::declType_LocationType, groupType));
     const QString typeLabel = groupTypeLabel(this);
-    fillFromStore(this, typedPrefix(&spec::v1_0::keyDecl_LocationClass, groupType), QStringLiteral("Error"),
+    fillFromStore(this, typedPrefix(&spec::v1_0::keyDecl_LocationClass, groupType), ChildOrder::ByLabel, QStringLiteral("Error"),
                   QStringLiteral("Error loading locations: "), [this, &typeLabel](const QByteArray &key, quint64 id) {
                       new LocationItem(this->context, this, key, id, typeLabel, true);
                   });

@@ -13,6 +13,21 @@
 #include <QScopeGuard>
 #include <QTreeWidget>
 
+namespace {
+
+// Builds a root apart from the tree, then adds it whole: an item that joins
+// a tree reports to the tree's view, one report per item, while a whole
+// root joins with one.
+template <typename Root>
+Root *addRoot(EditorContext *context)
+{
+    auto *root = new Root(context, nullptr);
+    context->treeWidget->addTopLevelItem(root);
+    return root;
+}
+
+} // namespace
+
 void buildObjectTree(EditorContext *context)
 {
     // The items' completer rows wait for one sort and one append; also when
@@ -20,12 +35,11 @@ void buildObjectTree(EditorContext *context)
     CompleterModel *names = CompleterModel::of(context->completer);
     names->beginBuild();
     const auto appendNames = qScopeGuard([names] { names->endBuild(); });
-    QTreeWidgetItem *top = context->treeWidget->invisibleRootItem();
-    context->personRoot = new PersonRootItem(context, top);
-    context->locationRoot = new LocationRootItem(context, top);
-    context->bibliographyRoot = new BibliographyRootItem(context, top);
-    context->philRoot = new PhilRootItem(context, top);
-    context->histRoot = new HistRootItem(context, top);
-    context->textRoot = new TextRootItem(context, top);
-    context->introRoot = new IntroRootItem(context, top);
+    context->personRoot = addRoot<PersonRootItem>(context);
+    context->locationRoot = addRoot<LocationRootItem>(context);
+    context->bibliographyRoot = addRoot<BibliographyRootItem>(context);
+    context->philRoot = addRoot<PhilRootItem>(context);
+    context->histRoot = addRoot<HistRootItem>(context);
+    context->textRoot = addRoot<TextRootItem>(context);
+    context->introRoot = addRoot<IntroRootItem>(context);
 }

@@ -6,8 +6,8 @@
 
 struct EditorContext;
 
-// Creates the seven roots under the invisible root of the context's tree and
-// stores them in the context; the completer's rows of the new items go in
+// Creates the seven roots, each built apart and then added as the last
+// top-level item of the context's tree, and stores them in the context; the completer's rows of the new items go in
 // afterwards, in sorted order (CompleterModel::beginBuild, endBuild).
 // REQUIRES: the context's store, tree, completer (over a CompleterModel) and
 // collator are set.

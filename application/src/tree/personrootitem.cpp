@@ -8,7 +8,7 @@ PersonRootItem::PersonRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)
 {
     setText(0, QStringLiteral("Persons"));
-    fillFromStore(this, declPrefix(&spec::v1_0::keyDecl_PersonClass), QStringLiteral("Error"),
+    fillFromStore(this, declPrefix(&spec::v1_0::keyDecl_PersonClass), ChildOrder::ByLabel, QStringLiteral("Error"),
                   QStringLiteral("Error loading persons: "), [this](const QByteArray &key, quint64 id) {
                       new PersonItem(this->context, this, key, id, true);
                   });

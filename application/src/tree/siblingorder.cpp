@@ -2,8 +2,12 @@
 
 #include "stableplace.h"
 
+#include <QCollator>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -31,6 +35,41 @@ void moveChild(QTreeWidgetItem *parent, int from, int to)
 }
 
 } // namespace
+
+void sortChildrenInOrder(QTreeWidgetItem *parent)
+{
+    QList<QTreeWidgetItem *> children = parent->takeChildren();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QTreeWidgetItem *left, const QTreeWidgetItem *right) { return *left < *right; });
+    parent->addChildren(children);
+}
+
+void sortChildrenByLabel(QTreeWidgetItem *parent, const QCollator &collator)
+{
+    struct Labelled
+    {
+        QTreeWidgetItem *item;
+        bool empty;
+        QCollatorSortKey key;
+    };
+    std::vector<Labelled> children;
+    children.reserve(size_t(parent->childCount()));
+    for (QTreeWidgetItem *child : parent->takeChildren()) {
+        const QString label = child->text(0);
+        children.push_back({child, label.isEmpty(), collator.sortKey(label)});
+    }
+    // The collator puts an empty label first without asking its keys.
+    std::stable_sort(children.begin(), children.end(), [](const Labelled &left, const Labelled &right) {
+        if (left.empty || right.empty)
+            return left.empty && !right.empty;
+        return left.key.compare(right.key) < 0;
+    });
+    QList<QTreeWidgetItem *> sorted;
+    sorted.reserve(int(children.size()));
+    for (const Labelled &child : children)
+        sorted.append(child.item);
+    parent->addChildren(sorted);
+}
 
 void markChildrenUnsorted(QTreeWidgetItem *parent)
 {

@@ -1,13 +1,25 @@
-// The order of the objects under a root or group. A builder sorts its
-// children once after its walk (QTreeWidgetItem::sortChildren, by the items'
-// own operator<); after that an added or renamed item moves straight to the
-// place that sorting them again would give it, since sorting every sibling
-// takes a collator comparison per step of a merge sort over all of them. A
-// builder whose walk failed keeps its children in key order, unsorted, until
-// the first added or renamed item sorts them all.
+// The order of the children in the tree. A builder sorts its children once
+// after its walk, in the order QTreeWidgetItem::sortChildren gives (a stable
+// sort by the items' own operator<), but without needing the tree: it may
+// be built before it joins it. Objects are ordered by their labels through
+// the collator, and sorting them by collation keys, made once per label, is
+// much faster than comparing the labels anew at every step of the sort.
+// After the build an added or renamed item moves straight to the place that
+// sorting them again would give it. A builder whose walk failed keeps its
+// children in key order, unsorted, until the first added or renamed item
+// sorts them all.
 #pragma once
 
+class QCollator;
 class QTreeWidgetItem;
+
+// Sorts the children of `parent` as sortChildren on column 0 ascending does.
+void sortChildrenInOrder(QTreeWidgetItem *parent);
+
+// The same for children ordered by BaseItem::operator<, by their labels'
+// collation keys in `collator` (the context's).
+// REQUIRES: no child is the tree's current or a selected item.
+void sortChildrenByLabel(QTreeWidgetItem *parent, const QCollator &collator);
 
 // Notes that the children of `parent` are not in sorted order.
 void markChildrenUnsorted(QTreeWidgetItem *parent);

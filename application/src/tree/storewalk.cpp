@@ -6,6 +6,7 @@
 #include "exceptionguard.h"
 #include "siblingorder.h"
 
+#include <QCollator>
 #include <QMessageBox>
 
 QByteArray declPrefix(const spec::KeyDecl *decl)
@@ -25,8 +26,8 @@ void showWalkFailure(const QString &title, const QString &text)
 
 } // namespace
 
-bool fillFromStore(BaseItem *builder, const QByteArray &prefix, const QString &errorTitle, const QString &errorText,
-                   const std::function<void(const QByteArray &key, quint64 id)> &create)
+bool fillFromStore(BaseItem *builder, const QByteArray &prefix, ChildOrder order, const QString &errorTitle,
+                   const QString &errorText, const std::function<void(const QByteArray &key, quint64 id)> &create)
 {
     const SyncFrontend *store = builder->context->frontend;
     const bool walked = runReportingExceptions(
@@ -37,7 +38,10 @@ bool fillFromStore(BaseItem *builder, const QByteArray &prefix, const QString &e
                     throw FrontendException(QStringLiteral("invalid value type requested"));
                 create(key, quint64(reference->id));
             });
-            builder->sortChildren(0, Qt::AscendingOrder);
+            if (order == ChildOrder::ByLabel)
+                sortChildrenByLabel(builder, *builder->context->collator);
+            else
+                sortChildrenInOrder(builder);
         },
         [&](const QString &message) { showWalkFailure(errorTitle, errorText + message); });
     if (!walked)

@@ -28,12 +28,17 @@ QByteArray typedPrefix(const spec::KeyDecl *decl, E type)
     return prefix.bytes();
 }
 
+// How a builder orders its children: by their labels in the collator's
+// order (BaseItem::operator<, the objects), or by the items' own operator<
+// (books and letters, by number).
+enum class ChildOrder { ByLabel, ByItems };
+
 // Hands the key and object id of every key starting with `prefix` to
 // `create`, which makes a child of `builder`, then sorts `builder`'s children
-// once. Any Exception on the way (a value that is no object reference, a
+// once in `order`. Any Exception on the way (a value that is no object reference, a
 // key an item refuses) ends the walk: a warning box titled `errorTitle`
 // shows `errorText` and the message, and the children stay as they are,
 // marked unsorted (siblingorder.h).
 // Returns true iff the walk completed.
-bool fillFromStore(BaseItem *builder, const QByteArray &prefix, const QString &errorTitle, const QString &errorText,
-                   const std::function<void(const QByteArray &key, quint64 id)> &create);
+bool fillFromStore(BaseItem *builder, const QByteArray &prefix, ChildOrder order, const QString &errorTitle,
+                   const QString &errorText, const std::function<void(const QByteArray &key, quint64 id)> &create);
