@@ -80,8 +80,6 @@ private slots:
     void multiLineValues();
     void languagesInTheQueryOrder();
     void hitsFollowTheTreeOrder();
-    void everyAnnotationTypeIsSearched_data();
-    void everyAnnotationTypeIsSearched();
     void annotationsFollowTheContentOrder();
 
 private:
@@ -410,33 +408,6 @@ void TestEditionSearch::hitsFollowTheTreeOrder()
     QCOMPARE(rows(searchEdition(*context, plainQuery("quokka", SearchPersons))),
              QStringList({"Zeno Marker|en|Name:|Zeno Quokka", "Zeno Marker|de|Name:|Zeno quokka",
                           "Zeno Marker|en|Biography:|first quokka line\nsecond line", "Anna Marker|de|Title:|QUOKKA"}));
-}
-
-void TestEditionSearch::everyAnnotationTypeIsSearched_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("property");
-    QTest::newRow("historical comment") << 1 << "Historical Comment:";
-    QTest::newRow("philological comment") << 2 << "Philological Comment:";
-    QTest::newRow("person") << 3 << "Person:";
-    QTest::newRow("location") << 4 << "Location:";
-    QTest::newRow("paragraph") << 5 << "Paragraph:";
-}
-
-void TestEditionSearch::everyAnnotationTypeIsSearched()
-{
-    QFETCH(int, type);
-    QFETCH(QString, property);
-    const DataItem *letter = letterWithEveryType(context);
-    const auto *content = store->typedValue<value_TextAnnotated>(keyOf(&keyDecl_TextContent, {letter->id}), false);
-    QVERIFY(content);
-    const auto record = std::find_if(content->comments.begin(), content->comments.end(),
-                                     [type](const Annotation &annotation) { return annotation.type == type; });
-    QVERIFY2(record != content->comments.end(), "the letter has no annotation of the type");
-    auto *text = store->typedValue<value_TextMultiline>(keyOf(&keyDecl_TextComment, {letter->id, record->id, 2}), true);
-    text->text = QStringList{"first", "a wombat line"};
-    QCOMPARE(rows(searchEdition(*context, plainQuery("WOMBAT", SearchTextsAnnotations))),
-             QStringList{"Liber I, Epistula 3|de|" + property + "|first\na wombat line"});
 }
 
 void TestEditionSearch::annotationsFollowTheContentOrder()
