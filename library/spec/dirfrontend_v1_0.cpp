@@ -310,11 +310,11 @@ void DirFrontend::loadAll()
         failure.failure = std::current_exception();
         _plan.push_back(std::move(failure));
     }
-    LoadState state;
+    quint64 bookId = 0;
     InOrderPipeline::run(
         _plan.size(), loadWorkers, 256, [this](size_t index) { readPlanned(_plan[index]); },
         [&](size_t index) {
-            storePlanned(_plan[index], state);
+            storePlanned(_plan[index], bookId);
             _plan[index] = LoadTask();
         });
     finishRecovery();
@@ -421,7 +421,7 @@ DirectoryListing DirFrontend::listForLoad(const QString &path) const
     DirectoryListing listing;
     int error = 0;
     if (!listing.read(path, &error))
-        fail(systemError("Error reading directory", path));
+        fail(fileError("Error reading directory", path, RegularFile::reason(error)));
     return listing;
 }
 
@@ -588,7 +588,7 @@ void DirFrontend::readLetter(LoadTask &task)
         plan(layout::annotationFileName(type), "Error opening letter comment file", DataFileKind::Markup, type);
 }
 
-void DirFrontend::storePlanned(LoadTask &task, LoadState &state)
+void DirFrontend::storePlanned(LoadTask &task, quint64 &bookId)
 {
     switch (task.kind) {
     case LoadTask::Failure:
@@ -597,15 +597,15 @@ void DirFrontend::storePlanned(LoadTask &task, LoadState &state)
         storeObjectFile(task);
         return;
     case LoadTask::Book: {
-        state.bookId = acquireId(&declType_ObjectId);
-        dirNumbers.insert(state.bookId, task.number);
+        bookId = acquireId(&declType_ObjectId);
+        dirNumbers.insert(bookId, task.number);
         KeyEditor bookKey(&keyDecl_TextBook);
         bookKey.setUInt(bookNumberField, task.number);
-        typedValue<value_ObjectRef>(bookKey.bytes(), true)->id = quint32(state.bookId);
+        typedValue<value_ObjectRef>(bookKey.bytes(), true)->id = quint32(bookId);
         return;
     }
     case LoadTask::Letter:
-        storeLetter(task, state);
+        storeLetter(task, bookId);
         return;
     }
 }
@@ -635,14 +635,14 @@ void DirFrontend::storeEntries(std::vector<ParsedEntry> &entries, const KeyDecl 
     }
 }
 
-void DirFrontend::storeLetter(LoadTask &task, const LoadState &state)
+void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
 {
     if (task.listError != 0)
         fail(fileError("Error reading directory", task.path, RegularFile::reason(task.listError)));
     const quint64 letterId = acquireId(&declType_ObjectId);
     dirNumbers.insert(letterId, task.number);
     KeyEditor letterKey(&keyDecl_TextLetter);
-    letterKey.setUInt(letterBookIdField, state.bookId);
+    letterKey.setUInt(letterBookIdField, bookId);
     letterKey.setUInt(letterNumberField, task.number);
     typedValue<value_ObjectRef>(letterKey.bytes(), true)->id = quint32(letterId);
     const QDir letterDir(task.path);

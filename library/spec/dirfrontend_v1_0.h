@@ -137,11 +137,6 @@ private:
     };
     // A letter file's slot: its annotated-type position, or one of these.
     enum { metadataSlot = -3, translationSlot = -2, contentSlot = -1 };
-    // What the storing side of a load carries from one task to the next.
-    struct LoadState
-    {
-        quint64 bookId = 0;
-    };
 
     void planObjects(const ObjectCategory &category);
     std::vector<QString> numberDirectories(const QString &dirPath, const DirectoryListing &listing);
@@ -153,9 +148,10 @@ private:
     static void readPlanned(LoadTask &task);
     static void readLetter(LoadTask &task);
     static void readFile(LoadFile &file);
-    void storePlanned(LoadTask &task, LoadState &state);
+    // `bookId` is the id of the book stored last, which its letters follow.
+    void storePlanned(LoadTask &task, quint64 &bookId);
     void storeObjectFile(LoadTask &task);
-    void storeLetter(LoadTask &task, const LoadState &state);
+    void storeLetter(LoadTask &task, quint64 bookId);
     void storeLetterFile(LoadFile &file, quint64 letterId, anon_value::value_TextAnnotated *content);
     // Hands the values of `entries` to the store, their keys (of `decl`)
     // given `id` in `idField`.

@@ -82,14 +82,11 @@ RegularFile::Content RegularFile::read(const QString &path, qint64 maxSize)
     return content;
 }
 
-RegularFile::Kind RegularFile::inspect(const QString &path, FileStamp *stamp, int *error)
+RegularFile::Kind RegularFile::inspect(const QString &path, FileStamp *stamp)
 {
     struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-        if (error)
-            *error = errno;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return errno == ENOENT ? Missing : OpenFailed;
-    }
     const Kind kind = kindOfMode(info.st_mode);
     if (kind == Regular && stamp)
         *stamp = stampFromStat(info);

@@ -19,12 +19,6 @@ struct FileStamp
     quint64 device = 0;
 
     bool isValid() const { return size >= 0; }
-    bool operator==(const FileStamp &other) const
-    {
-        return size == other.size && modifiedNs == other.modifiedNs && inode == other.inode
-            && device == other.device;
-    }
-    bool operator!=(const FileStamp &other) const { return !(*this == other); }
 };
 
 class RegularFile
@@ -55,7 +49,7 @@ public:
 
     // Returns what is at `path` without following a link; `stamp` is set
     // for a regular file.
-    static Kind inspect(const QString &path, FileStamp *stamp, int *error = nullptr);
+    static Kind inspect(const QString &path, FileStamp *stamp);
 
     // Returns the stamp of the open descriptor `fd`, or an invalid stamp.
     static FileStamp stampOf(int fd);

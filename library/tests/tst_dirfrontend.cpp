@@ -153,15 +153,13 @@ void tst_DirFrontend::load()
     DirFrontend sequential{QDir(root)};
     const QStringList oneByOne = loadDescribed(sequential, 0);
     store.reset(new DirFrontend(QDir(root)));
-    QCOMPARE(loadDescribed(*store, 4), oneByOne);
-    store.reset(new DirFrontend(QDir(root)));
-    const QString result = outcome([&] { store->load(); });
+    const QStringList loaded = loadDescribed(*store, 4);
+    QCOMPARE(loaded, oneByOne);
     if (!error.isEmpty()) {
-        QCOMPARE(result, QStringLiteral("FrontendException: ") + error);
+        QCOMPARE(loaded, QStringList{error});
         return;
     }
-    QCOMPARE(result, QStringLiteral("ok"));
-    QCOMPARE(describeStore(*store), entries);
+    QCOMPARE(loaded, QStringList{"ok"} + entries);
     QVERIFY2(!store->isSyncSuspended(), "loading ends with write-through on");
     QVERIFY2(readTree(root) == before, "loading writes nothing");
 }

@@ -248,19 +248,14 @@ void tst_HostileDirectories::load()
     const QStringList oneByOne = loadDescribed(sequential, 0);
 
     store.reset(new DirFrontend(QDir(root)));
-    store->loadWorkers = 4;
-    const QString result = outcome([&] { store->load(); });
-    QStringList parallel{result.mid(result.indexOf(QLatin1String(": ")) + 2)};
-    if (result == QLatin1String("ok"))
-        parallel = QStringList{result} + describeStore(*store);
-    QCOMPARE(parallel, oneByOne);
+    const QStringList loaded = loadDescribed(*store, 4);
+    QCOMPARE(loaded, oneByOne);
     if (!error.isEmpty()) {
-        QCOMPARE(result, QStringLiteral("FrontendException: ") + error);
+        QCOMPARE(loaded, QStringList{error});
         QVERIFY2(readTree(root) == before, "a failed load changes nothing");
         return;
     }
-    QCOMPARE(result, QStringLiteral("ok"));
-    QCOMPARE(describeStore(*store), entries);
+    QCOMPARE(loaded, QStringList{"ok"} + entries);
     store->suspendSync();
     store->resumeSync();
     openStore(root);
