@@ -15,7 +15,7 @@
 // Close within 1.5x of freeing the store, a rename within 3x of its file work.
 // The C library's allocator merges the small blocks freed so far when it is
 // next asked for a large one: each side starts after such a request and ends
-// with one, so that it pays for merging what it freed, and for nothing that
+// with one, so that it pays for merging what it freed, and not for what
 // another side freed.
 //
 // Usage: bench_tree [--objects N] [--letters N] [--rounds N]
@@ -57,11 +57,13 @@ const int renameRounds = 21;
 const qint64 paintTimeoutMs = 120000;
 
 // Asks the allocator for a large block and gives it back: the allocator
-// merges the small blocks freed before (and, unlike malloc_trim, keeps the
-// memory it holds).
+// merges the small blocks this thread freed before (and, unlike
+// malloc_trim, keeps the memory it holds). Held in a volatile, the block
+// cannot be optimised away.
 void mergeFreedBlocks()
 {
-    std::free(std::malloc(1 << 16));
+    void *volatile block = std::malloc(1 << 16);
+    std::free(block);
 }
 
 // Returns the time `work` and merging the blocks it freed take, in nanoseconds.

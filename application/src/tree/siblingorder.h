@@ -14,11 +14,13 @@ class QCollator;
 class QTreeWidgetItem;
 
 // Sorts the children of `parent` as sortChildren on column 0 ascending does.
+// REQUIRES: no child is the tree's current or a selected item (a builder's
+// children, just made, are not).
 void sortChildrenInOrder(QTreeWidgetItem *parent);
 
 // The same for children ordered by BaseItem::operator<, by their labels'
 // collation keys in `collator` (the context's).
-// REQUIRES: no child is the tree's current or a selected item.
+// REQUIRES: as sortChildrenInOrder.
 void sortChildrenByLabel(QTreeWidgetItem *parent, const QCollator &collator);
 
 // Notes that the children of `parent` are not in sorted order.
