@@ -23,6 +23,8 @@
 #include <QCompleter>
 #include <QDir>
 #include <QDrag>
+#include <QFile>
+#include <QSettings>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
@@ -124,6 +126,7 @@ private slots:
     void dragCarriesTheLabel();
     void debugDumps();
     void treeDumpIntoAFileIsInOrderAndComplete();
+    void unchangedSplitterStateIsNotWrittenAgain();
 
 private:
     std::unique_ptr<CentralWidget> open();
@@ -526,6 +529,34 @@ void TestCentralWidget::treeDumpIntoAFileIsInOrderAndComplete()
                                 .arg(QString::fromUtf8(lines.value(i, "(none)")))
                                 .arg(QString::fromUtf8(expected.value(i, "(none)")))));
     }
+}
+
+void TestCentralWidget::unchangedSplitterStateIsNotWrittenAgain()
+{
+    open().reset();
+    QVERIFY2(settings->contains("treeTabSplitter"), "the splitter state was not stored");
+    // A comment survives only as long as nobody writes the file.
+    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, "quodex/mainwindow").fileName();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("; untouched\n");
+    file.close();
+    const auto written = [&path] {
+        QFile settingsFile(path);
+        return !settingsFile.open(QIODevice::ReadOnly) || !settingsFile.readAll().contains("; untouched");
+    };
+
+    open().reset();
+    QVERIFY2(!written(), "closing with the splitter as it was rewrote the settings");
+
+    const QByteArray before = settings->get("treeTabSplitter").toByteArray();
+    {
+        auto widget = open();
+        auto *splitter = widget->findChild<QSplitter *>("splitter");
+        splitter->setOrientation(Qt::Vertical);
+    }
+    QVERIFY2(written(), "a changed splitter state was not written");
+    QVERIFY2(settings->get("treeTabSplitter").toByteArray() != before, "the stored state did not change");
 }
 
 int main(int argc, char **argv)
