@@ -80,6 +80,7 @@ private slots:
     void multiLineValues();
     void languagesInTheQueryOrder();
     void hitsFollowTheTreeOrder();
+    void objectsOutsideTheTreeAreNotSearched();
     void annotationsFollowTheContentOrder();
 
 private:
@@ -408,6 +409,21 @@ void TestEditionSearch::hitsFollowTheTreeOrder()
     QCOMPARE(rows(searchEdition(*context, plainQuery("quokka", SearchPersons))),
              QStringList({"Zeno Marker|en|Name:|Zeno Quokka", "Zeno Marker|de|Name:|Zeno quokka",
                           "Zeno Marker|en|Biography:|first quokka line\nsecond line", "Anna Marker|de|Title:|QUOKKA"}));
+}
+
+// The search lists what the tree shows: an object whose item is gone gives no
+// hit, though its values, between those of shown objects, are walked over.
+void TestEditionSearch::objectsOutsideTheTreeAreNotSearched()
+{
+    QTreeWidgetItem *anna = treeItemLabelled(context->treeWidget, "Anna Marker");
+    QTreeWidgetItem *epistula = treeItemLabelled(context->treeWidget, "Epistula 1");
+    std::unique_ptr<QTreeWidgetItem> annaGone(anna->parent()->takeChild(anna->parent()->indexOfChild(anna)));
+    std::unique_ptr<QTreeWidgetItem> letterGone(epistula->parent()->takeChild(epistula->parent()->indexOfChild(epistula)));
+    const QStringList expected = searchfixture::rowsWhere(searchfixture::allQuokkaRows(), [](const QStringList &f) {
+        return f[0] != "Anna Marker" && f[0] != "Liber I, Epistula 1";
+    });
+    QVERIFY2(expected.size() < searchfixture::allQuokkaRows().size(), "the fixture has no hit for the hidden objects");
+    QCOMPARE(rows(searchEdition(*context, plainQuery("quokka", allSearchCategories))), expected);
 }
 
 void TestEditionSearch::annotationsFollowTheContentOrder()

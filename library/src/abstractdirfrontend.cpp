@@ -96,6 +96,10 @@ int AbstractDirFrontend::prefixEnd(const QByteArray &prefix) const { return _cor
 bool AbstractDirFrontend::contains(const QByteArray &key) const { return _core.contains(key); }
 
 void AbstractDirFrontend::forEach(const Visit &visit) const { _core.forEach(visit); }
+void AbstractDirFrontend::forEachWithPrefix(const QByteArray &prefix, const RankedVisit &visit) const
+{
+    _core.forEachWithPrefix(prefix, visit);
+}
 
 void AbstractDirFrontend::dump() const { dumpTo(stdout); }
 

@@ -35,6 +35,7 @@ public:
     int prefixEnd(const QByteArray &prefix) const override;
     bool contains(const QByteArray &key) const override;
     void forEach(const Visit &visit) const override;
+    void forEachWithPrefix(const QByteArray &prefix, const RankedVisit &visit) const override;
     void dump() const override;
     void forgetValue(const QByteArray &key) override;
     void dumpTo(FILE *out) const;

@@ -36,6 +36,10 @@ int MemoryFrontend::prefixEnd(const QByteArray &prefix) const { return _core.pre
 bool MemoryFrontend::contains(const QByteArray &key) const { return _core.contains(key); }
 
 void MemoryFrontend::forEach(const Visit &visit) const { _core.forEach(visit); }
+void MemoryFrontend::forEachWithPrefix(const QByteArray &prefix, const RankedVisit &visit) const
+{
+    _core.forEachWithPrefix(prefix, visit);
+}
 
 void MemoryFrontend::dump() const { dumpTo(stdout); }
 

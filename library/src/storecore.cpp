@@ -226,6 +226,16 @@ void StoreCore::forEach(const SyncFrontend::Visit &visit) const
     Q_UNUSED(generation);
 }
 
+void StoreCore::forEachWithPrefix(const QByteArray &prefix, const SyncFrontend::RankedVisit &visit) const
+{
+    const quint64 generation = _generation;
+    for (StorePosition p = storeSeek(_root, prefix); p.node && p.node->key.startsWith(prefix); p = storeNext(p)) {
+        visit(int(p.rank), p.node->key, p.node->value);
+        Q_ASSERT_X(generation == _generation, "forEachWithPrefix", "the store changed during a visit");
+    }
+    Q_UNUSED(generation);
+}
+
 void StoreCore::dumpTo(FILE *out, const char *heading) const
 {
     std::fprintf(out, "%s\n", heading);

@@ -50,6 +50,9 @@ public:
     int prefixEnd(const QByteArray &prefix) const;
     bool contains(const QByteArray &key) const { return storeFind(_root, key) != nullptr; }
     void forEach(const SyncFrontend::Visit &visit) const;
+    // Visits the entries whose key starts with `prefix` by stepping from node
+    // to node: no look-up by rank and no copy of a key per entry.
+    void forEachWithPrefix(const QByteArray &prefix, const SyncFrontend::RankedVisit &visit) const;
     // Prints the whole store under `heading` to `out`.
     void dumpTo(FILE *out, const char *heading) const;
 

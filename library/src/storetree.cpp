@@ -369,6 +369,25 @@ quint32 storeUpperBound(const StoreNode *root, const QByteArray &key)
     return countBelow(root, key, true);
 }
 
+StorePosition storeSeek(const StoreNode *root, const QByteArray &key)
+{
+    const char *keyData = key.constData();
+    const int keySize = key.size();
+    StorePosition found{nullptr, storeCount(root)};
+    quint32 before = 0;
+    const StoreNode *node = root;
+    while (node) {
+        if (compareKeys(node->key, keyData, keySize) < 0) {
+            before += sizeOf(node->left) + 1;
+            node = node->right;
+        } else {
+            found = StorePosition{node, before + sizeOf(node->left)};
+            node = node->left;
+        }
+    }
+    return found;
+}
+
 QByteArray storeKeyAt(const StoreNode *root, quint32 rank)
 {
     const StoreNode *node = selectNode(root, rank);

@@ -90,6 +90,10 @@ spec::Value *storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *v
 // REQUIRES: rank < storeCount(root); otherwise nothing happens.
 void storeEraseAt(StoreNode *&root, quint32 rank);
 
+// Returns the first entry whose key is not less than `key`, with its rank;
+// the node is null when there is none.
+StorePosition storeSeek(const StoreNode *root, const QByteArray &key);
+
 // Returns the first entry (rank 0), or a null node for an empty tree.
 StorePosition storeFirst(const StoreNode *root);
 

@@ -165,6 +165,15 @@ void tst_MemoryFrontend::prefixEnd()
     QCOMPARE(store.prefixEnd(prefix), end);
     if (prefix == hex("01 ff"))
         QCOMPARE(store.prefixEnd(prefix), store.lowerBound(hex("02")));
+
+    // The walk over the prefix meets exactly the entries of those ranks.
+    int expected = store.lowerBound(prefix);
+    store.forEachWithPrefix(prefix, [&](int rank, const QByteArray &key, spec::Value *value) {
+        QVERIFY2(rank == expected && key == store.keyAt(rank) && value == store.valueAt(rank),
+                 qPrintable(QStringLiteral("visited rank %1 where %2 was due").arg(rank).arg(expected)));
+        ++expected;
+    });
+    QCOMPARE(expected, end);
 }
 
 void tst_MemoryFrontend::moveValue()

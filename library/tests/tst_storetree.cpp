@@ -112,6 +112,10 @@ QString differencesFromModel(const StoreNode *root, const Model &model, const QL
         const quint32 upper = modelRank(model, model.upper_bound(key));
         if (storeLowerBound(root, key) != lower || storeUpperBound(root, key) != upper)
             diffs << QStringLiteral("bounds of %1: %2, %3, expected %4, %5").arg(hex(key)).arg(storeLowerBound(root, key)).arg(storeUpperBound(root, key)).arg(lower).arg(upper);
+        const StorePosition seek = storeSeek(root, key);
+        const auto atLower = model.lower_bound(key);
+        if (seek.rank != lower || (atLower == model.end() ? seek.node != nullptr : !seek.node || seek.node->key != atLower->first))
+            diffs << QStringLiteral("seek of %1 gives rank %2, expected %3").arg(hex(key)).arg(seek.rank).arg(lower);
         if (model.count(key) == 0 && storeFind(root, key))
             diffs << QLatin1String("find invents ") + hex(key);
     }

@@ -15,6 +15,7 @@
 #include "textrootitem.h"
 #include "values_v1_0.h"
 
+#include <QHash>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -172,64 +173,57 @@ const T *checkedValue(const spec::Value *value)
     return typed;
 }
 
-// Walks the keys of one declaration object by object: for each object the
-// keys whose field 1 holds its id. When the ids come in ascending order,
-// the order of the keys, each walk goes on from where the one before it
-// ended instead of searching the store again, as long as few keys lie
-// between.
-class ObjectKeyWalker
+// One object of a searched category: its tree item and its data.
+struct SearchedObject
 {
-public:
-    ObjectKeyWalker(const SyncFrontend *store, const spec::KeyDecl *decl)
-        : store(store), count(store->count()), prefix(&metaSpec, QByteArray())
-    {
-        prefix.setDecl(decl, false);
-        prefix.typedSetUInt(decl, 1, 0);
-        idOffset = prefix.fragmentOffset(1);
-        idType = prefix.fieldType(1);
-    }
-
-    // Calls `visit` with every key whose field 1 holds `id`, and its rank,
-    // in key order.
-    template <typename Visit>
-    void walk(quint64 id, const Visit &visit)
-    {
-        prefix.setInteger(idOffset, idType, id);
-        const QByteArray start = prefix.bytes();
-        for (seek(start); rank < count; ++rank) {
-            const QByteArray key = store->keyAt(rank);
-            if (!key.startsWith(start))
-                break;
-            visit(key, rank);
-        }
-        last = start;
-    }
-
-    // The size of a key holding only field 1.
-    int prefixSize() const { return prefix.size(); }
-
-private:
-    // Moves to the first key not less than `start`.
-    void seek(const QByteArray &start)
-    {
-        const int mostSteps = 8;
-        if (rank >= 0 && last < start) {
-            for (int step = 0; step < mostSteps; ++step, ++rank) {
-                if (rank >= count || !(store->keyAt(rank) < start))
-                    return;
-            }
-        }
-        rank = store->lowerBound(start);
-    }
-
-    const SyncFrontend *store;
-    const int count;
-    KeyEditor prefix;
-    unsigned idOffset = 0;
-    const spec::DeclType *idType = nullptr;
-    int rank = -1;
-    QByteArray last;
+    QTreeWidgetItem *item;
+    const DataItem *data;
 };
+
+// Where field 1 (an object's or a letter's id) stands in the keys of one
+// declaration, and the prefix all of them share.
+struct IdField
+{
+    explicit IdField(const spec::KeyDecl *decl)
+        : declPrefix(KeyEditor(decl).bytes())
+    {
+        KeyEditor key(&metaSpec, QByteArray());
+        key.setDecl(decl, false);
+        key.typedSetUInt(decl, 1, 0);
+        offset = key.fragmentOffset(1);
+        type = key.fieldType(1);
+        keySize = key.size();
+    }
+
+    QByteArray declPrefix;
+    unsigned offset = 0;
+    const spec::DeclType *type = nullptr;
+    // The size of a key holding only field 1.
+    int keySize = 0;
+};
+
+// Calls `visit(slot, key, value)` for every key of `decl` in `store` whose
+// field 1 holds the id of `objects[slot]`, in key order, which is the order
+// of the ids. One walk over the declaration's keys serves every object,
+// without a look-up per object.
+// REQUIRES: `idOrder` lists indexes into `objects` in ascending order of their
+// ids, no id twice.
+template <typename Visit>
+void walkObjectKeys(const SyncFrontend *store, const spec::KeyDecl *decl, const QVector<SearchedObject> &objects,
+                    const QVector<int> &idOrder, const Visit &visit)
+{
+    const IdField field(decl);
+    int next = 0;
+    store->forEachWithPrefix(field.declPrefix, [&](int, const QByteArray &key, spec::Value *value) {
+        if (key.size() < field.keySize)
+            return;
+        const quint64 id = KeyEditor::getInteger(key, field.offset, field.type);
+        while (next < idOrder.size() && objects[idOrder[next]].data->id < id)
+            ++next;
+        if (next < idOrder.size() && objects[idOrder[next]].data->id == id)
+            visit(idOrder[next], key, value);
+    });
+}
 
 // One text of a letter's annotations: the annotation's id, the language id
 // and the value.
@@ -238,13 +232,6 @@ struct CommentText
     quint64 annotationId;
     int language;
     const spec::Value *value;
-};
-
-// One object of a searched category: its tree item and its data.
-struct SearchedObject
-{
-    QTreeWidgetItem *item;
-    const DataItem *data;
 };
 
 class EditionSearch
@@ -268,18 +255,20 @@ public:
         std::iota(byId.begin(), byId.end(), 0);
         std::stable_sort(byId.begin(), byId.end(),
                          [&objects](int left, int right) { return objects[left].data->id < objects[right].data->id; });
-        walkers.clear();
         found.clear();
-        QVector<QPair<int, int>> spans(objects.size());
-        for (int slot : byId) {
-            const int first = found.size();
+        spans.fill({0, 0}, objects.size());
+        // Objects of one declaration are walked together. Each object has
+        // its own id, so each key belongs to one object at most.
+        std::map<const spec::KeyDecl *, QVector<int>> byDecl;
+        for (int slot : qAsConst(byId))
+            byDecl[objects[slot].data->objectDecl].append(slot);
+        for (const auto &declSlots : byDecl) {
             if (category == SearchTextsAnnotations)
-                searchAnnotations(objects[slot]);
+                searchAnnotations(declSlots.first, objects, declSlots.second);
             else
-                searchProperties(objects[slot]);
-            spans[slot] = {first, found.size()};
+                searchProperties(declSlots.first, objects, declSlots.second);
         }
-        for (const auto &span : spans) {
+        for (const auto &span : qAsConst(spans)) {
             for (int index = span.first; index < span.second; ++index)
                 hits.append(std::move(found[index]));
         }
@@ -302,37 +291,52 @@ private:
         }
     }
 
-    ObjectKeyWalker &walker(const spec::KeyDecl *decl)
+    // Tests every searched property of the objects of `objectDecl` at
+    // `idOrder` (ascending ids) in every language. An object's keys hold its
+    // properties in enumeration order and the languages of one property in
+    // id order; one walk over them meets every value there is, without
+    // asking for the many that are not.
+    void searchProperties(const spec::KeyDecl *objectDecl, const QVector<SearchedObject> &objects,
+                          const QVector<int> &idOrder)
     {
-        return walkers.try_emplace(decl, store, decl).first->second;
-    }
-
-    // Tests every searched property of `object` in every language. The
-    // object's keys hold its properties in enumeration order and the
-    // languages of one property in id order; one walk over them meets every
-    // value there is, without asking for the many that are not.
-    void searchProperties(const SearchedObject &object)
-    {
-        const PropertyTable *table = propertyTable(object.data->objectDecl);
+        const PropertyTable *table = propertyTable(objectDecl);
         if (!table)
             return;
         checkLanguages(table->keyDecl);
+        int open = -1;
         const SearchedProperty *property = nullptr;
         const spec::Value *values[2] = {nullptr, nullptr};
-        walker(table->keyDecl).walk(object.data->id, [&](const QByteArray &key, int rank) {
+        walkObjectKeys(store, table->keyDecl, objects, idOrder, [&](int slot, const QByteArray &key, const spec::Value *value) {
             if (key.size() != table->layout.size)
                 return;
             const SearchedProperty *held = table->property(key);
             const int language = held ? table->layout.language(key) : -1;
             if (language < 0)
                 return;
+            if (slot != open) {
+                if (open >= 0)
+                    testProperty(objects[open], property, values);
+                closeSpan(open);
+                open = slot;
+                spans[slot].first = found.size();
+                property = nullptr;
+            }
             if (held != property) {
-                testProperty(object, property, values);
+                testProperty(objects[slot], property, values);
                 property = held;
             }
-            values[language] = store->valueAt(rank);
+            values[language] = value;
         });
-        testProperty(object, property, values);
+        if (open >= 0)
+            testProperty(objects[open], property, values);
+        closeSpan(open);
+    }
+
+    // Ends the hits of `slot` (none: -1) at the hits found so far.
+    void closeSpan(int slot)
+    {
+        if (slot >= 0)
+            spans[slot].second = found.size();
     }
 
     // Tests the values of `property` in the query's languages, in its order,
@@ -349,31 +353,53 @@ private:
         values[0] = values[1] = nullptr;
     }
 
-    // Tests the comment texts of every annotation of a letter in every
-    // language, in the content's order of the annotations.
-    void searchAnnotations(const SearchedObject &letter)
+    // Tests the comment texts of every annotation of the letters at `idOrder`
+    // (ascending ids) in every language, in the content's order of the
+    // annotations.
+    void searchAnnotations(const spec::KeyDecl *objectDecl, const QVector<SearchedObject> &objects,
+                           const QVector<int> &idOrder)
     {
-        if (letter.data->objectDecl != &keyDecl_TextLetter)
+        if (objectDecl != &keyDecl_TextLetter)
             return;
-        // The content's key holds only the letter's id.
-        ObjectKeyWalker &contents = walker(&keyDecl_TextContent);
-        const spec::Value *stored = nullptr;
-        contents.walk(letter.data->id, [&](const QByteArray &key, int rank) {
-            if (key.size() == contents.prefixSize())
-                stored = store->valueAt(rank);
+        // Every letter's texts, in key order (by letter, annotation id, then
+        // language), and where each letter's stand among them.
+        static const KeyLayout layout(&keyDecl_TextComment);
+        std::vector<CommentText> texts;
+        QHash<int, QPair<size_t, size_t>> textsOf;
+        walkObjectKeys(store, &keyDecl_TextComment, objects, idOrder, [&](int slot, const QByteArray &key, const spec::Value *value) {
+            const int language = key.size() == layout.size ? layout.language(key) : -1;
+            if (language < 0)
+                return;
+            auto range = textsOf.find(slot);
+            if (range == textsOf.end())
+                range = textsOf.insert(slot, {texts.size(), texts.size()});
+            texts.push_back({layout.second(key), language, value});
+            range->second = texts.size();
         });
-        if (!stored)
-            return;
-        const auto *content = checkedValue<value_TextAnnotated>(stored);
-        if (content->comments.isEmpty())
-            return;
-        const std::vector<CommentText> texts = commentTexts(letter.data->id);
+        // The content's key holds only the letter's id.
+        const IdField contentId(&keyDecl_TextContent);
+        walkObjectKeys(store, &keyDecl_TextContent, objects, idOrder, [&](int slot, const QByteArray &key, const spec::Value *value) {
+            if (key.size() != contentId.keySize)
+                return;
+            spans[slot].first = found.size();
+            const QPair<size_t, size_t> range = textsOf.value(slot, {0, 0});
+            searchLetterComments(objects[slot], checkedValue<value_TextAnnotated>(value), texts.data() + range.first,
+                                 texts.data() + range.second);
+            closeSpan(slot);
+        });
+    }
+
+    // Tests the texts [first, end) of one letter, in key order, against the
+    // annotations of its content.
+    void searchLetterComments(const SearchedObject &letter, const value_TextAnnotated *content,
+                              const CommentText *first, const CommentText *end)
+    {
         for (const Annotation &annotation : content->comments) {
             const QString *typeText = annotationTypeText(annotation.type);
             if (!typeText)
                 continue;   // only a hand-edited file holds such a record
             checkLanguages(&keyDecl_TextComment);
-            const auto same = std::equal_range(texts.begin(), texts.end(), CommentText{annotation.id, 0, nullptr},
+            const auto same = std::equal_range(first, end, CommentText{annotation.id, 0, nullptr},
                                                [](const CommentText &left, const CommentText &right) {
                                                    return left.annotationId < right.annotationId;
                                                });
@@ -385,20 +411,6 @@ private:
                 }
             }
         }
-    }
-
-    // Returns the comment texts of the letter with id `letterId`, in key
-    // order: by annotation id, then language.
-    std::vector<CommentText> commentTexts(quint64 letterId)
-    {
-        static const KeyLayout layout(&keyDecl_TextComment);
-        std::vector<CommentText> texts;
-        walker(&keyDecl_TextComment).walk(letterId, [&](const QByteArray &key, int rank) {
-            const int language = key.size() == layout.size ? layout.language(key) : -1;
-            if (language >= 0)
-                texts.push_back({layout.second(key), language, store->valueAt(rank)});
-        });
-        return texts;
     }
 
     // Throws, as a key of `decl` would, unless every language of the query
@@ -441,8 +453,8 @@ private:
     bool languagesChecked = false;
     // The hits of the category being searched, in the order of the ids.
     QVector<SearchHit> found;
-    // One per declaration whose keys the category's objects walk.
-    std::map<const spec::KeyDecl *, ObjectKeyWalker> walkers;
+    // Per object of the category being searched, its hits' range in `found`.
+    QVector<QPair<int, int>> spans;
 };
 
 } // namespace
