@@ -344,12 +344,10 @@ Figures runStore(const Workload &w, const std::vector<QByteArray> &order)
         const double ns = bench::nanoseconds([&] {
             quintptr sum = 0;
             for (const QByteArray &prefix : prefixes) {
-                const int end = store->prefixEnd(prefix);
-                for (int rank = store->lowerBound(prefix); rank < end; ++rank) {
-                    const QByteArray key = store->keyAt(rank);
-                    sum += quintptr(key.size()) + quintptr(store->valueAt(rank));
+                store->forEachWithPrefix(prefix, [&](int, const QByteArray &key, spec::Value *value) {
+                    sum += quintptr(key.size()) + quintptr(value);
                     ++walked;
-                }
+                });
             }
             bench::sink = sum;
         });

@@ -7,6 +7,8 @@
 
 #include <QStack>
 
+#include <cstring>
+
 namespace {
 
 [[noreturn]] void fail(const char *message) { throw FrontendException(QString::fromLatin1(message)); }
@@ -80,6 +82,20 @@ void dumpValue(FILE *out, const spec::Value *value)
                      size_t(index), quote, text.constData(), quote);
     };
     value->walk(visitor);
+}
+
+} // namespace
+
+namespace {
+
+// Returns `scratch` holding the key of `node`. A walk reuses one array for
+// every key, so that it allocates nothing per entry; a visitor that keeps a
+// copy makes the next key go to a new array instead.
+const QByteArray &copyKey(const StoreNode *node, QByteArray &scratch)
+{
+    scratch.resize(int(node->keySize));
+    std::memcpy(scratch.data(), node->keyData(), node->keySize);
+    return scratch;
 }
 
 } // namespace
@@ -219,8 +235,9 @@ int StoreCore::prefixEnd(const QByteArray &prefix) const
 void StoreCore::forEach(const SyncFrontend::Visit &visit) const
 {
     const quint64 generation = _generation;
+    QByteArray key;
     for (StorePosition p = storeFirst(_root); p.node; p = storeNext(p)) {
-        visit(p.node->key, p.node->value);
+        visit(copyKey(p.node, key), p.node->value);
         Q_ASSERT_X(generation == _generation, "forEach", "the store changed during a visit");
     }
     Q_UNUSED(generation);
@@ -229,8 +246,9 @@ void StoreCore::forEach(const SyncFrontend::Visit &visit) const
 void StoreCore::forEachWithPrefix(const QByteArray &prefix, const SyncFrontend::RankedVisit &visit) const
 {
     const quint64 generation = _generation;
-    for (StorePosition p = storeSeek(_root, prefix); p.node && p.node->key.startsWith(prefix); p = storeNext(p)) {
-        visit(int(p.rank), p.node->key, p.node->value);
+    QByteArray key;
+    for (StorePosition p = storeSeek(_root, prefix); p.node && p.node->keyStartsWith(prefix); p = storeNext(p)) {
+        visit(int(p.rank), copyKey(p.node, key), p.node->value);
         Q_ASSERT_X(generation == _generation, "forEachWithPrefix", "the store changed during a visit");
     }
     Q_UNUSED(generation);
@@ -240,8 +258,9 @@ void StoreCore::dumpTo(FILE *out, const char *heading) const
 {
     std::fprintf(out, "%s\n", heading);
     std::fprintf(out, "  store: %zu\n", size_t(count()));
+    QByteArray key;
     for (StorePosition p = storeFirst(_root); p.node; p = storeNext(p)) {
-        printHexDump(out, QByteArrayLiteral("    "), p.node->key);
+        printHexDump(out, QByteArrayLiteral("    "), copyKey(p.node, key));
         dumpValue(out, p.node->value);
         std::fputs("\n", out);
     }

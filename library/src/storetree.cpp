@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -36,12 +38,26 @@ quint32 sizeOf(const StoreNode *node)
 
 // Three-way comparison in key order. Reads the bytes in place: neither array
 // is detached or copied, and 0x00 bytes are ordinary bytes.
-inline int compareKeys(const QByteArray &a, const char *b, int bSize)
+inline int compareKeys(const StoreNode *node, const char *b, int bSize)
 {
-    const int aSize = a.size();
+    const int aSize = int(node->keySize);
     const int common = aSize < bSize ? aSize : bSize;
-    const int bytes = std::memcmp(a.constData(), b, size_t(common));
+    const int bytes = std::memcmp(node->keyData(), b, size_t(common));
     return bytes != 0 ? bytes : aSize - bSize;
+}
+
+// Returns a new leaf holding a copy of `key`'s bytes; free it with deleteNode.
+StoreNode *newNode(StoreNode *parent, const QByteArray &key, spec::Value *value)
+{
+    const size_t bytes = std::max(sizeof(StoreNode), offsetof(StoreNode, keyBytes) + size_t(key.size()));
+    auto *node = new (::operator new(bytes)) StoreNode{parent, nullptr, nullptr, value, 1, quint32(key.size()), 0, {}};
+    std::memcpy(node->keyBytes, key.constData(), size_t(key.size()));
+    return node;
+}
+
+void deleteNode(StoreNode *node)
+{
+    ::operator delete(node);
 }
 
 // Bumped by every change of the shape of any tree, so that a remembered
@@ -136,7 +152,7 @@ quint32 countBelow(const StoreNode *root, const QByteArray &key, bool orEqual)
     quint32 before = 0;
     const StoreNode *node = root;
     while (node) {
-        const int order = compareKeys(node->key, keyData, keySize);
+        const int order = compareKeys(node, keyData, keySize);
         if (order < 0 || (orEqual && order == 0)) {
             before += sizeOf(node->left) + 1;
             node = node->right;
@@ -300,11 +316,10 @@ bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value,
     StoreNode *parent = nullptr;
     Side side = Left;
     for (StoreNode *node = root; node; node = child(node, side)) {
-        const int order = compareKeys(node->key, keyData, keySize);
+        const int order = compareKeys(node, keyData, keySize);
         if (order == 0) {
             if (replaced)
                 *replaced = node->value;
-            node->key = key;
             node->value = value;
             return false;
         }
@@ -313,10 +328,7 @@ bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value,
     }
 
     bumpGeneration();
-    // A copy of exactly the key's bytes: the caller's array may carry spare
-    // room from being built field by field, which the store would keep for
-    // as long as the entry lives.
-    StoreNode *added = new StoreNode{0, 1, parent, nullptr, nullptr, value, QByteArray(key.constData(), key.size())};
+    StoreNode *added = newNode(parent, key, value);
     if (!parent) {
         root = added;
         return true;
@@ -334,10 +346,15 @@ void freeSubtree(StoreNode *node)
         return;
     freeSubtree(node->left);
     freeSubtree(node->right);
-    delete node;
+    deleteNode(node);
 }
 
 } // namespace
+
+bool StoreNode::keyStartsWith(const QByteArray &prefix) const
+{
+    return keySize >= quint32(prefix.size()) && std::memcmp(keyBytes, prefix.constData(), size_t(prefix.size())) == 0;
+}
 
 const StoreNode *storeFind(const StoreNode *root, const QByteArray &key)
 {
@@ -345,7 +362,7 @@ const StoreNode *storeFind(const StoreNode *root, const QByteArray &key)
     const int keySize = key.size();
     const StoreNode *node = root;
     while (node) {
-        const int order = compareKeys(node->key, keyData, keySize);
+        const int order = compareKeys(node, keyData, keySize);
         // Written as branches: a conditional move would make each load wait
         // for the comparison before, where a predicted branch lets the next
         // node's load start early, which nearly halves a miss in a large tree.
@@ -377,7 +394,7 @@ StorePosition storeSeek(const StoreNode *root, const QByteArray &key)
     quint32 before = 0;
     const StoreNode *node = root;
     while (node) {
-        if (compareKeys(node->key, keyData, keySize) < 0) {
+        if (compareKeys(node, keyData, keySize) < 0) {
             before += sizeOf(node->left) + 1;
             node = node->right;
         } else {
@@ -391,7 +408,7 @@ StorePosition storeSeek(const StoreNode *root, const QByteArray &key)
 QByteArray storeKeyAt(const StoreNode *root, quint32 rank)
 {
     const StoreNode *node = selectNode(root, rank);
-    return node ? node->key : QByteArray();
+    return node ? node->key() : QByteArray();
 }
 
 spec::Value *storeValueAt(const StoreNode *root, quint32 rank)
@@ -425,7 +442,7 @@ void storeEraseAt(StoreNode *&root, quint32 rank)
     const quint64 generation = bumpGeneration();
 
     const Shortening shortening = unlink(root, doomed);
-    delete doomed;
+    deleteNode(doomed);
     if (shortening.node) {
         for (StoreNode *above = shortening.node; above; above = above->parent)
             --above->size;

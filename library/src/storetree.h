@@ -33,15 +33,26 @@ namespace spec {
 class Value;
 }
 
+// A node and its key's bytes are one allocation: the bytes start at
+// `keyBytes` and run for `keySize` bytes, past the end of the struct when
+// they need to. A separate array per key would cost a header and a heap
+// block per entry, and a walk a cache miss per key.
 struct StoreNode
 {
-    qint8 balance;
-    quint32 size;
     StoreNode *parent;
     StoreNode *left;
     StoreNode *right;
     spec::Value *value;
-    QByteArray key;
+    quint32 size;
+    quint32 keySize;
+    qint8 balance;
+    char keyBytes[7];
+
+    const char *keyData() const { return keyBytes; }
+    // Returns a copy of the key.
+    QByteArray key() const { return QByteArray(keyBytes, int(keySize)); }
+    // Returns true iff the key starts with `prefix`.
+    bool keyStartsWith(const QByteArray &prefix) const;
 };
 
 // A node together with its rank; `node` is null past the last entry.
@@ -81,8 +92,8 @@ spec::Value *storeValueAt(const StoreNode *root, quint32 rank);
 // storeAssign, so that keys stay unique).
 void storeInsert(StoreNode *&root, const QByteArray &key, spec::Value *value);
 
-// Stores `value` under `key`: an entry with an equal key takes the given key
-// bytes and value pointer, otherwise a new entry is added. Returns the value
+// Stores `value` under `key`: an entry with an equal key takes the value
+// pointer, otherwise a new entry is added. Returns the value
 // pointer replaced, which is not touched, or null when the entry is new.
 spec::Value *storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *value);
 

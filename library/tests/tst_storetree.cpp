@@ -38,11 +38,11 @@ int checkSubtree(const StoreNode *node, const StoreNode *parent, QList<QByteArra
 {
     if (!node)
         return 0;
-    const QString where = QLatin1String("node ") + hex(node->key) + QLatin1String(": ");
+    const QString where = QLatin1String("node ") + hex(node->key()) + QLatin1String(": ");
     if (node->parent != parent)
         faults << where + QLatin1String("wrong parent link");
     const int leftHeight = checkSubtree(node->left, node, keys, faults);
-    keys << node->key;
+    keys << node->key();
     const int rightHeight = checkSubtree(node->right, node, keys, faults);
     const quint32 leftSize = node->left ? node->left->size : 0;
     const quint32 rightSize = node->right ? node->right->size : 0;
@@ -67,7 +67,7 @@ QString treeFaults(const StoreNode *root)
     }
     quint32 expectedRank = 0;
     for (StorePosition p = storeFirst(root); p.node; p = storeNext(p), ++expectedRank) {
-        if (p.rank != expectedRank || int(p.rank) >= keys.size() || p.node->key != keys.at(int(p.rank))) {
+        if (p.rank != expectedRank || int(p.rank) >= keys.size() || p.node->key() != keys.at(int(p.rank))) {
             faults << QStringLiteral("iteration differs at rank %1").arg(expectedRank);
             break;
         }
@@ -93,7 +93,7 @@ QString differencesFromModel(const StoreNode *root, const Model &model, const QL
     StorePosition p = storeFirst(root);
     quint32 rank = 0;
     for (auto it = model.begin(); it != model.end(); ++it, ++rank) {
-        if (!p.node || p.node->key != it->first || p.node->value != it->second) {
+        if (!p.node || p.node->key() != it->first || p.node->value != it->second) {
             diffs << QStringLiteral("iteration differs at rank %1").arg(rank);
             break;
         }
@@ -114,7 +114,7 @@ QString differencesFromModel(const StoreNode *root, const Model &model, const QL
             diffs << QStringLiteral("bounds of %1: %2, %3, expected %4, %5").arg(hex(key)).arg(storeLowerBound(root, key)).arg(storeUpperBound(root, key)).arg(lower).arg(upper);
         const StorePosition seek = storeSeek(root, key);
         const auto atLower = model.lower_bound(key);
-        if (seek.rank != lower || (atLower == model.end() ? seek.node != nullptr : !seek.node || seek.node->key != atLower->first))
+        if (seek.rank != lower || (atLower == model.end() ? seek.node != nullptr : !seek.node || seek.node->key() != atLower->first))
             diffs << QStringLiteral("seek of %1 gives rank %2, expected %3").arg(hex(key)).arg(seek.rank).arg(lower);
         if (model.count(key) == 0 && storeFind(root, key))
             diffs << QLatin1String("find invents ") + hex(key);
@@ -266,9 +266,9 @@ void tst_StoreTree::removingRootOfTwoNodes()
     f.insert("b");
     f.insert(childOnLeft ? "a" : "c");
     const quint32 rootRank = childOnLeft ? 1 : 0;
-    QCOMPARE(f.root->key, QByteArray("b"));
+    QCOMPARE(f.root->key(), QByteArray("b"));
     f.eraseAt(rootRank);
-    QCOMPARE(f.root->key, childOnLeft ? QByteArray("a") : QByteArray("c"));
+    QCOMPARE(f.root->key(), childOnLeft ? QByteArray("a") : QByteArray("c"));
     QCOMPARE(f.root->size, 1u);
     QCOMPARE(int(f.root->balance), 0);
     QVERIFY2(f.faults().isEmpty(), qPrintable(f.faults()));
@@ -281,12 +281,12 @@ void tst_StoreTree::predecessorIsLeftChildTakesPlace()
     Fixture f;
     for (const char *key : {"4", "2", "6", "1", "5", "7", "8"})
         f.insert(key);
-    QCOMPARE(f.root->key, QByteArray("4"));
+    QCOMPARE(f.root->key(), QByteArray("4"));
     QCOMPARE(f.root->left->right, nullptr);
     f.eraseAt(storeLowerBound(f.root, "4"));
-    QCOMPARE(f.root->key, QByteArray("6"));
-    QCOMPARE(f.root->left->key, QByteArray("2"));
-    QCOMPARE(f.root->left->right->key, QByteArray("5"));
+    QCOMPARE(f.root->key(), QByteArray("6"));
+    QCOMPARE(f.root->left->key(), QByteArray("2"));
+    QCOMPARE(f.root->left->right->key(), QByteArray("5"));
     QVERIFY2(f.faults().isEmpty(), qPrintable(f.faults()));
 
     // Without a rotation: 2 takes the place, size and balance and leans right.
@@ -294,8 +294,8 @@ void tst_StoreTree::predecessorIsLeftChildTakesPlace()
     for (const char *key : {"2", "1", "3"})
         small.insert(key);
     small.eraseAt(1);
-    QCOMPARE(small.root->key, QByteArray("1"));
-    QCOMPARE(small.root->right->key, QByteArray("3"));
+    QCOMPARE(small.root->key(), QByteArray("1"));
+    QCOMPARE(small.root->right->key(), QByteArray("3"));
     QCOMPARE(small.root->size, 2u);
     QCOMPARE(int(small.root->balance), -1);
     QVERIFY2(small.faults().isEmpty(), qPrintable(small.faults()));
