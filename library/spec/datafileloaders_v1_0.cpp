@@ -1,5 +1,6 @@
 #include "datafileloaders_v1_0.h"
 
+#include "datadirlayout_v1_0.h"
 #include "datafilereaders_v1_0.h"
 #include "exception.h"
 #include "keyeditor.h"
@@ -9,6 +10,9 @@
 
 #include <QBuffer>
 #include <QHash>
+
+#include <algorithm>
+#include <iterator>
 
 namespace spec {
 namespace v1_0 {
@@ -27,6 +31,12 @@ void setKeyId(QByteArray &key, const KeyDecl *decl, unsigned field, quint64 id)
     auto *out = reinterpret_cast<unsigned char *>(key.data()) + f.offset;
     for (unsigned i = f.type->size; i-- > 0; id >>= 8)
         out[i] = static_cast<unsigned char>(id & 0xff);
+}
+
+void setEntryIds(std::vector<ParsedEntry> &entries, const KeyDecl *decl, unsigned field, quint64 id)
+{
+    for (ParsedEntry &entry : entries)
+        setKeyId(entry.key, decl, field, id);
 }
 
 namespace {
@@ -141,7 +151,71 @@ void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin,
     }
 }
 
+// Makes the annotation records of a parsed annotation file of record type
+// `type`, appended to `content`, and returns their comment texts, keyed.
+std::vector<ParsedEntry> annotationEntries(std::vector<ParsedFile::Markup> &annotations, quint8 type, quint64 letterId,
+                                           const std::function<quint64()> &nextId, value_TextAnnotated &content)
+{
+    std::vector<ParsedEntry> entries;
+    for (ParsedFile::Markup &markup : annotations) {
+        Annotation annotation;
+        annotation.pbegin = quint32(markup.pbegin);
+        annotation.wbegin = quint32(markup.wbegin);
+        annotation.pend = quint32(markup.pend);
+        annotation.wend = quint32(markup.wend);
+        annotation.punc = quint8(markup.punc);
+        annotation.type = type;
+        annotation.id = quint32(nextId());
+        content.comments.append(annotation);
+        setEntryIds(markup.comments, &keyDecl_TextComment, commentIdField, annotation.id);
+        setEntryIds(markup.comments, &keyDecl_TextComment, letterIdField, letterId);
+        std::move(markup.comments.begin(), markup.comments.end(), std::back_inserter(entries));
+    }
+    return entries;
+}
+
+std::vector<LetterFile> makeLetterFiles()
+{
+    const PropertyTarget metadata{&keyDecl_TextMetadata, &declType_TextPropertyId, false, "letter", "(internal error)"};
+    std::vector<LetterFile> files{
+        {layout::metadataFileName(), "Error opening letter metadata file", DataFileKind::Properties, metadataSlot,
+         metadata},
+        {layout::translationFileName(), "Error opening letter translation file", DataFileKind::Translation,
+         translationSlot, PropertyTarget()},
+        {layout::contentFileName(), "Error opening letter content file", DataFileKind::Content, contentSlot,
+         PropertyTarget()}};
+    for (int type = 0; type < int(declType_AnnotatedType.nEnumValues); ++type) {
+        files.push_back({layout::annotationFileName(type), "Error opening letter comment file", DataFileKind::Markup,
+                         type, PropertyTarget()});
+    }
+    return files;
+}
+
 } // namespace
+
+const std::vector<LetterFile> &letterFiles()
+{
+    static const std::vector<LetterFile> files = makeLetterFiles();
+    return files;
+}
+
+std::vector<ParsedEntry> letterFileEntries(ParsedFile &parsed, int slot, quint64 letterId,
+                                           const std::function<quint64()> &nextId, value_TextAnnotated &content)
+{
+    switch (slot) {
+    case metadataSlot:
+        setEntryIds(parsed.entries, &keyDecl_TextMetadata, letterIdField, letterId);
+        return std::move(parsed.entries);
+    case translationSlot:
+        setEntryIds(parsed.entries, &keyDecl_TextTranslation, letterIdField, letterId);
+        return std::move(parsed.entries);
+    case contentSlot:
+        content.text += parsed.content;
+        return {};
+    default:
+        return annotationEntries(parsed.annotations, quint8(slot + 1), letterId, nextId, content);
+    }
+}
 
 ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const PropertyTarget &target)
 {

@@ -381,26 +381,6 @@ void DirFrontend::parseIn(const QString &path, const std::function<void()> &pars
 
 namespace {
 
-// Returns the number of the book or letter directory `name`, or throws:
-// `invalidError` for a name that is no number, a refusal naming the entries
-// for a number not written the way the store writes it.
-quint64 numberDirectory(const DirectoryListing &siblings, const QString &name, const char *what,
-                        const char *invalidError, const std::function<QString(const QString &)> &shownIn)
-{
-    quint64 number = 0;
-    switch (layout::classifyNumberDirName(name, &number)) {
-    case layout::EntryName::Written:
-        return number;
-    case layout::EntryName::Other: {
-        const QString written = layout::numberDirName(number);
-        failNotWritten(what, shownIn(name), shownIn(written), siblings.contains(written));
-    }
-    case layout::EntryName::Foreign:
-        break;
-    }
-    fail(latin1(invalidError) + QStringLiteral(" (") + shownIn(name) + QLatin1Char(')'));
-}
-
 bool isHidden(const QString &name) { return name.startsWith(QLatin1Char('.')); }
 
 // The names of the store's own files among `listing`.
@@ -415,6 +395,25 @@ QStringList storeFiles(const DirectoryListing &listing)
 }
 
 } // namespace
+
+// A name that is no number is refused with `invalidError`, a number not
+// written the way the store writes it with a refusal naming the entries.
+quint64 DirFrontend::numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
+                                     const char *what, const char *invalidError) const
+{
+    quint64 number = 0;
+    switch (layout::classifyNumberDirName(name, &number)) {
+    case layout::EntryName::Written:
+        return number;
+    case layout::EntryName::Other: {
+        const QString written = layout::numberDirName(number);
+        failNotWritten(what, shown(dirPath + name), shown(dirPath + written), siblings.contains(written));
+    }
+    case layout::EntryName::Foreign:
+        break;
+    }
+    fail(latin1(invalidError) + QStringLiteral(" (") + shown(dirPath + name) + QLatin1Char(')'));
+}
 
 DirectoryListing DirFrontend::listForLoad(const QString &path) const
 {
@@ -508,31 +507,36 @@ void DirFrontend::loadLetters()
         return;
     const QString rootPath = letterRoot.path() + QLatin1Char('/');
     const DirectoryListing books = listForLoad(letterRoot.path());
-    for (const QString &bookName : numberDirectories(rootPath, books)) {
-        const auto shownInRoot = [&](const QString &name) { return shown(rootPath + name); };
-        const quint64 book = numberDirectory(books, bookName, "book", "invalid book: directory is not a valid number",
-                                             shownInRoot);
-        refuseLink(rootPath, books, bookName);
-        const DirectoryListing letters = listForLoad(rootPath + bookName);
-        LoadTask bookTask;
-        bookTask.kind = LoadTask::Book;
-        bookTask.number = book;
-        _plan.push_back(std::move(bookTask));
-        const QString bookPath = rootPath + bookName + QLatin1Char('/');
-        for (const QString &letterName : numberDirectories(bookPath, letters)) {
-            const auto shownInBook = [&](const QString &name) { return shown(bookPath + name); };
-            const quint64 letter = numberDirectory(letters, letterName, "letter",
-                                                   "invalid letter: directory is not a valid number", shownInBook);
-            refuseLink(bookPath, letters, letterName);
-            // Listed and read by a worker: a letter that cannot be listed
-            // fails in its turn, when it is stored.
-            LoadTask letterTask;
-            letterTask.kind = LoadTask::Letter;
-            letterTask.number = letter;
-            letterTask.path = bookPath + letterName;
-            _plan.push_back(std::move(letterTask));
-        }
-    }
+    for (const QString &bookName : numberDirectories(rootPath, books))
+        planBook(rootPath, books, bookName);
+}
+
+void DirFrontend::planBook(const QString &rootPath, const DirectoryListing &books, const QString &bookName)
+{
+    const quint64 book = numberDirectory(rootPath, books, bookName, "book", "invalid book: directory is not a valid number");
+    refuseLink(rootPath, books, bookName);
+    const DirectoryListing letters = listForLoad(rootPath + bookName);
+    LoadTask bookTask;
+    bookTask.kind = LoadTask::Book;
+    bookTask.number = book;
+    _plan.push_back(std::move(bookTask));
+    const QString bookPath = rootPath + bookName + QLatin1Char('/');
+    for (const QString &letterName : numberDirectories(bookPath, letters))
+        planLetter(bookPath, letters, letterName);
+}
+
+// Listed and read by a worker: a letter that cannot be listed fails in its
+// turn, when it is stored.
+void DirFrontend::planLetter(const QString &bookPath, const DirectoryListing &letters, const QString &letterName)
+{
+    const quint64 letter = numberDirectory(bookPath, letters, letterName, "letter",
+                                           "invalid letter: directory is not a valid number");
+    refuseLink(bookPath, letters, letterName);
+    LoadTask letterTask;
+    letterTask.kind = LoadTask::Letter;
+    letterTask.number = letter;
+    letterTask.path = bookPath + letterName;
+    _plan.push_back(std::move(letterTask));
 }
 
 // ---------------------------------------------------------------------------
@@ -566,26 +570,24 @@ void DirFrontend::readLetter(LoadTask &task)
     const QStringList ownFiles = storeFiles(listing);
     if (!ownFiles.isEmpty())
         task.leftovers = LetterCommit::inspect(QDir(task.path), ownFiles);
-    const auto plan = [&](const QString &fileName, const char *openError, DataFileKind kind, int slot) {
-        const QString staged = task.leftovers.stagedByTarget.value(fileName);
-        if (!listing.contains(staged.isEmpty() ? fileName : staged))
-            return;
-        LoadFile file;
-        file.path = task.path + QLatin1Char('/') + (staged.isEmpty() ? fileName : staged);
-        file.openError = openError;
-        file.kind = kind;
-        file.slot = slot;
-        if (slot == metadataSlot)
-            file.target = {&keyDecl_TextMetadata, &declType_TextPropertyId, false, "letter", "(internal error)"};
-        readFile(file);
-        task.files.push_back(std::move(file));
-    };
-    plan(layout::metadataFileName(), "Error opening letter metadata file", DataFileKind::Properties, metadataSlot);
-    plan(layout::translationFileName(), "Error opening letter translation file", DataFileKind::Translation,
-         translationSlot);
-    plan(layout::contentFileName(), "Error opening letter content file", DataFileKind::Content, contentSlot);
-    for (int type = 0; type < int(declType_AnnotatedType.nEnumValues); ++type)
-        plan(layout::annotationFileName(type), "Error opening letter comment file", DataFileKind::Markup, type);
+    for (const LetterFile &letterFile : letterFiles())
+        readLetterFile(task, listing, letterFile);
+}
+
+void DirFrontend::readLetterFile(LoadTask &task, const DirectoryListing &listing, const LetterFile &letterFile)
+{
+    const QString staged = task.leftovers.stagedByTarget.value(letterFile.name);
+    const QString fileName = staged.isEmpty() ? letterFile.name : staged;
+    if (!listing.contains(fileName))
+        return;
+    LoadFile file;
+    file.path = task.path + QLatin1Char('/') + fileName;
+    file.openError = letterFile.openError;
+    file.kind = letterFile.kind;
+    file.slot = letterFile.slot;
+    file.target = letterFile.target;
+    readFile(file);
+    task.files.push_back(std::move(file));
 }
 
 void DirFrontend::storePlanned(LoadTask &task, quint64 &bookId)
@@ -622,17 +624,16 @@ void DirFrontend::storeObjectFile(LoadTask &task)
     classKey.setString(nameField(category.classDecl), task.name);
     typedValue<value_ObjectRef>(classKey.bytes(), true)->id = quint32(id);
     parseIn(file.path, [&] {
-        storeEntries(file.parsed.entries, category.objectDecl, objectIdField, id);
+        setEntryIds(file.parsed.entries, category.objectDecl, objectIdField, id);
+        insertEntries(file.parsed.entries);
         file.parsed.rethrowRefusal();
     });
 }
 
-void DirFrontend::storeEntries(std::vector<ParsedEntry> &entries, const KeyDecl *decl, unsigned idField, quint64 id)
+void DirFrontend::insertEntries(std::vector<ParsedEntry> &entries)
 {
-    for (ParsedEntry &entry : entries) {
-        setKeyId(entry.key, decl, idField, id);
+    for (ParsedEntry &entry : entries)
         insertValue(entry.key, entry.value.release());
-    }
 }
 
 void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
@@ -663,30 +664,10 @@ void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
 // reader's refusal, as reading it section by section did.
 void DirFrontend::storeLetterFile(LoadFile &file, quint64 letterId, value_TextAnnotated *content)
 {
-    ParsedFile &parsed = file.parsed;
-    if (file.slot == metadataSlot) {
-        storeEntries(parsed.entries, &keyDecl_TextMetadata, letterIdField, letterId);
-    } else if (file.slot == translationSlot) {
-        storeEntries(parsed.entries, &keyDecl_TextTranslation, letterIdField, letterId);
-    } else if (file.slot == contentSlot) {
-        content->text += parsed.content;
-    } else {
-        for (ParsedFile::Markup &markup : parsed.annotations) {
-            Annotation annotation;
-            annotation.pbegin = quint32(markup.pbegin);
-            annotation.wbegin = quint32(markup.wbegin);
-            annotation.pend = quint32(markup.pend);
-            annotation.wend = quint32(markup.wend);
-            annotation.punc = quint8(markup.punc);
-            annotation.type = quint8(file.slot + 1);
-            annotation.id = quint32(acquireId(&declType_ObjectId));
-            content->comments.append(annotation);
-            for (ParsedEntry &comment : markup.comments)
-                setKeyId(comment.key, &keyDecl_TextComment, commentIdField, annotation.id);
-            storeEntries(markup.comments, &keyDecl_TextComment, letterIdField, letterId);
-        }
-    }
-    parsed.rethrowRefusal();
+    std::vector<ParsedEntry> entries = letterFileEntries(
+        file.parsed, file.slot, letterId, [this] { return acquireId(&declType_ObjectId); }, *content);
+    insertEntries(entries);
+    file.parsed.rethrowRefusal();
 }
 
 // ---------------------------------------------------------------------------
