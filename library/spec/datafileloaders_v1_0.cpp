@@ -4,7 +4,7 @@
 #include "datafilereaders_v1_0.h"
 #include "exception.h"
 #include "keyeditor.h"
-#include "keyfields_v1_0.h"
+#include "keys_v1_0.h"
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
@@ -43,7 +43,8 @@ namespace {
 
 [[noreturn]] void fail(const QString &message) { throw FrontendException(message); }
 
-quint64 languageKeyValue(const QString &language)
+// The number a key holds for the language of a section, 0 for none.
+quint64 sectionLanguage(const QString &language)
 {
     return language.isNull() ? 0 : languageIdKeyValue(language);
 }
@@ -110,7 +111,7 @@ void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &ta
         ++position;
     if (position == propertyEnum->nEnumValues)
         fail(QStringLiteral("No such property for ") + noun);
-    const quint64 languageValue = languageKeyValue(language);
+    const quint64 languageValue = sectionLanguage(language);
     if (!language.isNull() && languageValue == 0)
         fail(QStringLiteral("No such language for %1 property").arg(noun));
     key.setUInt(propertyField, position + 1);
@@ -123,7 +124,7 @@ void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &ta
 
 void addTranslation(EntryBuilder &builder, KeyEditor &key, const QString &language, const QStringList &lines)
 {
-    const quint64 languageValue = languageKeyValue(language);
+    const quint64 languageValue = sectionLanguage(language);
     if (languageValue == 0)
         fail(QStringLiteral("No such language for letter translation"));
     key.setUInt(translationLanguageField, languageValue);
@@ -137,17 +138,13 @@ void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin,
 {
     annotations.push_back({pbegin, wbegin, pend, wend, punc, {}});
     std::vector<ParsedEntry> &comments = annotations.back().comments;
-    KeyEditor key(&keyDecl_TextComment);
-    key.setUInt(letterIdField, 0);
-    key.setUInt(commentIdField, 0);
     for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-        const quint64 languageValue = languageKeyValue(group.key());
+        const quint64 languageValue = sectionLanguage(group.key());
         if (languageValue == 0)
             fail(QStringLiteral("No such language for letter comment"));
-        key.setUInt(languageField, languageValue);
         auto *text = static_cast<value_TextMultiline *>(valueType_TextMultiline.create());
         text->text = group.value();
-        comments.push_back({key.bytes(), ValueHolder(text)});
+        comments.push_back({commentKey(0, 0, languageValue), ValueHolder(text)});
     }
 }
 

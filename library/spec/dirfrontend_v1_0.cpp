@@ -6,7 +6,7 @@
 #include "datafilewriters_v1_0.h"
 #include "filesync.h"
 #include "inorderpipeline.h"
-#include "keyfields_v1_0.h"
+#include "keys_v1_0.h"
 #include "lettercommit.h"
 #include "spec_v1_0.h"
 
@@ -29,15 +29,12 @@ namespace v1_0 {
 
 using namespace anon_value;
 
-// What distinguishes the six object categories: where their files live,
-// which keys hold their values, and the words of their messages.
+// What the directory adds to the keys of each object category: where its
+// files live and the words of their messages.
 struct ObjectCategory
 {
     const char *dirName;
-    const KeyDecl *classDecl;
-    const KeyDecl *objectDecl;
-    const DeclType *typeEnum;       // null: no type subdirectories
-    const DeclType *propertyEnum;
+    const ObjectKeys *keys;
     bool hasSex;
     const char *openError;
     const char *noun;               // names the category in messages
@@ -46,32 +43,22 @@ struct ObjectCategory
 
 namespace {
 
-const ObjectCategory persons = {"person", &keyDecl_PersonClass, &keyDecl_PersonObject, nullptr,
-                                &declType_PersonPropertyId, true, "Error opening person file", "person",
-                                "(internal error)"};
-const ObjectCategory locations = {"location", &keyDecl_LocationClass, &keyDecl_LocationObject,
-                                  &declType_LocationType, &declType_LocationPropertyId, false,
-                                  "Error opening location file", "location", "(internal)"};
-const ObjectCategory bibliography = {"bibliography", &keyDecl_BibliographyClass, &keyDecl_BibliographyObject,
-                                     &declType_BibliographyType, &declType_BibliographyPropertyId, false,
-                                     "Error opening bibliography file", "bibliography", "(internal)"};
-const ObjectCategory philComments = {"phil-comment", &keyDecl_PhilCommentClass, &keyDecl_PhilCommentObject,
-                                     nullptr, &declType_CommentPropertyId, false,
-                                     "Error opening philological comment file", "philological comment",
-                                     "(internal error)"};
-const ObjectCategory histComments = {"hist-comment", &keyDecl_HistCommentClass, &keyDecl_HistCommentObject,
-                                     &declType_HistCommentType, &declType_CommentPropertyId, false,
-                                     "Error opening historical comment file", "historical comment",
-                                     "(internal error)"};
-const ObjectCategory intro = {"intro", &keyDecl_IntroClass, &keyDecl_IntroObject, nullptr,
-                              &declType_IntroPropertyId, false, "Error opening intro file", "intro",
-                              "(internal error)"};
+const ObjectCategory persons = {"person", &personKeys, true, "Error opening person file", "person", "(internal error)"};
+const ObjectCategory locations = {"location", &locationKeys, false, "Error opening location file", "location",
+                                  "(internal)"};
+const ObjectCategory bibliography = {"bibliography", &bibliographyKeys, false, "Error opening bibliography file",
+                                     "bibliography", "(internal)"};
+const ObjectCategory philComments = {"phil-comment", &philCommentKeys, false, "Error opening philological comment file",
+                                     "philological comment", "(internal error)"};
+const ObjectCategory histComments = {"hist-comment", &histCommentKeys, false, "Error opening historical comment file",
+                                     "historical comment", "(internal error)"};
+const ObjectCategory intro = {"intro", &introKeys, false, "Error opening intro file", "intro", "(internal error)"};
 
 // Returns the category whose class key is declared by `classDecl`, or null.
 const ObjectCategory *categoryOf(const KeyDecl *classDecl)
 {
     for (const ObjectCategory *category : {&persons, &locations, &bibliography, &philComments, &histComments, &intro}) {
-        if (classDecl == category->classDecl)
+        if (classDecl == category->keys->classDecl)
             return category;
     }
     return nullptr;
@@ -433,10 +420,10 @@ void DirFrontend::noteLeftovers(const QDir &d, const DirectoryListing &listing)
 
 void DirFrontend::planObjects(const ObjectCategory &category)
 {
-    const int types = category.typeEnum ? int(category.typeEnum->nEnumValues) : 1;
+    const int types = category.keys->typeEnum ? int(category.keys->typeEnum->nEnumValues) : 1;
     for (int type = 0; type < types; ++type) {
         QDir d;
-        if (!enterForLoad(layout::objectDirPath(category.dirName, category.typeEnum, type), d))
+        if (!enterForLoad(layout::objectDirPath(category.dirName, category.keys->typeEnum, type), d))
             continue;
         const QString dirPath = d.path() + QLatin1Char('/');
         const DirectoryListing listing = listForLoad(d.path());
@@ -457,12 +444,12 @@ void DirFrontend::planObjects(const ObjectCategory &category)
             LoadTask task;
             task.kind = LoadTask::ObjectFile;
             task.category = &category;
-            task.type = category.typeEnum ? type : -1;
+            task.type = category.keys->typeEnum ? type : -1;
             task.name = name;
             LoadFile file;
             file.path = dirPath + entry.name;
             file.openError = category.openError;
-            file.target = {category.objectDecl, category.propertyEnum, category.hasSex, category.noun,
+            file.target = {category.keys->objectDecl, category.keys->propertyEnum, category.hasSex, category.noun,
                            category.internalErrorTag};
             task.files.push_back(std::move(file));
             _plan.push_back(std::move(task));
@@ -601,9 +588,7 @@ void DirFrontend::storePlanned(LoadTask &task, quint64 &bookId)
     case LoadTask::Book: {
         bookId = acquireId(&declType_ObjectId);
         dirNumbers.insert(bookId, task.number);
-        KeyEditor bookKey(&keyDecl_TextBook);
-        bookKey.setUInt(bookNumberField, task.number);
-        typedValue<value_ObjectRef>(bookKey.bytes(), true)->id = quint32(bookId);
+        typedValue<value_ObjectRef>(bookKey(task.number), true)->id = quint32(bookId);
         return;
     }
     case LoadTask::Letter:
@@ -617,14 +602,10 @@ void DirFrontend::storeObjectFile(LoadTask &task)
     LoadFile &file = task.files.front();
     checkRead(file);
     const ObjectCategory &category = *task.category;
-    KeyEditor classKey(category.classDecl);
-    if (task.type >= 0)
-        classKey.setUInt(classTypeField, quint64(task.type) + 1);
     const quint64 id = acquireId(&declType_ObjectId);
-    classKey.setString(nameField(category.classDecl), task.name);
-    typedValue<value_ObjectRef>(classKey.bytes(), true)->id = quint32(id);
+    typedValue<value_ObjectRef>(classKey(*category.keys, task.type, task.name), true)->id = quint32(id);
     parseIn(file.path, [&] {
-        setEntryIds(file.parsed.entries, category.objectDecl, objectIdField, id);
+        setEntryIds(file.parsed.entries, category.keys->objectDecl, objectIdField, id);
         insertEntries(file.parsed.entries);
         file.parsed.rethrowRefusal();
     });
@@ -642,15 +623,10 @@ void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
         fail(fileError("Error reading directory", task.path, RegularFile::reason(task.listError)));
     const quint64 letterId = acquireId(&declType_ObjectId);
     dirNumbers.insert(letterId, task.number);
-    KeyEditor letterKey(&keyDecl_TextLetter);
-    letterKey.setUInt(letterBookIdField, bookId);
-    letterKey.setUInt(letterNumberField, task.number);
-    typedValue<value_ObjectRef>(letterKey.bytes(), true)->id = quint32(letterId);
+    typedValue<value_ObjectRef>(letterKey(bookId, task.number), true)->id = quint32(letterId);
     const QDir letterDir(task.path);
     _letterDirs.insert(letterId, letterDir.absolutePath());
-    KeyEditor contentKey(&keyDecl_TextContent);
-    contentKey.setUInt(letterIdField, letterId);
-    value_TextAnnotated *content = typedValue<value_TextAnnotated>(contentKey.bytes(), true);
+    value_TextAnnotated *content = typedValue<value_TextAnnotated>(contentKey(letterId), true);
     for (LoadFile &file : task.files) {
         checkRead(file);
         parseIn(file.path, [&] { storeLetterFile(file, letterId, content); });
@@ -681,9 +657,9 @@ void DirFrontend::writeObject(const ObjectCategory &category, int type, const QS
     // An empty name would name the category directory itself.
     if (fileName.isEmpty())
         fail("Error opening object file");
-    const QByteArray bytes = propertiesFileBytes(*this, category.objectDecl, id, category.hasSex);
+    const QByteArray bytes = propertiesFileBytes(*this, category.keys->objectDecl, id, category.hasSex);
     bool create = true;
-    const QDir d = enterCategoryDirs(layout::objectDirPath(category.dirName, category.typeEnum, type), create);
+    const QDir d = enterCategoryDirs(layout::objectDirPath(category.dirName, category.keys->typeEnum, type), create);
     checkUnchanged({{d.filePath(fileName), "Error writing object file"}});
     auto file = std::make_unique<StagedFile>(d, fileName, shown(d.filePath(fileName)));
     if (_batch) {
@@ -755,9 +731,7 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
 {
     if (letterId == 0)
         fail("invalid object id");
-    KeyEditor contentKey(&keyDecl_TextContent);
-    contentKey.setUInt(letterIdField, letterId);
-    auto *content = dynamic_cast<value_TextAnnotated *>(value(contentKey.bytes(), false));
+    auto *content = dynamic_cast<value_TextAnnotated *>(value(contentKey(letterId), false));
     if (!content)
         fail("invalid value type requested");
     for (const Annotation &a : content->comments)
@@ -846,15 +820,15 @@ void DirFrontend::writeValue(const QByteArray &key, const Value *value)
 
 QDir DirFrontend::objectDir(const ObjectCategory &category, const KeyEditor &key, bool &create) const
 {
-    const int type = category.typeEnum
-        ? int(enumPosition(category.typeEnum, key.getUInt(classTypeField)))
+    const int type = category.keys->typeEnum
+        ? int(enumPosition(category.keys->typeEnum, key.getUInt(classTypeField)))
         : -1;
-    return enterCategoryDirs(layout::objectDirPath(category.dirName, category.typeEnum, type), create);
+    return enterCategoryDirs(layout::objectDirPath(category.dirName, category.keys->typeEnum, type), create);
 }
 
 void DirFrontend::removeObjectFile(const ObjectCategory &category, const KeyEditor &key)
 {
-    const QString fileName = layout::objectFileName(key.typedGetString(category.classDecl));
+    const QString fileName = layout::objectFileName(key.typedGetString(category.keys->classDecl));
     if (fileName.isEmpty())
         return;
     bool reached = false;
@@ -923,13 +897,13 @@ bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const 
     if (!category || target.decl() != source.decl())
         return false;
     objectRef(value);
-    const QString sourceName = layout::objectFileName(source.typedGetString(category->classDecl));
+    const QString sourceName = layout::objectFileName(source.typedGetString(category->keys->classDecl));
     bool reached = false;
     const QDir sourceDir = objectDir(*category, source, reached);
     const QString sourcePath = sourceDir.filePath(sourceName);
     if (!reached || sourceName.isEmpty() || RegularFile::inspect(sourcePath, nullptr) != RegularFile::Regular)
         return false;
-    const QString targetName = layout::objectFileName(target.typedGetString(category->classDecl));
+    const QString targetName = layout::objectFileName(target.typedGetString(category->keys->classDecl));
     if (targetName.isEmpty())
         fail("Error opening object file");
     bool create = true;
@@ -954,12 +928,12 @@ bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const 
 
 void DirFrontend::saveObjects(const ObjectCategory &category)
 {
-    forEachWithPrefix(KeyEditor(category.classDecl).bytes(), [&](int, const QByteArray &bytes, Value *value) {
+    forEachWithPrefix(KeyEditor(category.keys->classDecl).bytes(), [&](int, const QByteArray &bytes, Value *value) {
         const KeyEditor key(metaSpec, bytes);
-        const int type = category.typeEnum
-            ? int(enumPosition(category.typeEnum, key.getUInt(classTypeField)))
+        const int type = category.keys->typeEnum
+            ? int(enumPosition(category.keys->typeEnum, key.getUInt(classTypeField)))
             : -1;
-        writeObject(category, type, key.getString(nameField(category.classDecl)), objectRef(value)->id);
+        writeObject(category, type, key.getString(nameField(category.keys->classDecl)), objectRef(value)->id);
     });
 }
 
@@ -967,9 +941,7 @@ void DirFrontend::saveLetters()
 {
     forEachWithPrefix(KeyEditor(&keyDecl_TextBook).bytes(), [&](int, const QByteArray &bookBytes, Value *bookValue) {
         const quint64 book = KeyEditor(metaSpec, bookBytes).getUInt(bookNumberField);
-        KeyEditor letterPrefix(&keyDecl_TextLetter);
-        letterPrefix.setUInt(letterBookIdField, objectRef(bookValue)->id);
-        forEachWithPrefix(letterPrefix.bytes(), [&](int, const QByteArray &bytes, Value *value) {
+        forEachWithPrefix(bookLettersPrefix(objectRef(bookValue)->id), [&](int, const QByteArray &bytes, Value *value) {
             const quint64 letter = KeyEditor(metaSpec, bytes).getUInt(letterNumberField);
             writeLetter(book, letter, objectRef(value)->id);
         });

@@ -2,7 +2,7 @@
 #include "datafilewriters_v1_0.h"
 #include "editionfixture.h"
 #include "keyeditor.h"
-#include "keyfields_v1_0.h"
+#include "keys_v1_0.h"
 #include "memoryfrontend.h"
 #include "spec_v1_0.h"
 
