@@ -7,6 +7,7 @@
 #include "enumlabels.h"
 #include "histrootitem.h"
 #include "keyeditor.h"
+#include "keys_v1_0.h"
 #include "letteritem.h"
 #include "locationrootitem.h"
 #include "personrootitem.h"
@@ -29,25 +30,29 @@ namespace {
 using namespace spec::v1_0;
 using namespace spec::v1_0::anon_value;
 
-// Where fields 2 and 3 of a complete key of one declaration stand, so that
-// a walk over a range of keys reads them straight from the bytes.
+// A comment key holds its annotation where a property key holds its property.
+static_assert(commentIdField == propertyField, "one layout reads both");
+
+// Where the second field (the property or annotation) and the language of a
+// complete key of one declaration stand, so that a walk over a range of keys
+// reads them straight from the bytes.
 struct KeyLayout
 {
     explicit KeyLayout(const spec::KeyDecl *decl)
     {
         KeyEditor key(&metaSpec, QByteArray());
         key.setDecl(decl, false);
-        for (unsigned field = 1; field <= 3; ++field)
+        for (unsigned field : {objectIdField, propertyField, languageField})
             key.typedSetUInt(decl, field, 1);
         size = key.size();
-        secondOffset = key.fragmentOffset(2);
-        secondType = key.fieldType(2);
-        thirdOffset = key.fragmentOffset(3);
-        thirdType = key.fieldType(3);
+        secondOffset = key.fragmentOffset(propertyField);
+        secondType = key.fieldType(propertyField);
+        thirdOffset = key.fragmentOffset(languageField);
+        thirdType = key.fieldType(languageField);
     }
 
-    // Returns the language id (0 "en", 1 "de") in field 3 of `key`, a key
-    // of this size, or -1 for none or another.
+    // Returns the language id (0 "en", 1 "de") in the language field of
+    // `key`, a key of this size, or -1 for none or another.
     int language(const QByteArray &key) const
     {
         const quint64 stored = KeyEditor::getInteger(key, thirdOffset, thirdType);
@@ -72,21 +77,21 @@ struct SearchedProperty
 };
 
 // The searched properties of the objects of one declaration, in enumeration
-// order, with the declaration of their keys (field 1 the object's id,
-// field 2 the property, field 3 the language). Properties of any other value
+// order, with the declaration of their keys (the object's id, the property,
+// the language). Properties of any other value
 // class (a person's sex) are left out: they never give a hit.
 struct PropertyTable
 {
     explicit PropertyTable(const spec::KeyDecl *keyDecl)
         : keyDecl(keyDecl), layout(keyDecl)
     {
-        const spec::DeclType *propertyType = keyDecl->fields[2].type;
+        const spec::DeclType *propertyType = keyDecl->fields[propertyField].type;
         KeyEditor key(&metaSpec, QByteArray());
         key.setDecl(keyDecl, false);
-        key.typedSetUInt(keyDecl, 1, 0);
+        key.typedSetUInt(keyDecl, objectIdField, 0);
         for (quint64 position = 0; position < propertyType->nEnumValues; ++position) {
-            key.typedSetUInt(keyDecl, 2, position + 1);
-            key.typedSetUInt(keyDecl, 3, LanguageId_en + 1);
+            key.typedSetUInt(keyDecl, propertyField, position + 1);
+            key.typedSetUInt(keyDecl, languageField, languageKeyValue(LanguageId_en));
             const spec::ValueType *valueType = key.valueType();
             if (isSearchedValueType(valueType))
                 properties.append({position, valueType, enumLabel(propertyType, int(position)) + QLatin1Char(':')});
@@ -173,7 +178,7 @@ const T *checkedValue(const spec::Value *value)
 }
 
 // Walks the keys of one declaration object by object: for each object the
-// keys whose field 1 holds its id. When the ids come in ascending order,
+// keys whose id field holds its id. When the ids come in ascending order,
 // the order of the keys, each walk goes on from where the one before it
 // ended instead of searching the store again, as long as few keys lie
 // between.
@@ -184,12 +189,12 @@ public:
         : store(store), count(store->count()), prefix(&metaSpec, QByteArray())
     {
         prefix.setDecl(decl, false);
-        prefix.typedSetUInt(decl, 1, 0);
-        idOffset = prefix.fragmentOffset(1);
-        idType = prefix.fieldType(1);
+        prefix.typedSetUInt(decl, objectIdField, 0);
+        idOffset = prefix.fragmentOffset(objectIdField);
+        idType = prefix.fieldType(objectIdField);
     }
 
-    // Calls `visit` with every key whose field 1 holds `id`, and its rank,
+    // Calls `visit` with every key whose id field holds `id`, and its rank,
     // in key order.
     template <typename Visit>
     void walk(quint64 id, const Visit &visit)
@@ -205,7 +210,7 @@ public:
         last = start;
     }
 
-    // The size of a key holding only field 1.
+    // The size of a key holding only the id field.
     int prefixSize() const { return prefix.size(); }
 
 private:
@@ -409,10 +414,10 @@ private:
             return;
         KeyEditor key(&metaSpec, QByteArray());
         key.setDecl(decl, false);
-        key.typedSetUInt(decl, 1, 1);
-        key.typedSetUInt(decl, 2, 1);
+        key.typedSetUInt(decl, objectIdField, 1);
+        key.typedSetUInt(decl, propertyField, 1);
         for (int language : languages)
-            key.typedSetUInt(decl, 3, quint64(language) + 1);
+            key.typedSetUInt(decl, languageField, languageKeyValue(LanguageId(language)));
         languagesChecked = true;
     }
 
