@@ -255,9 +255,8 @@ struct SearchedObject
 class EditionSearch
 {
 public:
-    EditionSearch(const EditorContext &context, const SearchQuery &query)
-        : store(context.frontend), matcher(query.text, query.caseSensitivity, query.regularExpression),
-          languages(query.languages)
+    EditionSearch(const EditorContext &context, const SearchQuery &query, const TextMatcher &matcher)
+        : store(context.frontend), matcher(matcher), languages(query.languages)
     {
     }
 
@@ -441,7 +440,7 @@ private:
     }
 
     SyncFrontend *store;
-    const TextMatcher matcher;
+    const TextMatcher &matcher;
     const QVector<int> &languages;
     bool languagesChecked = false;
     // The hits of the category being searched, in the order of the ids.
@@ -453,6 +452,11 @@ private:
 } // namespace
 
 QVector<SearchHit> searchEdition(const EditorContext &context, const SearchQuery &query)
+{
+    return searchEdition(context, query, TextMatcher(query.text, query.caseSensitivity, query.regularExpression));
+}
+
+QVector<SearchHit> searchEdition(const EditorContext &context, const SearchQuery &query, const TextMatcher &matcher)
 {
     // In found order: each category with the root of its objects and their depth below it.
     const struct
@@ -467,7 +471,7 @@ QVector<SearchHit> searchEdition(const EditorContext &context, const SearchQuery
                  {SearchHistComments, context.histRoot, 2},
                  {SearchTextsMetadata, context.textRoot, 2},
                  {SearchTextsAnnotations, context.textRoot, 2}};
-    EditionSearch search(context, query);
+    EditionSearch search(context, query, matcher);
     for (const auto &walk : walks) {
         if (query.categories & walk.category)
             search.searchCategory(walk.root, walk.depth, walk.category);
