@@ -27,16 +27,12 @@ namespace {
 const quint64 objectId = 7;
 const quint32 firstAnnotationId = 101;
 
-// The properties files of the six object categories, as the directory
-// store reads them.
-const PropertyTarget objectTargets[] = {
-    {&keyDecl_PersonObject, &declType_PersonPropertyId, true, "person", "(internal error)"},
-    {&keyDecl_LocationObject, &declType_LocationPropertyId, false, "location", "(internal)"},
-    {&keyDecl_BibliographyObject, &declType_BibliographyPropertyId, false, "bibliography", "(internal)"},
-    {&keyDecl_PhilCommentObject, &declType_CommentPropertyId, false, "philological comment", "(internal error)"},
-    {&keyDecl_HistCommentObject, &declType_CommentPropertyId, false, "historical comment", "(internal error)"},
-    {&keyDecl_IntroObject, &declType_IntroPropertyId, false, "intro", "(internal error)"},
-};
+// Where the properties file of an object of `category` goes; only a
+// person's has a sex.
+PropertyTarget objectTarget(const ObjectKeys &category)
+{
+    return {category.objectDecl, category.propertyEnum, &category == &personKeys, "object", "(internal error)"};
+}
 
 // Gives the value a text (or a sex) that tells it from every other value.
 void fillValue(spec::Value *value, const QString &tag)
@@ -59,29 +55,21 @@ void fillProperties(MemoryFrontend &store, const spec::KeyDecl *objectDecl)
         for (quint64 language : {quint64(0), quint64(1), quint64(2)}) {
             if ((language == 0 && position > 0) || (language == 2 && position % 2 == 1))
                 continue;
-            KeyEditor key(objectDecl);
-            key.setUInt(objectIdField, objectId);
-            key.setUInt(propertyField, position + 1);
-            key.setUInt(languageField, language);
-            fillValue(store.value(key.bytes(), true), QStringLiteral("%1/%2").arg(position).arg(language));
+            const QByteArray key = propertyKey(objectDecl, objectId, position + 1, language);
+            fillValue(store.value(key, true), QStringLiteral("%1/%2").arg(position).arg(language));
         }
     }
 }
 
 value_TextAnnotated *content(MemoryFrontend &store)
 {
-    KeyEditor key(&keyDecl_TextContent);
-    key.setUInt(letterIdField, objectId);
-    return store.typedValue<value_TextAnnotated>(key.bytes(), true);
+    return store.typedValue<value_TextAnnotated>(contentKey(objectId), true);
 }
 
 void fillTranslation(MemoryFrontend &store)
 {
     for (quint64 language : {1, 2}) {
-        KeyEditor key(&keyDecl_TextTranslation);
-        key.setUInt(letterIdField, objectId);
-        key.setUInt(translationLanguageField, language);
-        fillValue(store.value(key.bytes(), true), QStringLiteral("translation %1").arg(language));
+        fillValue(store.value(translationKey(objectId, language), true), QStringLiteral("translation %1").arg(language));
     }
 }
 
@@ -101,11 +89,8 @@ void fillAnnotations(MemoryFrontend &store, quint8 type)
         annotation.id = firstAnnotationId + index;
         text->comments.append(annotation);
         for (quint64 language = 1 + index; language <= 2; ++language) {
-            KeyEditor key(&keyDecl_TextComment);
-            key.setUInt(letterIdField, objectId);
-            key.setUInt(commentIdField, annotation.id);
-            key.setUInt(languageField, language);
-            fillValue(store.value(key.bytes(), true), QStringLiteral("comment %1/%2").arg(annotation.id).arg(language));
+            fillValue(store.value(commentKey(objectId, annotation.id, language), true),
+                      QStringLiteral("comment %1/%2").arg(annotation.id).arg(language));
         }
     }
 }
@@ -140,9 +125,7 @@ QStringList describeLoaded(const std::vector<ParsedEntry> &entries, const value_
         lines.insert(entry.key, editionfixture::describeEntry(entry.key, entry.value.get()));
     }
     if (!loadedContent.text.isEmpty() || !loadedContent.comments.isEmpty()) {
-        KeyEditor key(&keyDecl_TextContent);
-        key.setUInt(letterIdField, objectId);
-        lines.insert(key.bytes(), editionfixture::describeEntry(key.bytes(), &loadedContent));
+        lines.insert(contentKey(objectId), editionfixture::describeEntry(contentKey(objectId), &loadedContent));
     }
     return lines.values();
 }
@@ -151,12 +134,13 @@ QStringList describeLoaded(const std::vector<ParsedEntry> &entries, const value_
 
 void tst_DataFileLoaders::roundTrip_data()
 {
-    QTest::addColumn<int>("category");     // into objectTargets, or -1 for a letter file
+    QTest::addColumn<int>("category");     // into objectCategories, or -1 for a letter file
     QTest::addColumn<int>("letterFile");   // into letterFiles()
 
-    const char *const categories[] = {"person", "location", "bibliography", "phil-comment", "hist-comment", "intro"};
-    for (int category = 0; category < 6; ++category)
-        QTest::newRow(categories[category]) << category << -1;
+    for (int category = 0; category < int(objectCategories.size()); ++category) {
+        const QString name = KeyEditor(objectCategories[size_t(category)]->objectDecl).typeName();
+        QTest::newRow(qPrintable(name)) << category << -1;
+    }
     for (int index = 0; index < int(letterFiles().size()); ++index)
         QTest::newRow(qPrintable(QStringLiteral("letter ") + letterFiles()[size_t(index)].name)) << -1 << index;
 }
@@ -171,7 +155,7 @@ void tst_DataFileLoaders::roundTrip()
     DataFileKind kind = DataFileKind::Properties;
     PropertyTarget target;
     if (category >= 0) {
-        target = objectTargets[category];
+        target = objectTarget(*objectCategories[size_t(category)]);
         fillProperties(source, target.objectDecl);
         bytes = propertiesFileBytes(source, target.objectDecl, objectId, target.withSex);
     } else {
