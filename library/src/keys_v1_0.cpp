@@ -2,6 +2,9 @@
 
 #include "keyeditor.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace spec {
 namespace v1_0 {
 
@@ -37,6 +40,19 @@ const ObjectKeys *categoryOfObject(const KeyDecl *decl)
     return nullptr;
 }
 
+namespace {
+
+// The key of `decl` holding each value in the field given with it.
+QByteArray keyWith(const KeyDecl *decl, std::initializer_list<std::pair<unsigned, quint64>> fields)
+{
+    KeyEditor key(decl);
+    for (const auto &field : fields)
+        key.setUInt(field.first, field.second);
+    return key.bytes();
+}
+
+} // namespace
+
 QByteArray classKey(const ObjectKeys &category, int type, const QString &name)
 {
     KeyEditor key(category.classDecl);
@@ -48,74 +64,40 @@ QByteArray classKey(const ObjectKeys &category, int type, const QString &name)
 
 QByteArray classTypePrefix(const ObjectKeys &category, int type)
 {
-    KeyEditor key(category.classDecl);
-    key.setUInt(classTypeField, quint64(type) + 1);
-    return key.bytes();
+    return keyWith(category.classDecl, {{classTypeField, quint64(type) + 1}});
 }
 
 QByteArray propertyKey(const KeyDecl *objectDecl, quint64 id, quint64 property, quint64 language)
 {
-    KeyEditor key(objectDecl);
-    key.setUInt(objectIdField, id);
-    key.setUInt(propertyField, property);
-    key.setUInt(languageField, language);
-    return key.bytes();
+    return keyWith(objectDecl, {{objectIdField, id}, {propertyField, property}, {languageField, language}});
 }
 
-QByteArray idPrefix(const KeyDecl *decl, quint64 id)
-{
-    KeyEditor key(decl);
-    key.setUInt(objectIdField, id);   // the id field of each of them
-    return key.bytes();
-}
+QByteArray idPrefix(const KeyDecl *decl, quint64 id) { return keyWith(decl, {{objectIdField, id}}); }
 
-QByteArray bookKey(quint64 number)
-{
-    KeyEditor key(&keyDecl_TextBook);
-    key.setUInt(bookNumberField, number);
-    return key.bytes();
-}
+QByteArray bookKey(quint64 number) { return keyWith(&keyDecl_TextBook, {{bookNumberField, number}}); }
 
 QByteArray letterKey(quint64 bookId, quint64 number)
 {
-    KeyEditor key(&keyDecl_TextLetter);
-    key.setUInt(letterBookIdField, bookId);
-    key.setUInt(letterNumberField, number);
-    return key.bytes();
+    return keyWith(&keyDecl_TextLetter, {{letterBookIdField, bookId}, {letterNumberField, number}});
 }
 
-QByteArray bookLettersPrefix(quint64 bookId)
-{
-    KeyEditor key(&keyDecl_TextLetter);
-    key.setUInt(letterBookIdField, bookId);
-    return key.bytes();
-}
+QByteArray bookLettersPrefix(quint64 bookId) { return keyWith(&keyDecl_TextLetter, {{letterBookIdField, bookId}}); }
 
 QByteArray contentKey(quint64 letter) { return idPrefix(&keyDecl_TextContent, letter); }
 
 QByteArray translationKey(quint64 letter, quint64 language)
 {
-    KeyEditor key(&keyDecl_TextTranslation);
-    key.setUInt(letterIdField, letter);
-    key.setUInt(translationLanguageField, language);
-    return key.bytes();
+    return keyWith(&keyDecl_TextTranslation, {{letterIdField, letter}, {translationLanguageField, language}});
 }
 
 QByteArray commentKey(quint64 letter, quint64 annotation, quint64 language)
 {
-    KeyEditor key(&keyDecl_TextComment);
-    key.setUInt(letterIdField, letter);
-    key.setUInt(commentIdField, annotation);
-    key.setUInt(languageField, language);
-    return key.bytes();
+    return keyWith(&keyDecl_TextComment, {{letterIdField, letter}, {commentIdField, annotation}, {languageField, language}});
 }
 
 QByteArray annotationPrefix(quint64 letter, quint64 annotation)
 {
-    KeyEditor key(&keyDecl_TextComment);
-    key.setUInt(letterIdField, letter);
-    key.setUInt(commentIdField, annotation);
-    return key.bytes();
+    return keyWith(&keyDecl_TextComment, {{letterIdField, letter}, {commentIdField, annotation}});
 }
 
 } // namespace v1_0
