@@ -28,6 +28,7 @@
 #include "editiongenerator.h"
 #include "filesync.h"
 #include "keyeditor.h"
+#include "keys_v1_0.h"
 #include "spec_v1_0.h"
 
 #include <QDir>
@@ -343,11 +344,11 @@ std::vector<const EditionFile *> filesOf(const DirFrontend &store, const QByteAr
     const KeyEditor editor(store.metaSpec, key);
     QStringList paths;
     if (editor.decl() == &spec::v1_0::keyDecl_PersonClass) {
-        paths << QStringLiteral("person/") + toBase32(editor.getString(1));
+        paths << QStringLiteral("person/") + toBase32(editor.typedGetString(&spec::v1_0::keyDecl_PersonClass));
     } else {
         const QString dir = QStringLiteral("letter/%1/%2/")
-                                .arg(store.dirNumbers.value(editor.getUInt(1)))
-                                .arg(editor.getUInt(2));
+                                .arg(store.dirNumbers.value(editor.getUInt(spec::v1_0::letterBookIdField)))
+                                .arg(editor.getUInt(spec::v1_0::letterNumberField));
         for (const char *name : {"content", "metadata", "translation", "hist-comment", "phil-comment",
                                  "person-ref", "location-ref", "paragraph-ref"})
             paths << dir + QLatin1String(name);

@@ -28,6 +28,7 @@
 #include "editiongenerator.h"
 #include "editorcontext.h"
 #include "filesync.h"
+#include "keys_v1_0.h"
 #include "lineedit.h"
 #include "personitem.h"
 #include "personrootitem.h"
@@ -43,7 +44,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <fcntl.h>
@@ -114,10 +114,9 @@ QWidget *bareForm(QTabWidget *parent, const QString &text = QStringLiteral("a st
 // Puts longLine() into the first multi-line property of `person` in English.
 void putLongLine(SyncFrontend *store, const PersonItem *person)
 {
-    KeyEditor objectKey(store->metaSpec, QByteArray());
-    objectKey.setDecl(&spec::v1_0::keyDecl_PersonObject, false);
-    objectKey.setUInt(1, person->id);
-    objectKey.setUInt(3, quint64(curspec::LanguageId_en) + 1);
+    const KeyEditor objectKey(store->metaSpec,
+                              spec::v1_0::propertyKey(&spec::v1_0::keyDecl_PersonObject, person->id, 0,
+                                                      spec::v1_0::languageKeyValue(curspec::LanguageId_en)));
     for (const PropertyRow &row : propertyRows(objectKey)) {
         if (row.kind != PropertyRow::Kind::Multiline)
             continue;
@@ -184,9 +183,8 @@ int main(int argc, char **argv)
     bench::preferOffscreenPlatform();
     QApplication app(argc, argv);
 
-    const EditionGenerator::Shape shape = bench::shapeFromArguments(argc, argv);
-    QTemporaryDir temporary;
-    if (!temporary.isValid() || !bench::writeEdition(shape, temporary.path()))
+    const bench::GeneratedEdition temporary(argc, argv);
+    if (!temporary.isWritten())
         return 1;
 
     spec::v1_0::DirFrontend store{QDir(temporary.path())};

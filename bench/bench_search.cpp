@@ -27,6 +27,7 @@
 #include "letteritem.h"
 #include "editorcontext.h"
 #include "keyeditor.h"
+#include "keys_v1_0.h"
 #include "languages.h"
 #include "searchform.h"
 #include "bibliographyrootitem.h"
@@ -42,7 +43,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -82,7 +82,7 @@ QByteArray keyOf(const spec::KeyDecl *decl, std::initializer_list<quint64> field
 
 void addPropertyLookups(QVector<Lookup> *lookups, const spec::KeyDecl *decl, quint64 id)
 {
-    const spec::DeclType *properties = decl->fields[2].type;
+    const spec::DeclType *properties = decl->fields[propertyField].type;
     for (quint64 property = 1; property <= properties->nEnumValues; ++property) {
         for (quint64 language : {1, 2}) {
             const KeyEditor key(&metaSpec, keyOf(decl, {id, property, language}));
@@ -210,10 +210,9 @@ int main(int argc, char **argv)
     bench::preferOffscreenPlatform();
     QApplication app(argc, argv);
 
-    const EditionGenerator::Shape shape = bench::shapeFromArguments(argc, argv);
+    const bench::GeneratedEdition temporary(argc, argv);
     const int rounds = bench::roundsFromArguments(argc, argv, defaultRounds);
-    QTemporaryDir temporary;
-    if (!temporary.isValid() || !bench::writeEdition(shape, temporary.path()))
+    if (!temporary.isWritten())
         return 1;
 
     auto store = std::make_unique<DirFrontend>(QDir(temporary.path()));

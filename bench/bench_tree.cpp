@@ -236,10 +236,9 @@ int main(int argc, char **argv)
     bench::preferOffscreenPlatform();
     QApplication app(argc, argv);
 
-    const EditionGenerator::Shape shape = bench::shapeFromArguments(argc, argv);
-    QTemporaryDir edition;
+    const bench::GeneratedEdition edition(argc, argv);
     QTemporaryDir settings;
-    if (!edition.isValid() || !settings.isValid() || !bench::writeEdition(shape, edition.path()))
+    if (!edition.isWritten() || !settings.isValid())
         return 1;
     if (!IniFile(edition.path()).write(edition.path())) {
         std::fprintf(stderr, "cannot write the marker of %s\n", qPrintable(edition.path()));

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,5 +61,28 @@ inline bool writeEdition(const EditionGenerator::Shape &shape, const QString &di
                 generator.fileCount(), generator.byteCount() / 1e6);
     return true;
 }
+
+// The edition a benchmark starts from: the shape the command line asks for,
+// written into a temporary folder that goes with it.
+class GeneratedEdition
+{
+public:
+    GeneratedEdition(int argc, char **argv)
+        : shape(shapeFromArguments(argc, argv))
+        , _written(_folder.isValid() && writeEdition(shape, _folder.path()))
+    {
+    }
+
+    // False when the edition could not be written; the reason is on the
+    // standard error then.
+    bool isWritten() const { return _written; }
+    QString path() const { return _folder.path(); }
+
+    const EditionGenerator::Shape shape;
+
+private:
+    QTemporaryDir _folder;
+    const bool _written;
+};
 
 } // namespace bench

@@ -1,14 +1,18 @@
 #include "datafileloaders_v1_0.h"
 
+#include "datadirlayout_v1_0.h"
 #include "datafilereaders_v1_0.h"
 #include "exception.h"
 #include "keyeditor.h"
-#include "keyfields_v1_0.h"
+#include "keys_v1_0.h"
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
 #include <QBuffer>
 #include <QHash>
+
+#include <algorithm>
+#include <iterator>
 
 namespace spec {
 namespace v1_0 {
@@ -29,11 +33,18 @@ void setKeyId(QByteArray &key, const KeyDecl *decl, unsigned field, quint64 id)
         out[i] = static_cast<unsigned char>(id & 0xff);
 }
 
+void setEntryIds(std::vector<ParsedEntry> &entries, const KeyDecl *decl, unsigned field, quint64 id)
+{
+    for (ParsedEntry &entry : entries)
+        setKeyId(entry.key, decl, field, id);
+}
+
 namespace {
 
 [[noreturn]] void fail(const QString &message) { throw FrontendException(message); }
 
-quint64 languageKeyValue(const QString &language)
+// The number a key holds for the language of a section, 0 for none.
+quint64 sectionLanguage(const QString &language)
 {
     return language.isNull() ? 0 : languageIdKeyValue(language);
 }
@@ -100,7 +111,7 @@ void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &ta
         ++position;
     if (position == propertyEnum->nEnumValues)
         fail(QStringLiteral("No such property for ") + noun);
-    const quint64 languageValue = languageKeyValue(language);
+    const quint64 languageValue = sectionLanguage(language);
     if (!language.isNull() && languageValue == 0)
         fail(QStringLiteral("No such language for %1 property").arg(noun));
     key.setUInt(propertyField, position + 1);
@@ -113,7 +124,7 @@ void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &ta
 
 void addTranslation(EntryBuilder &builder, KeyEditor &key, const QString &language, const QStringList &lines)
 {
-    const quint64 languageValue = languageKeyValue(language);
+    const quint64 languageValue = sectionLanguage(language);
     if (languageValue == 0)
         fail(QStringLiteral("No such language for letter translation"));
     key.setUInt(translationLanguageField, languageValue);
@@ -127,21 +138,81 @@ void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin,
 {
     annotations.push_back({pbegin, wbegin, pend, wend, punc, {}});
     std::vector<ParsedEntry> &comments = annotations.back().comments;
-    KeyEditor key(&keyDecl_TextComment);
-    key.setUInt(letterIdField, 0);
-    key.setUInt(commentIdField, 0);
     for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-        const quint64 languageValue = languageKeyValue(group.key());
+        const quint64 languageValue = sectionLanguage(group.key());
         if (languageValue == 0)
             fail(QStringLiteral("No such language for letter comment"));
-        key.setUInt(languageField, languageValue);
         auto *text = static_cast<value_TextMultiline *>(valueType_TextMultiline.create());
         text->text = group.value();
-        comments.push_back({key.bytes(), ValueHolder(text)});
+        comments.push_back({commentKey(0, 0, languageValue), ValueHolder(text)});
     }
 }
 
+// Makes the annotation records of a parsed annotation file of record type
+// `type`, appended to `content`, and returns their comment texts, keyed.
+std::vector<ParsedEntry> annotationEntries(std::vector<ParsedFile::Markup> &annotations, quint8 type, quint64 letterId,
+                                           const std::function<quint64()> &nextId, value_TextAnnotated &content)
+{
+    std::vector<ParsedEntry> entries;
+    for (ParsedFile::Markup &markup : annotations) {
+        Annotation annotation;
+        annotation.pbegin = quint32(markup.pbegin);
+        annotation.wbegin = quint32(markup.wbegin);
+        annotation.pend = quint32(markup.pend);
+        annotation.wend = quint32(markup.wend);
+        annotation.punc = quint8(markup.punc);
+        annotation.type = type;
+        annotation.id = quint32(nextId());
+        content.comments.append(annotation);
+        setEntryIds(markup.comments, &keyDecl_TextComment, commentIdField, annotation.id);
+        setEntryIds(markup.comments, &keyDecl_TextComment, letterIdField, letterId);
+        std::move(markup.comments.begin(), markup.comments.end(), std::back_inserter(entries));
+    }
+    return entries;
+}
+
+std::vector<LetterFile> makeLetterFiles()
+{
+    const PropertyTarget metadata{&keyDecl_TextMetadata, &declType_TextPropertyId, false, "letter", "(internal error)"};
+    std::vector<LetterFile> files{
+        {layout::metadataFileName(), "Error opening letter metadata file", DataFileKind::Properties, metadataSlot,
+         metadata},
+        {layout::translationFileName(), "Error opening letter translation file", DataFileKind::Translation,
+         translationSlot, PropertyTarget()},
+        {layout::contentFileName(), "Error opening letter content file", DataFileKind::Content, contentSlot,
+         PropertyTarget()}};
+    for (int type = 0; type < int(declType_AnnotatedType.nEnumValues); ++type) {
+        files.push_back({layout::annotationFileName(type), "Error opening letter comment file", DataFileKind::Markup,
+                         type, PropertyTarget()});
+    }
+    return files;
+}
+
 } // namespace
+
+const std::vector<LetterFile> &letterFiles()
+{
+    static const std::vector<LetterFile> files = makeLetterFiles();
+    return files;
+}
+
+std::vector<ParsedEntry> letterFileEntries(ParsedFile &parsed, int slot, quint64 letterId,
+                                           const std::function<quint64()> &nextId, value_TextAnnotated &content)
+{
+    switch (slot) {
+    case metadataSlot:
+        setEntryIds(parsed.entries, &keyDecl_TextMetadata, letterIdField, letterId);
+        return std::move(parsed.entries);
+    case translationSlot:
+        setEntryIds(parsed.entries, &keyDecl_TextTranslation, letterIdField, letterId);
+        return std::move(parsed.entries);
+    case contentSlot:
+        content.text += parsed.content;
+        return {};
+    default:
+        return annotationEntries(parsed.annotations, quint8(slot + 1), letterId, nextId, content);
+    }
+}
 
 ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const PropertyTarget &target)
 {

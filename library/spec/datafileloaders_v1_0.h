@@ -14,12 +14,14 @@
 #include "enums_v1_0.h"
 #include "spec.h"
 #include "value.h"
+#include "values_v1_0.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,6 +90,35 @@ ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const Prope
 
 // Writes `id` into the field `field` of `key`, a key of `decl`.
 void setKeyId(QByteArray &key, const KeyDecl *decl, unsigned field, quint64 id);
+
+// Writes `id` into the field `field` of the key (of `decl`) of every entry.
+void setEntryIds(std::vector<ParsedEntry> &entries, const KeyDecl *decl, unsigned field, quint64 id);
+
+// A letter file's slot: its annotated-type position, or one of these.
+enum LetterSlot { metadataSlot = -3, translationSlot = -2, contentSlot = -1 };
+
+// One file of a letter directory: its name, what its bytes are read as and
+// where they go, and what a file that cannot be opened is refused with.
+struct LetterFile
+{
+    QString name;
+    const char *openError;
+    DataFileKind kind;
+    int slot;
+    PropertyTarget target;      // the metadata's
+};
+
+// The files of a letter in the order a load stores them: metadata,
+// translation, content, then the annotation files by annotated type.
+const std::vector<LetterFile> &letterFiles();
+
+// Returns the store entries of the parsed letter file of `slot` of the
+// letter `letterId`, ids given; its content lines and its annotation
+// records, each with an id from `nextId` in file order, are appended to
+// `content`. The refusal stays in `parsed`.
+std::vector<ParsedEntry> letterFileEntries(ParsedFile &parsed, int slot, quint64 letterId,
+                                           const std::function<quint64()> &nextId,
+                                           anon_value::value_TextAnnotated &content);
 
 } // namespace v1_0
 } // namespace spec

@@ -2,7 +2,7 @@
 
 #include "enums_v1_0.h"
 #include "keyeditor.h"
-#include "keyfields_v1_0.h"
+#include "keys_v1_0.h"
 #include "spec_v1_0.h"
 
 namespace spec {
@@ -85,11 +85,8 @@ void appendSectionLines(QByteArray &out, const char *prefix, const QStringList &
 
 QByteArray commentGroupBytes(const SyncFrontend &store, quint64 letterId, quint32 annotationId)
 {
-    KeyEditor prefix(&keyDecl_TextComment);
-    prefix.setUInt(letterIdField, letterId);
-    prefix.setUInt(commentIdField, annotationId);
     QByteArray out;
-    store.forEachWithPrefix(prefix.bytes(), [&](int, const QByteArray &bytes, Value *value) {
+    store.forEachWithPrefix(annotationPrefix(letterId, annotationId), [&](int, const QByteArray &bytes, Value *value) {
         const KeyEditor key(store.metaSpec, bytes);
         const LanguageId language = toLanguageId(key.getUInt(languageField));
         const auto *comment = dynamic_cast<const value_TextMultiline *>(value);
@@ -107,11 +104,9 @@ QByteArray commentGroupBytes(const SyncFrontend &store, quint64 letterId, quint3
 
 QByteArray propertiesFileBytes(const SyncFrontend &store, const KeyDecl *objectDecl, quint64 id, bool withSex)
 {
-    KeyEditor prefix(objectDecl);
-    prefix.setUInt(objectIdField, id);
     const DeclType *propertyEnum = objectDecl->fields[propertyField].type;
     QByteArray out;
-    store.forEachWithPrefix(prefix.bytes(), [&](int, const QByteArray &bytes, Value *value) {
+    store.forEachWithPrefix(idPrefix(objectDecl, id), [&](int, const QByteArray &bytes, Value *value) {
         const KeyEditor key(store.metaSpec, bytes);
         const quint64 property = enumPosition(propertyEnum, key.getUInt(propertyField));
         out += propertyEnum->enumValues[property].id;
@@ -130,10 +125,8 @@ QByteArray propertiesFileBytes(const SyncFrontend &store, const KeyDecl *objectD
 
 QByteArray translationFileBytes(const SyncFrontend &store, quint64 letterId)
 {
-    KeyEditor prefix(&keyDecl_TextTranslation);
-    prefix.setUInt(letterIdField, letterId);
     QByteArray out;
-    store.forEachWithPrefix(prefix.bytes(), [&](int, const QByteArray &bytes, Value *value) {
+    store.forEachWithPrefix(idPrefix(&keyDecl_TextTranslation, letterId), [&](int, const QByteArray &bytes, Value *value) {
         const KeyEditor key(store.metaSpec, bytes);
         const quint64 language = key.getUInt(translationLanguageField);
         if (language == 0)

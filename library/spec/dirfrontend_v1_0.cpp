@@ -6,7 +6,7 @@
 #include "datafilewriters_v1_0.h"
 #include "filesync.h"
 #include "inorderpipeline.h"
-#include "keyfields_v1_0.h"
+#include "keys_v1_0.h"
 #include "lettercommit.h"
 #include "spec_v1_0.h"
 
@@ -29,15 +29,12 @@ namespace v1_0 {
 
 using namespace anon_value;
 
-// What distinguishes the six object categories: where their files live,
-// which keys hold their values, and the words of their messages.
+// What the directory adds to the keys of each object category: where its
+// files live and the words of their messages.
 struct ObjectCategory
 {
     const char *dirName;
-    const KeyDecl *classDecl;
-    const KeyDecl *objectDecl;
-    const DeclType *typeEnum;       // null: no type subdirectories
-    const DeclType *propertyEnum;
+    const ObjectKeys *keys;
     bool hasSex;
     const char *openError;
     const char *noun;               // names the category in messages
@@ -46,32 +43,22 @@ struct ObjectCategory
 
 namespace {
 
-const ObjectCategory persons = {"person", &keyDecl_PersonClass, &keyDecl_PersonObject, nullptr,
-                                &declType_PersonPropertyId, true, "Error opening person file", "person",
-                                "(internal error)"};
-const ObjectCategory locations = {"location", &keyDecl_LocationClass, &keyDecl_LocationObject,
-                                  &declType_LocationType, &declType_LocationPropertyId, false,
-                                  "Error opening location file", "location", "(internal)"};
-const ObjectCategory bibliography = {"bibliography", &keyDecl_BibliographyClass, &keyDecl_BibliographyObject,
-                                     &declType_BibliographyType, &declType_BibliographyPropertyId, false,
-                                     "Error opening bibliography file", "bibliography", "(internal)"};
-const ObjectCategory philComments = {"phil-comment", &keyDecl_PhilCommentClass, &keyDecl_PhilCommentObject,
-                                     nullptr, &declType_CommentPropertyId, false,
-                                     "Error opening philological comment file", "philological comment",
-                                     "(internal error)"};
-const ObjectCategory histComments = {"hist-comment", &keyDecl_HistCommentClass, &keyDecl_HistCommentObject,
-                                     &declType_HistCommentType, &declType_CommentPropertyId, false,
-                                     "Error opening historical comment file", "historical comment",
-                                     "(internal error)"};
-const ObjectCategory intro = {"intro", &keyDecl_IntroClass, &keyDecl_IntroObject, nullptr,
-                              &declType_IntroPropertyId, false, "Error opening intro file", "intro",
-                              "(internal error)"};
+const ObjectCategory persons = {"person", &personKeys, true, "Error opening person file", "person", "(internal error)"};
+const ObjectCategory locations = {"location", &locationKeys, false, "Error opening location file", "location",
+                                  "(internal)"};
+const ObjectCategory bibliography = {"bibliography", &bibliographyKeys, false, "Error opening bibliography file",
+                                     "bibliography", "(internal)"};
+const ObjectCategory philComments = {"phil-comment", &philCommentKeys, false, "Error opening philological comment file",
+                                     "philological comment", "(internal error)"};
+const ObjectCategory histComments = {"hist-comment", &histCommentKeys, false, "Error opening historical comment file",
+                                     "historical comment", "(internal error)"};
+const ObjectCategory intro = {"intro", &introKeys, false, "Error opening intro file", "intro", "(internal error)"};
 
 // Returns the category whose class key is declared by `classDecl`, or null.
 const ObjectCategory *categoryOf(const KeyDecl *classDecl)
 {
     for (const ObjectCategory *category : {&persons, &locations, &bibliography, &philComments, &histComments, &intro}) {
-        if (classDecl == category->classDecl)
+        if (classDecl == category->keys->classDecl)
             return category;
     }
     return nullptr;
@@ -381,26 +368,6 @@ void DirFrontend::parseIn(const QString &path, const std::function<void()> &pars
 
 namespace {
 
-// Returns the number of the book or letter directory `name`, or throws:
-// `invalidError` for a name that is no number, a refusal naming the entries
-// for a number not written the way the store writes it.
-quint64 numberDirectory(const DirectoryListing &siblings, const QString &name, const char *what,
-                        const char *invalidError, const std::function<QString(const QString &)> &shownIn)
-{
-    quint64 number = 0;
-    switch (layout::classifyNumberDirName(name, &number)) {
-    case layout::EntryName::Written:
-        return number;
-    case layout::EntryName::Other: {
-        const QString written = layout::numberDirName(number);
-        failNotWritten(what, shownIn(name), shownIn(written), siblings.contains(written));
-    }
-    case layout::EntryName::Foreign:
-        break;
-    }
-    fail(latin1(invalidError) + QStringLiteral(" (") + shownIn(name) + QLatin1Char(')'));
-}
-
 bool isHidden(const QString &name) { return name.startsWith(QLatin1Char('.')); }
 
 // The names of the store's own files among `listing`.
@@ -415,6 +382,25 @@ QStringList storeFiles(const DirectoryListing &listing)
 }
 
 } // namespace
+
+// A name that is no number is refused with `invalidError`, a number not
+// written the way the store writes it with a refusal naming the entries.
+quint64 DirFrontend::numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
+                                     const char *what, const char *invalidError) const
+{
+    quint64 number = 0;
+    switch (layout::classifyNumberDirName(name, &number)) {
+    case layout::EntryName::Written:
+        return number;
+    case layout::EntryName::Other: {
+        const QString written = layout::numberDirName(number);
+        failNotWritten(what, shown(dirPath + name), shown(dirPath + written), siblings.contains(written));
+    }
+    case layout::EntryName::Foreign:
+        break;
+    }
+    fail(latin1(invalidError) + QStringLiteral(" (") + shown(dirPath + name) + QLatin1Char(')'));
+}
 
 DirectoryListing DirFrontend::listForLoad(const QString &path) const
 {
@@ -434,10 +420,10 @@ void DirFrontend::noteLeftovers(const QDir &d, const DirectoryListing &listing)
 
 void DirFrontend::planObjects(const ObjectCategory &category)
 {
-    const int types = category.typeEnum ? int(category.typeEnum->nEnumValues) : 1;
+    const int types = category.keys->typeEnum ? int(category.keys->typeEnum->nEnumValues) : 1;
     for (int type = 0; type < types; ++type) {
         QDir d;
-        if (!enterForLoad(layout::objectDirPath(category.dirName, category.typeEnum, type), d))
+        if (!enterForLoad(layout::objectDirPath(category.dirName, category.keys->typeEnum, type), d))
             continue;
         const QString dirPath = d.path() + QLatin1Char('/');
         const DirectoryListing listing = listForLoad(d.path());
@@ -458,12 +444,12 @@ void DirFrontend::planObjects(const ObjectCategory &category)
             LoadTask task;
             task.kind = LoadTask::ObjectFile;
             task.category = &category;
-            task.type = category.typeEnum ? type : -1;
+            task.type = category.keys->typeEnum ? type : -1;
             task.name = name;
             LoadFile file;
             file.path = dirPath + entry.name;
             file.openError = category.openError;
-            file.target = {category.objectDecl, category.propertyEnum, category.hasSex, category.noun,
+            file.target = {category.keys->objectDecl, category.keys->propertyEnum, category.hasSex, category.noun,
                            category.internalErrorTag};
             task.files.push_back(std::move(file));
             _plan.push_back(std::move(task));
@@ -508,31 +494,36 @@ void DirFrontend::loadLetters()
         return;
     const QString rootPath = letterRoot.path() + QLatin1Char('/');
     const DirectoryListing books = listForLoad(letterRoot.path());
-    for (const QString &bookName : numberDirectories(rootPath, books)) {
-        const auto shownInRoot = [&](const QString &name) { return shown(rootPath + name); };
-        const quint64 book = numberDirectory(books, bookName, "book", "invalid book: directory is not a valid number",
-                                             shownInRoot);
-        refuseLink(rootPath, books, bookName);
-        const DirectoryListing letters = listForLoad(rootPath + bookName);
-        LoadTask bookTask;
-        bookTask.kind = LoadTask::Book;
-        bookTask.number = book;
-        _plan.push_back(std::move(bookTask));
-        const QString bookPath = rootPath + bookName + QLatin1Char('/');
-        for (const QString &letterName : numberDirectories(bookPath, letters)) {
-            const auto shownInBook = [&](const QString &name) { return shown(bookPath + name); };
-            const quint64 letter = numberDirectory(letters, letterName, "letter",
-                                                   "invalid letter: directory is not a valid number", shownInBook);
-            refuseLink(bookPath, letters, letterName);
-            // Listed and read by a worker: a letter that cannot be listed
-            // fails in its turn, when it is stored.
-            LoadTask letterTask;
-            letterTask.kind = LoadTask::Letter;
-            letterTask.number = letter;
-            letterTask.path = bookPath + letterName;
-            _plan.push_back(std::move(letterTask));
-        }
-    }
+    for (const QString &bookName : numberDirectories(rootPath, books))
+        planBook(rootPath, books, bookName);
+}
+
+void DirFrontend::planBook(const QString &rootPath, const DirectoryListing &books, const QString &bookName)
+{
+    const quint64 book = numberDirectory(rootPath, books, bookName, "book", "invalid book: directory is not a valid number");
+    refuseLink(rootPath, books, bookName);
+    const DirectoryListing letters = listForLoad(rootPath + bookName);
+    LoadTask bookTask;
+    bookTask.kind = LoadTask::Book;
+    bookTask.number = book;
+    _plan.push_back(std::move(bookTask));
+    const QString bookPath = rootPath + bookName + QLatin1Char('/');
+    for (const QString &letterName : numberDirectories(bookPath, letters))
+        planLetter(bookPath, letters, letterName);
+}
+
+// Listed and read by a worker: a letter that cannot be listed fails in its
+// turn, when it is stored.
+void DirFrontend::planLetter(const QString &bookPath, const DirectoryListing &letters, const QString &letterName)
+{
+    const quint64 letter = numberDirectory(bookPath, letters, letterName, "letter",
+                                           "invalid letter: directory is not a valid number");
+    refuseLink(bookPath, letters, letterName);
+    LoadTask letterTask;
+    letterTask.kind = LoadTask::Letter;
+    letterTask.number = letter;
+    letterTask.path = bookPath + letterName;
+    _plan.push_back(std::move(letterTask));
 }
 
 // ---------------------------------------------------------------------------
@@ -566,26 +557,24 @@ void DirFrontend::readLetter(LoadTask &task)
     const QStringList ownFiles = storeFiles(listing);
     if (!ownFiles.isEmpty())
         task.leftovers = LetterCommit::inspect(QDir(task.path), ownFiles);
-    const auto plan = [&](const QString &fileName, const char *openError, DataFileKind kind, int slot) {
-        const QString staged = task.leftovers.stagedByTarget.value(fileName);
-        if (!listing.contains(staged.isEmpty() ? fileName : staged))
-            return;
-        LoadFile file;
-        file.path = task.path + QLatin1Char('/') + (staged.isEmpty() ? fileName : staged);
-        file.openError = openError;
-        file.kind = kind;
-        file.slot = slot;
-        if (slot == metadataSlot)
-            file.target = {&keyDecl_TextMetadata, &declType_TextPropertyId, false, "letter", "(internal error)"};
-        readFile(file);
-        task.files.push_back(std::move(file));
-    };
-    plan(layout::metadataFileName(), "Error opening letter metadata file", DataFileKind::Properties, metadataSlot);
-    plan(layout::translationFileName(), "Error opening letter translation file", DataFileKind::Translation,
-         translationSlot);
-    plan(layout::contentFileName(), "Error opening letter content file", DataFileKind::Content, contentSlot);
-    for (int type = 0; type < int(declType_AnnotatedType.nEnumValues); ++type)
-        plan(layout::annotationFileName(type), "Error opening letter comment file", DataFileKind::Markup, type);
+    for (const LetterFile &letterFile : letterFiles())
+        readLetterFile(task, listing, letterFile);
+}
+
+void DirFrontend::readLetterFile(LoadTask &task, const DirectoryListing &listing, const LetterFile &letterFile)
+{
+    const QString staged = task.leftovers.stagedByTarget.value(letterFile.name);
+    const QString fileName = staged.isEmpty() ? letterFile.name : staged;
+    if (!listing.contains(fileName))
+        return;
+    LoadFile file;
+    file.path = task.path + QLatin1Char('/') + fileName;
+    file.openError = letterFile.openError;
+    file.kind = letterFile.kind;
+    file.slot = letterFile.slot;
+    file.target = letterFile.target;
+    readFile(file);
+    task.files.push_back(std::move(file));
 }
 
 void DirFrontend::storePlanned(LoadTask &task, quint64 &bookId)
@@ -599,9 +588,7 @@ void DirFrontend::storePlanned(LoadTask &task, quint64 &bookId)
     case LoadTask::Book: {
         bookId = acquireId(&declType_ObjectId);
         dirNumbers.insert(bookId, task.number);
-        KeyEditor bookKey(&keyDecl_TextBook);
-        bookKey.setUInt(bookNumberField, task.number);
-        typedValue<value_ObjectRef>(bookKey.bytes(), true)->id = quint32(bookId);
+        typedValue<value_ObjectRef>(bookKey(task.number), true)->id = quint32(bookId);
         return;
     }
     case LoadTask::Letter:
@@ -615,24 +602,19 @@ void DirFrontend::storeObjectFile(LoadTask &task)
     LoadFile &file = task.files.front();
     checkRead(file);
     const ObjectCategory &category = *task.category;
-    KeyEditor classKey(category.classDecl);
-    if (task.type >= 0)
-        classKey.setUInt(classTypeField, quint64(task.type) + 1);
     const quint64 id = acquireId(&declType_ObjectId);
-    classKey.setString(nameField(category.classDecl), task.name);
-    typedValue<value_ObjectRef>(classKey.bytes(), true)->id = quint32(id);
+    typedValue<value_ObjectRef>(classKey(*category.keys, task.type, task.name), true)->id = quint32(id);
     parseIn(file.path, [&] {
-        storeEntries(file.parsed.entries, category.objectDecl, objectIdField, id);
+        setEntryIds(file.parsed.entries, category.keys->objectDecl, objectIdField, id);
+        insertEntries(file.parsed.entries);
         file.parsed.rethrowRefusal();
     });
 }
 
-void DirFrontend::storeEntries(std::vector<ParsedEntry> &entries, const KeyDecl *decl, unsigned idField, quint64 id)
+void DirFrontend::insertEntries(std::vector<ParsedEntry> &entries)
 {
-    for (ParsedEntry &entry : entries) {
-        setKeyId(entry.key, decl, idField, id);
+    for (ParsedEntry &entry : entries)
         insertValue(entry.key, entry.value.release());
-    }
 }
 
 void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
@@ -641,15 +623,10 @@ void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
         fail(fileError("Error reading directory", task.path, RegularFile::reason(task.listError)));
     const quint64 letterId = acquireId(&declType_ObjectId);
     dirNumbers.insert(letterId, task.number);
-    KeyEditor letterKey(&keyDecl_TextLetter);
-    letterKey.setUInt(letterBookIdField, bookId);
-    letterKey.setUInt(letterNumberField, task.number);
-    typedValue<value_ObjectRef>(letterKey.bytes(), true)->id = quint32(letterId);
+    typedValue<value_ObjectRef>(letterKey(bookId, task.number), true)->id = quint32(letterId);
     const QDir letterDir(task.path);
     _letterDirs.insert(letterId, letterDir.absolutePath());
-    KeyEditor contentKey(&keyDecl_TextContent);
-    contentKey.setUInt(letterIdField, letterId);
-    value_TextAnnotated *content = typedValue<value_TextAnnotated>(contentKey.bytes(), true);
+    value_TextAnnotated *content = typedValue<value_TextAnnotated>(contentKey(letterId), true);
     for (LoadFile &file : task.files) {
         checkRead(file);
         parseIn(file.path, [&] { storeLetterFile(file, letterId, content); });
@@ -663,30 +640,10 @@ void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
 // reader's refusal, as reading it section by section did.
 void DirFrontend::storeLetterFile(LoadFile &file, quint64 letterId, value_TextAnnotated *content)
 {
-    ParsedFile &parsed = file.parsed;
-    if (file.slot == metadataSlot) {
-        storeEntries(parsed.entries, &keyDecl_TextMetadata, letterIdField, letterId);
-    } else if (file.slot == translationSlot) {
-        storeEntries(parsed.entries, &keyDecl_TextTranslation, letterIdField, letterId);
-    } else if (file.slot == contentSlot) {
-        content->text += parsed.content;
-    } else {
-        for (ParsedFile::Markup &markup : parsed.annotations) {
-            Annotation annotation;
-            annotation.pbegin = quint32(markup.pbegin);
-            annotation.wbegin = quint32(markup.wbegin);
-            annotation.pend = quint32(markup.pend);
-            annotation.wend = quint32(markup.wend);
-            annotation.punc = quint8(markup.punc);
-            annotation.type = quint8(file.slot + 1);
-            annotation.id = quint32(acquireId(&declType_ObjectId));
-            content->comments.append(annotation);
-            for (ParsedEntry &comment : markup.comments)
-                setKeyId(comment.key, &keyDecl_TextComment, commentIdField, annotation.id);
-            storeEntries(markup.comments, &keyDecl_TextComment, letterIdField, letterId);
-        }
-    }
-    parsed.rethrowRefusal();
+    std::vector<ParsedEntry> entries = letterFileEntries(
+        file.parsed, file.slot, letterId, [this] { return acquireId(&declType_ObjectId); }, *content);
+    insertEntries(entries);
+    file.parsed.rethrowRefusal();
 }
 
 // ---------------------------------------------------------------------------
@@ -700,9 +657,9 @@ void DirFrontend::writeObject(const ObjectCategory &category, int type, const QS
     // An empty name would name the category directory itself.
     if (fileName.isEmpty())
         fail("Error opening object file");
-    const QByteArray bytes = propertiesFileBytes(*this, category.objectDecl, id, category.hasSex);
+    const QByteArray bytes = propertiesFileBytes(*this, category.keys->objectDecl, id, category.hasSex);
     bool create = true;
-    const QDir d = enterCategoryDirs(layout::objectDirPath(category.dirName, category.typeEnum, type), create);
+    const QDir d = enterCategoryDirs(layout::objectDirPath(category.dirName, category.keys->typeEnum, type), create);
     checkUnchanged({{d.filePath(fileName), "Error writing object file"}});
     auto file = std::make_unique<StagedFile>(d, fileName, shown(d.filePath(fileName)));
     if (_batch) {
@@ -774,9 +731,7 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
 {
     if (letterId == 0)
         fail("invalid object id");
-    KeyEditor contentKey(&keyDecl_TextContent);
-    contentKey.setUInt(letterIdField, letterId);
-    auto *content = dynamic_cast<value_TextAnnotated *>(value(contentKey.bytes(), false));
+    auto *content = dynamic_cast<value_TextAnnotated *>(value(contentKey(letterId), false));
     if (!content)
         fail("invalid value type requested");
     for (const Annotation &a : content->comments)
@@ -865,15 +820,15 @@ void DirFrontend::writeValue(const QByteArray &key, const Value *value)
 
 QDir DirFrontend::objectDir(const ObjectCategory &category, const KeyEditor &key, bool &create) const
 {
-    const int type = category.typeEnum
-        ? int(enumPosition(category.typeEnum, key.getUInt(classTypeField)))
+    const int type = category.keys->typeEnum
+        ? int(enumPosition(category.keys->typeEnum, key.getUInt(classTypeField)))
         : -1;
-    return enterCategoryDirs(layout::objectDirPath(category.dirName, category.typeEnum, type), create);
+    return enterCategoryDirs(layout::objectDirPath(category.dirName, category.keys->typeEnum, type), create);
 }
 
 void DirFrontend::removeObjectFile(const ObjectCategory &category, const KeyEditor &key)
 {
-    const QString fileName = layout::objectFileName(key.typedGetString(category.classDecl));
+    const QString fileName = layout::objectFileName(key.typedGetString(category.keys->classDecl));
     if (fileName.isEmpty())
         return;
     bool reached = false;
@@ -942,13 +897,13 @@ bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const 
     if (!category || target.decl() != source.decl())
         return false;
     objectRef(value);
-    const QString sourceName = layout::objectFileName(source.typedGetString(category->classDecl));
+    const QString sourceName = layout::objectFileName(source.typedGetString(category->keys->classDecl));
     bool reached = false;
     const QDir sourceDir = objectDir(*category, source, reached);
     const QString sourcePath = sourceDir.filePath(sourceName);
     if (!reached || sourceName.isEmpty() || RegularFile::inspect(sourcePath, nullptr) != RegularFile::Regular)
         return false;
-    const QString targetName = layout::objectFileName(target.typedGetString(category->classDecl));
+    const QString targetName = layout::objectFileName(target.typedGetString(category->keys->classDecl));
     if (targetName.isEmpty())
         fail("Error opening object file");
     bool create = true;
@@ -973,12 +928,12 @@ bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const 
 
 void DirFrontend::saveObjects(const ObjectCategory &category)
 {
-    forEachWithPrefix(KeyEditor(category.classDecl).bytes(), [&](int, const QByteArray &bytes, Value *value) {
+    forEachWithPrefix(KeyEditor(category.keys->classDecl).bytes(), [&](int, const QByteArray &bytes, Value *value) {
         const KeyEditor key(metaSpec, bytes);
-        const int type = category.typeEnum
-            ? int(enumPosition(category.typeEnum, key.getUInt(classTypeField)))
+        const int type = category.keys->typeEnum
+            ? int(enumPosition(category.keys->typeEnum, key.getUInt(classTypeField)))
             : -1;
-        writeObject(category, type, key.getString(nameField(category.classDecl)), objectRef(value)->id);
+        writeObject(category, type, key.getString(nameField(category.keys->classDecl)), objectRef(value)->id);
     });
 }
 
@@ -986,9 +941,7 @@ void DirFrontend::saveLetters()
 {
     forEachWithPrefix(KeyEditor(&keyDecl_TextBook).bytes(), [&](int, const QByteArray &bookBytes, Value *bookValue) {
         const quint64 book = KeyEditor(metaSpec, bookBytes).getUInt(bookNumberField);
-        KeyEditor letterPrefix(&keyDecl_TextLetter);
-        letterPrefix.setUInt(letterBookIdField, objectRef(bookValue)->id);
-        forEachWithPrefix(letterPrefix.bytes(), [&](int, const QByteArray &bytes, Value *value) {
+        forEachWithPrefix(bookLettersPrefix(objectRef(bookValue)->id), [&](int, const QByteArray &bytes, Value *value) {
             const quint64 letter = KeyEditor(metaSpec, bytes).getUInt(letterNumberField);
             writeLetter(book, letter, objectRef(value)->id);
         });

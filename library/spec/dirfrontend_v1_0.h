@@ -114,7 +114,7 @@ private:
         QString path;
         const char *openError = nullptr;
         DataFileKind kind = DataFileKind::Properties;
-        int slot = 0;                               // a letter file's slot (see below)
+        int slot = 0;                               // a letter file's slot (LetterSlot)
         PropertyTarget target;                      // a properties file's
         RegularFile::Content file;
         ParsedFile parsed;
@@ -135,10 +135,15 @@ private:
         LetterCommit::Leftovers leftovers;          // Letter
         std::exception_ptr failure;                 // Failure
     };
-    // A letter file's slot: its annotated-type position, or one of these.
-    enum { metadataSlot = -3, translationSlot = -2, contentSlot = -1 };
 
     void planObjects(const ObjectCategory &category);
+    // Plan a book directory of the letter root with its letters, and one
+    // letter directory of a book.
+    void planBook(const QString &rootPath, const DirectoryListing &books, const QString &bookName);
+    void planLetter(const QString &bookPath, const DirectoryListing &letters, const QString &letterName);
+    // Returns the number of the book or letter directory `name` in `dirPath`, or throws.
+    quint64 numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
+                            const char *what, const char *invalidError) const;
     std::vector<QString> numberDirectories(const QString &dirPath, const DirectoryListing &listing);
     // Throws when the entry `name` of `parent` is a symbolic link.
     void refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const;
@@ -147,15 +152,16 @@ private:
     // Runs on a worker thread: touches nothing but the task.
     static void readPlanned(LoadTask &task);
     static void readLetter(LoadTask &task);
+    // Plans and reads `letterFile` when the letter's `listing` holds it.
+    static void readLetterFile(LoadTask &task, const DirectoryListing &listing, const LetterFile &letterFile);
     static void readFile(LoadFile &file);
     // `bookId` is the id of the book stored last, which its letters follow.
     void storePlanned(LoadTask &task, quint64 &bookId);
     void storeObjectFile(LoadTask &task);
     void storeLetter(LoadTask &task, quint64 bookId);
     void storeLetterFile(LoadFile &file, quint64 letterId, anon_value::value_TextAnnotated *content);
-    // Hands the values of `entries` to the store, their keys (of `decl`)
-    // given `id` in `idField`.
-    void storeEntries(std::vector<ParsedEntry> &entries, const KeyDecl *decl, unsigned idField, quint64 id);
+    // Hands the values of `entries` to the store under their keys.
+    void insertEntries(std::vector<ParsedEntry> &entries);
     // Keeps the stamp of the file read, or throws what stands in the way of
     // its bytes: not a regular file, or not readable whole.
     void checkRead(const LoadFile &file);

@@ -76,6 +76,9 @@ template <> struct EnumDeclType<AnnotatedType> { static constexpr const DeclType
 // 0 for anything else (exact, case-sensitive).
 quint64 languageIdKeyValue(const QString &id);
 
+// Returns the number a key field holds for `language`.
+constexpr quint64 languageKeyValue(LanguageId language) { return quint64(language) + 1; }
+
 // Returns the language stored as `keyValue`. Throws SpecException for 0 and
 // for numbers above 2.
 LanguageId toLanguageId(quint64 keyValue);

@@ -99,17 +99,21 @@ inline QString describeValue(const spec::Value *value)
     return parts.join(QLatin1Char(' '));
 }
 
-// One line per entry: the declaration, the fields after the key-type, the value.
+// One entry as a line: the declaration, the fields after the key-type, the value.
+inline QString describeEntry(const QByteArray &bytes, const spec::Value *value)
+{
+    const KeyEditor key(&metaSpec, bytes);
+    QStringList fields{key.typeName()};
+    for (unsigned i = 1; i < key.setFieldCount(); ++i)
+        fields << key.fieldText(i, false);
+    return fields.join(QLatin1Char(' ')) + QStringLiteral(" = ") + describeValue(value);
+}
+
+// One line per entry, in key order.
 inline QStringList describeStore(const SyncFrontend &store)
 {
     QStringList lines;
-    store.forEach([&](QByteArray bytes, spec::Value *value) {
-        const KeyEditor key(store.metaSpec, bytes);
-        QStringList fields{key.typeName()};
-        for (unsigned i = 1; i < key.setFieldCount(); ++i)
-            fields << key.fieldText(i, false);
-        lines << fields.join(QLatin1Char(' ')) + QStringLiteral(" = ") + describeValue(value);
-    });
+    store.forEach([&](QByteArray bytes, spec::Value *value) { lines << describeEntry(bytes, value); });
     return lines;
 }
 

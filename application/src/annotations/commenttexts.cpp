@@ -2,6 +2,7 @@
 
 #include "frontend.h"
 #include "keyeditor.h"
+#include "keys_v1_0.h"
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
@@ -17,14 +18,9 @@ const spec::ValueType *commentValueType(int category)
 QByteArray commentKey(const QByteArray &metadataKey, quint32 id)
 {
     const KeyEditor metadata(&spec::v1_0::metaSpec, metadataKey);
-    const quint64 letterId = metadata.typedGetUInt(&spec::v1_0::keyDecl_TextMetadata, 1);
-    const quint64 language = metadata.typedGetUInt(&spec::v1_0::keyDecl_TextMetadata, 3);
-    KeyEditor comment(&spec::v1_0::metaSpec, QByteArray());
-    comment.setDecl(&spec::v1_0::keyDecl_TextComment, false);
-    comment.typedSetUInt(&spec::v1_0::keyDecl_TextComment, 1, letterId);
-    comment.typedSetUInt(&spec::v1_0::keyDecl_TextComment, 2, id);
-    comment.typedSetUInt(&spec::v1_0::keyDecl_TextComment, 3, language);
-    return comment.bytes();
+    const quint64 letterId = metadata.typedGetUInt(&spec::v1_0::keyDecl_TextMetadata, spec::v1_0::objectIdField);
+    const quint64 language = metadata.typedGetUInt(&spec::v1_0::keyDecl_TextMetadata, spec::v1_0::languageField);
+    return spec::v1_0::commentKey(letterId, id, language);
 }
 
 QString commentText(SyncFrontend *store, const QByteArray &key)

@@ -9,6 +9,7 @@
 #include "exceptionguard.h"
 #include "formerrors.h"
 #include "keyeditor.h"
+#include "keys_v1_0.h"
 #include "metadataeditform.h"
 #include "propertyrowsarea.h"
 #include "savestateindicator.h"
@@ -33,19 +34,7 @@ namespace {
 // The declarations whose forms are lists of property rows.
 bool isObjectDecl(const spec::KeyDecl *decl)
 {
-    using namespace spec::v1_0;
-    for (const spec::KeyDecl *object : {&keyDecl_PersonObject, &keyDecl_LocationObject, &keyDecl_BibliographyObject,
-                                        &keyDecl_PhilCommentObject, &keyDecl_HistCommentObject, &keyDecl_IntroObject}) {
-        if (decl == object)
-            return true;
-    }
-    return false;
-}
-
-// The language as key fields hold it: 1 "en", 2 "de".
-quint64 languageField(curspec::LanguageId language)
-{
-    return quint64(language) + 1;
+    return spec::v1_0::categoryOfObject(decl) != nullptr;
 }
 
 } // namespace
@@ -57,11 +46,8 @@ EditForm::EditForm(EditorContext *context, DataItem *dataItem, curspec::Language
     new QVBoxLayout(this);
     const spec::KeyDecl *decl = dataItem->objectDecl;
     if (isObjectDecl(decl)) {
-        KeyEditor objectKey(context->frontend->metaSpec, QByteArray());
-        objectKey.setDecl(decl, false);
-        objectKey.setUInt(1, dataItem->id);
-        objectKey.setUInt(3, languageField(language));
-        buildObjectForm(objectKey);
+        const QByteArray key = spec::v1_0::propertyKey(decl, dataItem->id, 0, spec::v1_0::languageKeyValue(language));
+        buildObjectForm(KeyEditor(context->frontend->metaSpec, key));
     } else if (decl == &spec::v1_0::keyDecl_TextLetter) {
         buildLetterForm();
     }
@@ -80,10 +66,7 @@ void EditForm::buildObjectForm(const KeyEditor &objectKey)
 void EditForm::buildLetterForm()
 {
     SyncFrontend *frontend = context->frontend;
-    KeyEditor key(frontend->metaSpec, QByteArray());
-    key.setDecl(&spec::v1_0::keyDecl_TextContent, false);
-    key.setUInt(1, dataItem->id);
-    const QByteArray contentKey = key.bytes();
+    const QByteArray contentKey = spec::v1_0::contentKey(dataItem->id);
     auto *content = frontend->typedValue<value_TextAnnotated>(contentKey, false);
     if (!content)
         return;
@@ -97,16 +80,12 @@ void EditForm::buildLetterForm()
         "QTabBar::tab { font-size: 13px; height: 170%; width: 30px;} QTabBar::tab:selected { font-weight: bold; }"));
     splitter->addWidget(categoryTabs);
 
-    key.setDecl(&spec::v1_0::keyDecl_TextTranslation, false);
-    key.setUInt(2, languageField(language));
-    key.setUInt(1, dataItem->id);
-    translationForm = new TranslationEditForm(context, key.bytes(), this);
+    const quint64 languageValue = spec::v1_0::languageKeyValue(language);
+    translationForm = new TranslationEditForm(context, spec::v1_0::translationKey(dataItem->id, languageValue), this);
     categoryTabs->addTab(translationForm, QStringLiteral("Translation"));
 
-    key.setDecl(&spec::v1_0::keyDecl_TextMetadata, false);
-    key.setUInt(3, languageField(language));
-    key.setUInt(1, dataItem->id);
-    const QByteArray metadataKey = key.bytes();
+    const QByteArray metadataKey =
+        spec::v1_0::propertyKey(&spec::v1_0::keyDecl_TextMetadata, dataItem->id, 0, languageValue);
     metadataForm = new MetadataEditForm(context, metadataKey, this);
     categoryTabs->addTab(metadataForm, QStringLiteral("Metadata"));
 

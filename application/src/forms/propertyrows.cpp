@@ -1,6 +1,6 @@
 #include "propertyrows.h"
 
-#include "keyfields_v1_0.h"
+#include "keys_v1_0.h"
 #include "spec_v1_0.h"
 
 namespace {

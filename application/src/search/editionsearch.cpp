@@ -7,6 +7,7 @@
 #include "enumlabels.h"
 #include "histrootitem.h"
 #include "keyeditor.h"
+#include "keys_v1_0.h"
 #include "letteritem.h"
 #include "locationrootitem.h"
 #include "personrootitem.h"
@@ -30,25 +31,29 @@ namespace {
 using namespace spec::v1_0;
 using namespace spec::v1_0::anon_value;
 
-// Where fields 2 and 3 of a complete key of one declaration stand, so that
-// a walk over a range of keys reads them straight from the bytes.
+// A comment key holds its annotation where a property key holds its property.
+static_assert(commentIdField == propertyField, "one layout reads both");
+
+// Where the second field (the property or annotation) and the language of a
+// complete key of one declaration stand, so that a walk over a range of keys
+// reads them straight from the bytes.
 struct KeyLayout
 {
     explicit KeyLayout(const spec::KeyDecl *decl)
     {
         KeyEditor key(&metaSpec, QByteArray());
         key.setDecl(decl, false);
-        for (unsigned field = 1; field <= 3; ++field)
+        for (unsigned field : {objectIdField, propertyField, languageField})
             key.typedSetUInt(decl, field, 1);
         size = key.size();
-        secondOffset = key.fragmentOffset(2);
-        secondType = key.fieldType(2);
-        thirdOffset = key.fragmentOffset(3);
-        thirdType = key.fieldType(3);
+        secondOffset = key.fragmentOffset(propertyField);
+        secondType = key.fieldType(propertyField);
+        thirdOffset = key.fragmentOffset(languageField);
+        thirdType = key.fieldType(languageField);
     }
 
-    // Returns the language id (0 "en", 1 "de") in field 3 of `key`, a key
-    // of this size, or -1 for none or another.
+    // Returns the language id (0 "en", 1 "de") in the language field of
+    // `key`, a key of this size, or -1 for none or another.
     int language(const QByteArray &key) const
     {
         const quint64 stored = KeyEditor::getInteger(key, thirdOffset, thirdType);
@@ -73,21 +78,21 @@ struct SearchedProperty
 };
 
 // The searched properties of the objects of one declaration, in enumeration
-// order, with the declaration of their keys (field 1 the object's id,
-// field 2 the property, field 3 the language). Properties of any other value
+// order, with the declaration of their keys (the object's id, the property,
+// the language). Properties of any other value
 // class (a person's sex) are left out: they never give a hit.
 struct PropertyTable
 {
     explicit PropertyTable(const spec::KeyDecl *keyDecl)
         : keyDecl(keyDecl), layout(keyDecl)
     {
-        const spec::DeclType *propertyType = keyDecl->fields[2].type;
+        const spec::DeclType *propertyType = keyDecl->fields[propertyField].type;
         KeyEditor key(&metaSpec, QByteArray());
         key.setDecl(keyDecl, false);
-        key.typedSetUInt(keyDecl, 1, 0);
+        key.typedSetUInt(keyDecl, objectIdField, 0);
         for (quint64 position = 0; position < propertyType->nEnumValues; ++position) {
-            key.typedSetUInt(keyDecl, 2, position + 1);
-            key.typedSetUInt(keyDecl, 3, LanguageId_en + 1);
+            key.typedSetUInt(keyDecl, propertyField, position + 1);
+            key.typedSetUInt(keyDecl, languageField, languageKeyValue(LanguageId_en));
             const spec::ValueType *valueType = key.valueType();
             if (isSearchedValueType(valueType))
                 properties.append({position, valueType, enumLabel(propertyType, int(position)) + QLatin1Char(':')});
@@ -180,8 +185,8 @@ struct SearchedObject
     const DataItem *data;
 };
 
-// Where field 1 (an object's or a letter's id) stands in the keys of one
-// declaration, and the prefix all of them share.
+// Where the id field (an object's or a letter's id) stands in the keys of
+// one declaration, and the prefix all of them share.
 struct IdField
 {
     explicit IdField(const spec::KeyDecl *decl)
@@ -189,21 +194,21 @@ struct IdField
     {
         KeyEditor key(&metaSpec, QByteArray());
         key.setDecl(decl, false);
-        key.typedSetUInt(decl, 1, 0);
-        offset = key.fragmentOffset(1);
-        type = key.fieldType(1);
+        key.typedSetUInt(decl, objectIdField, 0);
+        offset = key.fragmentOffset(objectIdField);
+        type = key.fieldType(objectIdField);
         keySize = key.size();
     }
 
     QByteArray declPrefix;
     unsigned offset = 0;
     const spec::DeclType *type = nullptr;
-    // The size of a key holding only field 1.
+    // The size of a key holding only the id field.
     int keySize = 0;
 };
 
 // Calls `visit(slot, key, value)` for every key of `decl` in `store` whose
-// field 1 holds the id of `objects[slot]`, in key order, which is the order
+// id field holds the id of `objects[slot]`, in key order, which is the order
 // of the ids. One walk over the declaration's keys serves every object,
 // without a look-up per object.
 // REQUIRES: `idOrder` lists indexes into `objects` in ascending order of their
@@ -237,9 +242,8 @@ struct CommentText
 class EditionSearch
 {
 public:
-    EditionSearch(const EditorContext &context, const SearchQuery &query)
-        : store(context.frontend), matcher(query.text, query.caseSensitivity, query.regularExpression),
-          languages(query.languages)
+    EditionSearch(const EditorContext &context, const SearchQuery &query, const TextMatcher &matcher)
+        : store(context.frontend), matcher(matcher), languages(query.languages)
     {
     }
 
@@ -421,10 +425,10 @@ private:
             return;
         KeyEditor key(&metaSpec, QByteArray());
         key.setDecl(decl, false);
-        key.typedSetUInt(decl, 1, 1);
-        key.typedSetUInt(decl, 2, 1);
+        key.typedSetUInt(decl, objectIdField, 1);
+        key.typedSetUInt(decl, propertyField, 1);
         for (int language : languages)
-            key.typedSetUInt(decl, 3, quint64(language) + 1);
+            key.typedSetUInt(decl, languageField, languageKeyValue(LanguageId(language)));
         languagesChecked = true;
     }
 
@@ -448,7 +452,7 @@ private:
     }
 
     SyncFrontend *store;
-    const TextMatcher matcher;
+    const TextMatcher &matcher;
     const QVector<int> &languages;
     bool languagesChecked = false;
     // The hits of the category being searched, in the order of the ids.
@@ -460,6 +464,11 @@ private:
 } // namespace
 
 QVector<SearchHit> searchEdition(const EditorContext &context, const SearchQuery &query)
+{
+    return searchEdition(context, query, TextMatcher(query.text, query.caseSensitivity, query.regularExpression));
+}
+
+QVector<SearchHit> searchEdition(const EditorContext &context, const SearchQuery &query, const TextMatcher &matcher)
 {
     // In found order: each category with the root of its objects and their depth below it.
     const struct
@@ -474,7 +483,7 @@ QVector<SearchHit> searchEdition(const EditorContext &context, const SearchQuery
                  {SearchHistComments, context.histRoot, 2},
                  {SearchTextsMetadata, context.textRoot, 2},
                  {SearchTextsAnnotations, context.textRoot, 2}};
-    EditionSearch search(context, query);
+    EditionSearch search(context, query, matcher);
     for (const auto &walk : walks) {
         if (query.categories & walk.category)
             search.searchCategory(walk.root, walk.depth, walk.category);

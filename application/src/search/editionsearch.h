@@ -16,6 +16,7 @@
 #include <QVector>
 
 struct EditorContext;
+class TextMatcher;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -72,6 +73,10 @@ Q_DECLARE_TYPEINFO(SearchHit, Q_MOVABLE_TYPE);
 // for a language other than 0 and 1.
 // REQUIRES: the context's store and tree are set; a root not set is passed over.
 QVector<SearchHit> searchEdition(const EditorContext &context, const SearchQuery &query);
+// The same with `matcher`, made from the query's text and options, which a
+// caller that has checked it already passes on instead of compiling the
+// pattern again.
+QVector<SearchHit> searchEdition(const EditorContext &context, const SearchQuery &query, const TextMatcher &matcher);
 
 // Returns the tree item of the object with dynamic id `id` declared by
 // `objectDecl`, or null iff the tree holds none (the object was deleted).

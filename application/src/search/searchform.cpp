@@ -106,7 +106,8 @@ SearchQuery SearchForm::query() const
 void SearchForm::search()
 {
     const SearchQuery current = query();
-    if (!TextMatcher(current.text, current.caseSensitivity, current.regularExpression).isValid()) {
+    const TextMatcher matcher(current.text, current.caseSensitivity, current.regularExpression);
+    if (!matcher.isValid()) {
         statusBar->showMessage(QStringLiteral("Invalid Regular Expression!"));
         return;
     }
@@ -114,7 +115,7 @@ void SearchForm::search()
     statusBar->repaint();
     clearTable();
     QVector<SearchHit> hits;
-    const bool searched = runReportingExceptions([&] { hits = searchEdition(*context, current); },
+    const bool searched = runReportingExceptions([&] { hits = searchEdition(*context, current, matcher); },
                                                  [&](const QString &message) {
                                                      statusBar->showMessage(QStringLiteral("Search failed: ") + message);
                                                  });

@@ -4,7 +4,7 @@
 #include "editorcontext.h"
 #include "iconcache.h"
 #include "keyeditor.h"
-#include "keyfields_v1_0.h"
+#include "keys_v1_0.h"
 #include "letteritem.h"
 #include "letterinitdialog.h"
 #include "storewalk.h"

@@ -5,7 +5,7 @@
 #include "editorcontext.h"
 #include "iconcache.h"
 #include "keyeditor.h"
-#include "keyfields_v1_0.h"
+#include "keys_v1_0.h"
 #include "spec_v1_0.h"
 #include "treeediting.h"
 

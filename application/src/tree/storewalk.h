@@ -6,6 +6,7 @@
 
 #include "enums_v1_0.h"
 #include "keyeditor.h"
+#include "keys_v1_0.h"
 #include "spec_v1_0.h"
 
 #include <QByteArray>
@@ -18,13 +19,13 @@ class BaseItem;
 // Returns the prefix that selects every key of `decl` (its key-type byte).
 QByteArray declPrefix(const spec::KeyDecl *decl);
 
-// Returns the prefix of the keys of `decl` whose type field (field 1) holds `type`.
+// Returns the prefix of the keys of `decl` whose type field holds `type`.
 template <typename E>
 QByteArray typedPrefix(const spec::KeyDecl *decl, E type)
 {
     KeyEditor prefix(&spec::v1_0::metaSpec, QByteArray());
     prefix.setDecl(decl, false);
-    prefix.typedSetEnum(decl, 1, type);
+    prefix.typedSetEnum(decl, spec::v1_0::classTypeField, type);
     return prefix.bytes();
 }
 

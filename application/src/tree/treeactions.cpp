@@ -2,7 +2,7 @@
 
 #include "frontend.h"
 #include "keyeditor.h"
-#include "keyfields_v1_0.h"
+#include "keys_v1_0.h"
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
@@ -11,13 +11,6 @@ namespace treeactions {
 namespace {
 
 using namespace spec::v1_0;
-
-KeyEditor emptyKey(const spec::KeyDecl *decl)
-{
-    KeyEditor key(&metaSpec, QByteArray());
-    key.setDecl(decl, false);
-    return key;
-}
 
 // Stores a fresh object reference under `key` without committing it.
 // Returns the new id, 0 when the counter gave none (nothing stored then).
@@ -51,20 +44,9 @@ QByteArray classKey(const QByteArray &base, const spec::KeyDecl *classDecl, cons
     return key.bytes();
 }
 
-QByteArray bookKey(quint32 number)
-{
-    KeyEditor key = emptyKey(&keyDecl_TextBook);
-    key.typedSetUInt(&keyDecl_TextBook, bookNumberField, number);
-    return key.bytes();
-}
+QByteArray bookKey(quint32 number) { return spec::v1_0::bookKey(number); }
 
-QByteArray letterKey(quint64 bookId, quint32 number)
-{
-    KeyEditor key = emptyKey(&keyDecl_TextLetter);
-    key.typedSetUInt(&keyDecl_TextLetter, letterNumberField, number);
-    key.typedSetUInt(&keyDecl_TextLetter, letterBookIdField, bookId);
-    return key.bytes();
-}
+QByteArray letterKey(quint64 bookId, quint32 number) { return spec::v1_0::letterKey(bookId, number); }
 
 quint64 addReference(SyncFrontend &store, const QByteArray &key)
 {
@@ -79,10 +61,9 @@ quint64 addLetter(SyncFrontend &store, const QByteArray &key, const QStringList 
     const quint64 id = storeReference(store, key);
     if (id == 0)
         return 0;
-    KeyEditor content = emptyKey(&keyDecl_TextContent);
-    content.typedSetUInt(&keyDecl_TextContent, letterIdField, id);
-    store.typedValue<anon_value::value_TextAnnotated>(content.bytes(), true)->text = lines;
-    commitOrForget(store, key, {key, content.bytes()});
+    const QByteArray content = contentKey(id);
+    store.typedValue<anon_value::value_TextAnnotated>(content, true)->text = lines;
+    commitOrForget(store, key, {key, content});
     return id;
 }
 

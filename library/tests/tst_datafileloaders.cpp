@@ -1,0 +1,190 @@
+#include "datafileloaders_v1_0.h"
+#include "datafilewriters_v1_0.h"
+#include "editionfixture.h"
+#include "keyeditor.h"
+#include "keys_v1_0.h"
+#include "memoryfrontend.h"
+#include "spec_v1_0.h"
+
+#include <QtTest>
+
+using namespace spec::v1_0;
+using namespace spec::v1_0::anon_value;
+
+// Each file kind written from a store and loaded back must give the entries
+// it was written from, without a directory in between.
+class tst_DataFileLoaders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+};
+
+namespace {
+
+const quint64 objectId = 7;
+const quint32 firstAnnotationId = 101;
+
+// Where the properties file of an object of `category` goes; only a
+// person's has a sex.
+PropertyTarget objectTarget(const ObjectKeys &category)
+{
+    return {category.objectDecl, category.propertyEnum, &category == &personKeys, "object", "(internal error)"};
+}
+
+// Gives the value a text (or a sex) that tells it from every other value.
+void fillValue(spec::Value *value, const QString &tag)
+{
+    const spec::ValueType *type = value->valueType();
+    if (type == &valueType_TextLine)
+        static_cast<value_TextLine *>(value)->text = QStringLiteral("line of ") + tag;
+    else if (type == &valueType_TextMultiline)
+        static_cast<value_TextMultiline *>(value)->text = QStringList{QStringLiteral("first of ") + tag, QStringLiteral("Zweite – ") + tag};
+    else if (type == &valueType_PersonSex)
+        static_cast<value_PersonSex *>(value)->sex = 2;
+}
+
+// Every property of the object `objectId` in English, every other one in
+// German too, and the first also without a language.
+void fillProperties(MemoryFrontend &store, const spec::KeyDecl *objectDecl)
+{
+    const spec::DeclType *propertyEnum = objectDecl->fields[propertyField].type;
+    for (quint64 position = 0; position < propertyEnum->nEnumValues; ++position) {
+        for (quint64 language : {quint64(0), quint64(1), quint64(2)}) {
+            if ((language == 0 && position > 0) || (language == 2 && position % 2 == 1))
+                continue;
+            const QByteArray key = propertyKey(objectDecl, objectId, position + 1, language);
+            fillValue(store.value(key, true), QStringLiteral("%1/%2").arg(position).arg(language));
+        }
+    }
+}
+
+value_TextAnnotated *content(MemoryFrontend &store)
+{
+    return store.typedValue<value_TextAnnotated>(contentKey(objectId), true);
+}
+
+void fillTranslation(MemoryFrontend &store)
+{
+    for (quint64 language : {1, 2}) {
+        fillValue(store.value(translationKey(objectId, language), true), QStringLiteral("translation %1").arg(language));
+    }
+}
+
+// Two annotations of record type `type`, one commented in both languages,
+// one in German only.
+void fillAnnotations(MemoryFrontend &store, quint8 type)
+{
+    value_TextAnnotated *text = content(store);
+    for (quint32 index = 0; index < 2; ++index) {
+        Annotation annotation;
+        annotation.pbegin = 1 + index;
+        annotation.wbegin = 2;
+        annotation.pend = 3 + index;
+        annotation.wend = 4;
+        annotation.punc = quint8(index == 0 ? OptionPunc_exclude : OptionPunc_include);
+        annotation.type = type;
+        annotation.id = firstAnnotationId + index;
+        text->comments.append(annotation);
+        for (quint64 language = 1 + index; language <= 2; ++language) {
+            fillValue(store.value(commentKey(objectId, annotation.id, language), true),
+                      QStringLiteral("comment %1/%2").arg(annotation.id).arg(language));
+        }
+    }
+}
+
+// Fills `store` with what the letter file `file` holds and returns its bytes.
+QByteArray writeLetterFile(MemoryFrontend &store, const LetterFile &file)
+{
+    switch (file.slot) {
+    case metadataSlot:
+        fillProperties(store, &keyDecl_TextMetadata);
+        return propertiesFileBytes(store, &keyDecl_TextMetadata, objectId, false);
+    case translationSlot:
+        fillTranslation(store);
+        return translationFileBytes(store, objectId);
+    case contentSlot:
+        content(store)->text = QStringList{QStringLiteral("Erste Zeile"), QString(), QStringLiteral("third line")};
+        return contentFileBytes(content(store)->text);
+    default:
+        fillAnnotations(store, quint8(file.slot + 1));
+        return annotationFileBytes(store, objectId, content(store)->comments, file.slot + 1);
+    }
+}
+
+// The entries and the content a load made, one line each in key order, as
+// editionfixture::describeStore describes a store.
+QStringList describeLoaded(const std::vector<ParsedEntry> &entries, const value_TextAnnotated &loadedContent)
+{
+    QMap<QByteArray, QString> lines;
+    for (const ParsedEntry &entry : entries) {
+        if (lines.contains(entry.key))
+            return {QStringLiteral("two entries under one key: ") + editionfixture::describeEntry(entry.key, entry.value.get())};
+        lines.insert(entry.key, editionfixture::describeEntry(entry.key, entry.value.get()));
+    }
+    if (!loadedContent.text.isEmpty() || !loadedContent.comments.isEmpty()) {
+        lines.insert(contentKey(objectId), editionfixture::describeEntry(contentKey(objectId), &loadedContent));
+    }
+    return lines.values();
+}
+
+} // namespace
+
+void tst_DataFileLoaders::roundTrip_data()
+{
+    QTest::addColumn<int>("category");     // into objectCategories, or -1 for a letter file
+    QTest::addColumn<int>("letterFile");   // into letterFiles()
+
+    for (int category = 0; category < int(objectCategories.size()); ++category) {
+        const QString name = KeyEditor(objectCategories[size_t(category)]->objectDecl).typeName();
+        QTest::newRow(qPrintable(name)) << category << -1;
+    }
+    for (int index = 0; index < int(letterFiles().size()); ++index)
+        QTest::newRow(qPrintable(QStringLiteral("letter ") + letterFiles()[size_t(index)].name)) << -1 << index;
+}
+
+void tst_DataFileLoaders::roundTrip()
+{
+    QFETCH(int, category);
+    QFETCH(int, letterFile);
+
+    MemoryFrontend source(&metaSpec);
+    QByteArray bytes;
+    DataFileKind kind = DataFileKind::Properties;
+    PropertyTarget target;
+    if (category >= 0) {
+        target = objectTarget(*objectCategories[size_t(category)]);
+        fillProperties(source, target.objectDecl);
+        bytes = propertiesFileBytes(source, target.objectDecl, objectId, target.withSex);
+    } else {
+        const LetterFile &file = letterFiles()[size_t(letterFile)];
+        kind = file.kind;
+        target = file.target;
+        bytes = writeLetterFile(source, file);
+    }
+    QVERIFY2(!bytes.isEmpty(), "nothing was written, so nothing would be compared");
+
+    ParsedFile parsed = parseDataFile(kind, bytes, target);
+    QVERIFY2(!parsed.refusal, qPrintable(QStringLiteral("the loader refused what the writer wrote:\n")
+                                         + QString::fromUtf8(bytes)));
+    value_TextAnnotated loadedContent;
+    std::vector<ParsedEntry> entries;
+    if (category >= 0) {
+        setEntryIds(parsed.entries, target.objectDecl, objectIdField, objectId);
+        entries = std::move(parsed.entries);
+    } else {
+        quint64 nextId = firstAnnotationId;
+        entries = letterFileEntries(parsed, letterFiles()[size_t(letterFile)].slot, objectId,
+                                    [&nextId] { return nextId++; }, loadedContent);
+    }
+    const QStringList loaded = describeLoaded(entries, loadedContent);
+    const QStringList written = editionfixture::describeStore(source);
+    QVERIFY2(loaded == written, qPrintable(QStringLiteral("loaded:\n  %1\nwritten from:\n  %2")
+                                               .arg(loaded.join(QStringLiteral("\n  ")),
+                                                    written.join(QStringLiteral("\n  ")))));
+}
+
+QTEST_GUILESS_MAIN(tst_DataFileLoaders)
+#include "tst_datafileloaders.moc"
