@@ -2,18 +2,18 @@
 // few values holding "quokka": which values a query finds and in which
 // order, what an empty search text lists, that nothing is created, the
 // annotation records it passes over, and the matcher on its own.
-#include "centralwidget.h"
-#include "dataitem.h"
 #include "dirfrontend_v1_0.h"
-#include "editionsearch.h"
 #include "exception.h"
 #include "keyeditor.h"
-#include "letteritem.h"
 #include "modaldriver.h"
+#include "search/editionsearch.h"
+#include "search/textmatcher.h"
 #include "searchfixture.h"
+#include "shell/centralwidget.h"
 #include "testenvironment.h"
-#include "textmatcher.h"
-#include "textrootitem.h"
+#include "tree/dataitem.h"
+#include "tree/letteritem.h"
+#include "tree/textrootitem.h"
 #include "values_v1_0.h"
 
 #include <QTest>

@@ -2,18 +2,18 @@
 // the sample edition: what they store of typed, pasted and enlarged text,
 // name completion with the one shared completer, the enlarge window,
 // wrapping and zooming.
-#include "centralwidget.h"
-#include "dataitem.h"
 #include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "enlargedialog.h"
+#include "edition/editorcontext.h"
+#include "edition/savestateindicator.h"
 #include "formfixture.h"
-#include "lineedit.h"
+#include "forms/editform.h"
+#include "forms/enlargedialog.h"
+#include "forms/lineedit.h"
+#include "forms/textedit.h"
 #include "modaldriver.h"
-#include "savestateindicator.h"
+#include "shell/centralwidget.h"
 #include "spec_v1_0.h"
-#include "textedit.h"
+#include "tree/dataitem.h"
 #include "values_v1_0.h"
 
 #include <QAbstractItemView>

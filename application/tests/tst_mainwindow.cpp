@@ -2,18 +2,18 @@
 // opening and closing directories, and the close path that commits forms
 // and asks before it drops edits that could not be saved.
 #include "base32.h"
-#include "centralwidget.h"
-#include "dataitem.h"
 #include "dirfrontend_v1_0.h"
-#include "directorychooser.h"
-#include "editform.h"
 #include "fakeform.h"
 #include "filesync.h"
 #include "formfixture.h"
-#include "lineedit.h"
-#include "mainwindow.h"
+#include "forms/editform.h"
+#include "forms/lineedit.h"
 #include "modaldriver.h"
+#include "shell/centralwidget.h"
+#include "shell/directorychooser.h"
+#include "shell/mainwindow.h"
 #include "testenvironment.h"
+#include "tree/dataitem.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,18 +2,18 @@
 // holding "quokka": its form, the "All" box, the table it fills (found
 // order, sorting by a column, rows kept whole), its status texts, the
 // double click that opens a hit's form, and rows whose object is gone.
-#include "centralwidget.h"
-#include "checkboxwithid.h"
-#include "committableform.h"
-#include "dataitem.h"
 #include "dirfrontend_v1_0.h"
-#include "editionsearch.h"
+#include "edition/committableform.h"
 #include "modaldriver.h"
-#include "personrootitem.h"
+#include "search/checkboxwithid.h"
+#include "search/editionsearch.h"
+#include "search/searchform.h"
+#include "search/searchresultitem.h"
 #include "searchfixture.h"
-#include "searchform.h"
-#include "searchresultitem.h"
+#include "shell/centralwidget.h"
 #include "testenvironment.h"
+#include "tree/dataitem.h"
+#include "tree/personrootitem.h"
 #include "values_v1_0.h"
 
 #include <QCheckBox>

@@ -15,7 +15,7 @@
 // the slider from two.
 #pragma once
 
-#include "categoryannotations.h"
+#include "annotations/categoryannotations.h"
 
 #include <QByteArray>
 #include <QTextCharFormat>

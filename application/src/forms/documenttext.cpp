@@ -1,4 +1,4 @@
-#include "documenttext.h"
+#include "forms/documenttext.h"
 
 #include <QTextDocument>
 

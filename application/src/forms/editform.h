@@ -11,7 +11,7 @@
 // saves nothing; whoever must save calls commitChanges first.
 #pragma once
 
-#include "committableform.h"
+#include "edition/committableform.h"
 #include "enums_v1_0.h"
 
 #include <QByteArray>

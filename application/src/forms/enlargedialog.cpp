@@ -1,8 +1,8 @@
-#include "enlargedialog.h"
+#include "forms/enlargedialog.h"
 
-#include "documenttext.h"
+#include "forms/documenttext.h"
+#include "forms/longwordwrap.h"
 #include "keyeditor.h"
-#include "longwordwrap.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>

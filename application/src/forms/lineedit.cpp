@@ -1,12 +1,12 @@
-#include "lineedit.h"
+#include "forms/lineedit.h"
 
 #include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "enlargedialog.h"
-#include "exceptionguard.h"
-#include "formerrors.h"
-#include "namecompletion.h"
+#include "edition/editorcontext.h"
+#include "edition/exceptionguard.h"
+#include "edition/formerrors.h"
+#include "forms/editform.h"
+#include "forms/enlargedialog.h"
+#include "forms/namecompletion.h"
 #include "values_v1_0.h"
 
 #include <QCompleter>

@@ -1,4 +1,4 @@
-#include "longwordwrap.h"
+#include "forms/longwordwrap.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

@@ -1,4 +1,4 @@
-#include "namecompletion.h"
+#include "forms/namecompletion.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -1,10 +1,10 @@
-#include "optionedit.h"
+#include "forms/optionedit.h"
 
 #include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "exceptionguard.h"
-#include "formerrors.h"
+#include "edition/editorcontext.h"
+#include "edition/exceptionguard.h"
+#include "edition/formerrors.h"
+#include "forms/editform.h"
 #include "values_v1_0.h"
 
 #include <QCheckBox>

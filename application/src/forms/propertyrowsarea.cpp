@@ -1,12 +1,12 @@
-#include "propertyrowsarea.h"
+#include "forms/propertyrowsarea.h"
 
 #include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "iconcache.h"
-#include "lineedit.h"
-#include "optionedit.h"
-#include "propertyrows.h"
-#include "textedit.h"
+#include "edition/editorcontext.h"
+#include "edition/iconcache.h"
+#include "forms/lineedit.h"
+#include "forms/optionedit.h"
+#include "forms/propertyrows.h"
+#include "forms/textedit.h"
 #include "values_v1_0.h"
 
 #include <QFormLayout>

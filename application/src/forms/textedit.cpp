@@ -1,15 +1,15 @@
-#include "textedit.h"
+#include "forms/textedit.h"
 
 #include "dirfrontend_v1_0.h"
-#include "documenttext.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "enlargedialog.h"
-#include "exceptionguard.h"
-#include "formerrors.h"
-#include "longwordwrap.h"
-#include "namecompletion.h"
-#include "trimlines.h"
+#include "edition/editorcontext.h"
+#include "edition/exceptionguard.h"
+#include "edition/formerrors.h"
+#include "forms/documenttext.h"
+#include "forms/editform.h"
+#include "forms/enlargedialog.h"
+#include "forms/longwordwrap.h"
+#include "forms/namecompletion.h"
+#include "forms/trimlines.h"
 
 #include <QCompleter>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "translationeditform.h"
+#include "forms/translationeditform.h"
 
 #include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "textedit.h"
+#include "edition/editorcontext.h"
+#include "forms/editform.h"
+#include "forms/textedit.h"
 #include "values_v1_0.h"
 
 #include <QVBoxLayout>

@@ -11,9 +11,9 @@
 // A constructor that throws leaves nothing behind.
 #pragma once
 
-#include "editorcontext.h"
+#include "edition/editorcontext.h"
+#include "edition/formkey.h"
 #include "enums_v1_0.h"
-#include "formkey.h"
 #include "ui_centralwidget.h"
 
 #include <QMap>

@@ -1,15 +1,15 @@
-#include "bookitem.h"
+#include "tree/bookitem.h"
 
 #include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "iconcache.h"
+#include "edition/editorcontext.h"
+#include "edition/iconcache.h"
 #include "keyeditor.h"
 #include "keyfields_v1_0.h"
-#include "letteritem.h"
-#include "letterinitdialog.h"
-#include "storewalk.h"
-#include "treeactions.h"
-#include "treeediting.h"
+#include "tree/letterinitdialog.h"
+#include "tree/letteritem.h"
+#include "tree/storewalk.h"
+#include "tree/treeactions.h"
+#include "tree/treeediting.h"
 
 #include <memory>
 

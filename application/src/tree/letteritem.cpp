@@ -1,13 +1,13 @@
-#include "letteritem.h"
+#include "tree/letteritem.h"
 
-#include "centralwidget.h"
 #include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "iconcache.h"
+#include "edition/editorcontext.h"
+#include "edition/iconcache.h"
 #include "keyeditor.h"
 #include "keyfields_v1_0.h"
+#include "shell/centralwidget.h"
 #include "spec_v1_0.h"
-#include "treeediting.h"
+#include "tree/treeediting.h"
 
 LetterItem::LetterItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id)
     : BaseItem(context, parent), ParentItem(context, parent), DataItem(context, parent, key, id)

@@ -1,11 +1,11 @@
-#include "textrootitem.h"
+#include "tree/textrootitem.h"
 
-#include "bookitem.h"
 #include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "storewalk.h"
-#include "treeactions.h"
-#include "treeediting.h"
+#include "edition/editorcontext.h"
+#include "tree/bookitem.h"
+#include "tree/storewalk.h"
+#include "tree/treeactions.h"
+#include "tree/treeediting.h"
 
 #include <QInputDialog>
 

@@ -1,15 +1,15 @@
-#include "treeediting.h"
+#include "tree/treeediting.h"
 
-#include "baseitem.h"
-#include "centralwidget.h"
-#include "completermodel.h"
 #include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "exceptionguard.h"
-#include "mainwindow.h"
-#include "objectitem.h"
-#include "siblingorder.h"
-#include "treeactions.h"
+#include "edition/editorcontext.h"
+#include "edition/exceptionguard.h"
+#include "shell/centralwidget.h"
+#include "shell/mainwindow.h"
+#include "tree/baseitem.h"
+#include "tree/completermodel.h"
+#include "tree/objectitem.h"
+#include "tree/siblingorder.h"
+#include "tree/treeactions.h"
 
 #include <QCompleter>
 #include <QInputDialog>

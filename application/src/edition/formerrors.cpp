@@ -1,9 +1,9 @@
-#include "formerrors.h"
+#include "edition/formerrors.h"
 
-#include "editorcontext.h"
-#include "mainwindow.h"
+#include "edition/editorcontext.h"
+#include "shell/mainwindow.h"
 
-#include "exceptionguard.h"
+#include "edition/exceptionguard.h"
 
 void showFormError(EditorContext *context, const QString &prefix, const QString &message)
 {
