@@ -8,6 +8,7 @@
 #include "annotations/contentedit.h"
 #include "annotations/puncoption.h"
 #include "dirfrontend_v1_0.h"
+#include "edition/editionhost.h"
 #include "edition/editorcontext.h"
 #include "edition/savestateindicator.h"
 #include "exception.h"
@@ -236,6 +237,22 @@ public:
         return DirFrontend::acquireId(type);
     }
     bool exhausted = false;
+};
+
+// The host of an editor that stands outside a central widget: its status
+// messages go to a main window's status bar; it keeps no forms.
+class StatusBarHost : public EditionHost
+{
+public:
+    explicit StatusBarHost(MainWindow *window) : window(window) {}
+    void showStatus(const QString &text, int milliseconds) override { window->showStatus(text, milliseconds); }
+    void openDataItem(QTreeWidgetItem *, curspec::LanguageId) override {}
+    void commitDataItemForms(DataItem *) override {}
+    void closeDataItemForms(DataItem *) override {}
+    void relabelDataItemForms(DataItem *, const QString &) override {}
+
+private:
+    MainWindow *window;
 };
 
 } // namespace
@@ -902,9 +919,10 @@ void TestAnnotationEditor::failedAddIsShownInStatusBar()
     QWidget host;
     QCompleter completer;
     completer.setModel(new QStandardItemModel(&completer));
+    StatusBarHost statusBar(&window);
     EditorContext context;
     context.frontend = &store;
-    context.mainWindow = &window;
+    context.host = &statusBar;
     context.completer = &completer;
     const quint64 letterId = letterIdIn(store, 2, 3);
     auto *content = store.typedValue<value_TextAnnotated>(letterKeyOf(letterId, &spec::v1_0::keyDecl_TextContent), false);

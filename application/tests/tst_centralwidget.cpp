@@ -158,7 +158,7 @@ void TestCentralWidget::form()
     auto widget = open();
     EditorContext *context = widget->editorContext();
     QCOMPARE(widget->objectName(), QStringLiteral("CentralWidget"));
-    QCOMPARE(context->centralWidget, widget.get());
+    QCOMPARE(context->host, static_cast<EditionHost *>(widget.get()));
     QCOMPARE(context->languageCombo->objectName(), QStringLiteral("comboBox"));
     QCOMPARE(context->languageCombo->toolTip(), QStringLiteral("Select language to open and edit objects in"));
     QCOMPARE(context->languageCombo->minimumWidth(), 150);

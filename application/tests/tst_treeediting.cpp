@@ -214,7 +214,7 @@ QTreeWidgetItem *TestTreeEditing::objectItem(const QString &rootLabel, const QSt
 
 EditForm *TestTreeEditing::openForm(QTreeWidgetItem *item, curspec::LanguageId language)
 {
-    context->centralWidget->openDataItem(item, language);
+    window->openCentralWidget()->openDataItem(item, language);
     return qobject_cast<EditForm *>(context->tabWidget->currentWidget());
 }
 
@@ -617,7 +617,7 @@ void TestTreeEditing::deletionDropsUnsavedEditsAndSearchRows()
     QTest::keyClicks(form->findChild<LineEdit *>(), QStringLiteral("Quokka"));
     QVERIFY2(form->isUnsaved(), "typing did not mark the form unsaved");
     const auto whenFormGoes = fileWhenDestroyed(form, file);
-    auto *search = new SearchForm(context, context->centralWidget);
+    auto *search = new SearchForm(context, window->openCentralWidget());
     search->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
     search->search();
     auto *table = search->findChild<QTableWidget *>(QStringLiteral("tableWidget"));

@@ -6,13 +6,13 @@
 #include "annotations/contentedit.h"
 #include "annotations/puncoption.h"
 #include "dirfrontend_v1_0.h"
+#include "edition/editionhost.h"
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
 #include "edition/formerrors.h"
 #include "forms/lineedit.h"
 #include "forms/textedit.h"
 #include "forms/trimlines.h"
-#include "shell/mainwindow.h"
 #include "spec_v1_0.h"
 
 #include <QCheckBox>
@@ -186,9 +186,8 @@ void CategoryEdit::contextMenu(const QPoint &pos)
     AnnotationRange range;
     // White space alone selects no word, just as no selection does.
     if (!rangeOfSelection(contentEdit->textIndex(), cursor.selectionStart(), cursor.selectionEnd(), &range)) {
-        if (context->mainWindow)
-            context->mainWindow->showStatus(QStringLiteral("Select some text to markup first"),
-                                            noSelectionMilliseconds);
+        if (context->host)
+            context->host->showStatus(QStringLiteral("Select some text to markup first"), noSelectionMilliseconds);
         return;
     }
     runReporting(Q_FUNC_INFO, [this, choice, range] {
@@ -267,8 +266,5 @@ void CategoryEdit::setEditorText(const QString &text)
 
 void CategoryEdit::runReporting(const char *function, const std::function<void()> &action)
 {
-    runReportingExceptions(action, [this, function](const QString &message) {
-        logException(function, message);
-        showFormError(context, QStringLiteral("Error annotating: "), message);
-    });
+    runReportingFormError(context, function, QStringLiteral("Error annotating: "), action);
 }

@@ -2,7 +2,6 @@
 
 #include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
-#include "edition/exceptionguard.h"
 #include "edition/formerrors.h"
 #include "forms/editform.h"
 #include "forms/enlargedialog.h"
@@ -40,10 +39,7 @@ void LineEdit::setUp()
 
 void LineEdit::edited(const QString &)
 {
-    runReportingExceptions([this] { store(); },
-                           [this, function = Q_FUNC_INFO](const QString &message) {
-                               reportFormError(context, function, QStringLiteral("Error editing: "), message);
-                           });
+    runReportingFormError(context, Q_FUNC_INFO, QStringLiteral("Error editing: "), [this] { store(); });
 }
 
 void LineEdit::store()
@@ -61,19 +57,15 @@ void LineEdit::store()
 
 void LineEdit::enlarge()
 {
-    runReportingExceptions(
-        [this] {
-            EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), text(), this);
-            if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
-                return;
-            QString lines = dialog.text();
-            lines.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            setText(lines.simplified());
-            store();
-        },
-        [this, function = Q_FUNC_INFO](const QString &message) {
-            reportFormError(context, function, QStringLiteral("Error editing: "), message);
-        });
+    runReportingFormError(context, Q_FUNC_INFO, QStringLiteral("Error editing: "), [this] {
+        EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), text(), this);
+        if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
+            return;
+        QString lines = dialog.text();
+        lines.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        setText(lines.simplified());
+        store();
+    });
 }
 
 void LineEdit::focusInEvent(QFocusEvent *event)

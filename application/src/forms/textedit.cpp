@@ -2,7 +2,6 @@
 
 #include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
-#include "edition/exceptionguard.h"
 #include "edition/formerrors.h"
 #include "forms/documenttext.h"
 #include "forms/editform.h"
@@ -51,10 +50,7 @@ void TextEdit::loadText(const QString &text)
 
 void TextEdit::finished()
 {
-    runReportingExceptions([this] { store(); },
-                           [this, function = Q_FUNC_INFO](const QString &message) {
-                               reportFormError(context, function, QStringLiteral("Error editing: "), message);
-                           });
+    runReportingFormError(context, Q_FUNC_INFO, QStringLiteral("Error editing: "), [this] { store(); });
 }
 
 void TextEdit::store()
@@ -67,18 +63,14 @@ void TextEdit::store()
 
 void TextEdit::enlarge()
 {
-    runReportingExceptions(
-        [this] {
-            EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), documentText(document()),
-                                 this);
-            if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
-                return;
-            loadText(dialog.text());
-            store();
-        },
-        [this, function = Q_FUNC_INFO](const QString &message) {
-            reportFormError(context, function, QStringLiteral("Error editing: "), message);
-        });
+    runReportingFormError(context, Q_FUNC_INFO, QStringLiteral("Error editing: "), [this] {
+        EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), documentText(document()),
+                             this);
+        if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
+            return;
+        loadText(dialog.text());
+        store();
+    });
 }
 
 void TextEdit::wheelEvent(QWheelEvent *event)

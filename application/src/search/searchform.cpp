@@ -1,6 +1,7 @@
 #include "search/searchform.h"
 
 
+#include "edition/editionhost.h"
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
 #include "edition/iconcache.h"
@@ -8,7 +9,6 @@
 #include "search/checkboxwithid.h"
 #include "search/searchresultitem.h"
 #include "search/textmatcher.h"
-#include "shell/centralwidget.h"
 #include "tree/letteritem.h"
 
 #include <QHeaderView>
@@ -176,6 +176,6 @@ void SearchForm::itemDoubleClicked(QTableWidgetItem *item)
     if (!treeItem)
         return;
     const auto language = curspec::LanguageId(result->language);
-    runReportingExceptions([&] { context->centralWidget->openDataItem(treeItem, language); },
+    runReportingExceptions([&] { context->host->openDataItem(treeItem, language); },
                            [&](const QString &message) { statusBar->showMessage(message); });
 }

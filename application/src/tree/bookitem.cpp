@@ -2,6 +2,7 @@
 
 #include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
+#include "edition/formerrors.h"
 #include "edition/iconcache.h"
 #include "keyeditor.h"
 #include "keyfields_v1_0.h"
@@ -59,7 +60,7 @@ void BookItem::createChild()
     treeediting::runReporting(context, QStringLiteral("Error creating: "), [&] {
         const QByteArray letterKey = treeactions::letterKey(id, quint32(number));
         if (context->frontend->contains(letterKey)) {
-            treeediting::showMessage(context, QStringLiteral("Letter already exists"));
+            showReport(context, QStringLiteral("Letter already exists"));
             return;
         }
         const quint64 letterId = treeactions::addLetter(*context->frontend, letterKey, lines);

@@ -1,11 +1,11 @@
 #include "tree/letteritem.h"
 
 #include "dirfrontend_v1_0.h"
+#include "edition/editionhost.h"
 #include "edition/editorcontext.h"
 #include "edition/iconcache.h"
 #include "keyeditor.h"
 #include "keyfields_v1_0.h"
-#include "shell/centralwidget.h"
 #include "spec_v1_0.h"
 #include "tree/treeediting.h"
 
@@ -36,9 +36,9 @@ void LetterItem::contextMenu(const QPoint &globalPos)
         // the removal then takes away with the rest of the letter. They close
         // only once the letter is gone, so that a removal that fails leaves
         // the item, its forms and its files as they were.
-        context->centralWidget->commitDataItemForms(this);
+        context->host->commitDataItemForms(this);
         context->frontend->removePrefix(key);
-        context->centralWidget->closeDataItemForms(this);
+        context->host->closeDataItemForms(this);
         delete this;
     });
 }
