@@ -2,8 +2,8 @@
 
 #include "datadirlayout_v1_0.h"
 
-#include "dirfrontend_v1_0.h"
 #include "forms/editform.h"
+#include "frontend.h"
 #include "keyeditor.h"
 #include "shell/centralwidget.h"
 #include "shell/mainwindow.h"

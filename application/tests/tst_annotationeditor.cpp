@@ -115,7 +115,7 @@ QString wordsText(const ContentEdit *view, const CommentItem &item)
 
 // "type p.w-p.w punc|en text|de text" of every record, sorted: what a letter
 // holds independently of its ids.
-QStringList describeLetter(spec::v1_0::DirFrontend &store, quint64 letterId)
+QStringList describeLetter(SyncFrontend &store, quint64 letterId)
 {
     auto *content = store.typedValue<value_TextAnnotated>(letterKeyOf(letterId, &spec::v1_0::keyDecl_TextContent), false);
     QStringList out;
@@ -146,7 +146,7 @@ public:
         if (!central)
             return;
         context = central->editorContext();
-        letterId = letterIdIn(*context->frontend, 2, 3);
+        letterId = letterIdIn(*directoryStore(context), 2, 3);
         for (QTreeWidgetItemIterator it(context->treeWidget); *it; ++it) {
             auto *data = dynamic_cast<DataItem *>(*it);
             if (data && data->id == letterId)

@@ -4,7 +4,6 @@
 // ways of leaving a form that save it, one form per object and language,
 // and a save that fails.
 #include "base32.h"
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "edition/savestateindicator.h"
 #include "fakeform.h"
@@ -13,6 +12,7 @@
 #include "forms/lineedit.h"
 #include "forms/optionedit.h"
 #include "forms/textedit.h"
+#include "frontend.h"
 #include "keyeditor.h"
 #include "modaldriver.h"
 #include "shell/centralwidget.h"

@@ -268,7 +268,7 @@ void TestEditionSearch::valueOfAnotherClassThrows()
 {
     const auto *letter = dynamic_cast<DataItem *>(context->textRoot->child(0)->child(0));
     // A store that does not follow the schema: a line where the letter's content belongs.
-    context->frontend->insertValue(keyOf(&keyDecl_TextContent, {letter->id}), value_TextLine::create());
+    directoryStore(context)->insertValue(keyOf(&keyDecl_TextContent, {letter->id}), value_TextLine::create());
     SearchQuery query;
     query.categories = SearchTextsMetadata;
     QVERIFY2(!searchEdition(*context, query).isEmpty(), "the metadata do not read the content");

@@ -2,7 +2,6 @@
 // the sample edition: what they store of typed, pasted and enlarged text,
 // name completion with the one shared completer, the enlarge window,
 // wrapping and zooming.
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "edition/savestateindicator.h"
 #include "formfixture.h"
@@ -10,6 +9,7 @@
 #include "forms/enlargedialog.h"
 #include "forms/lineedit.h"
 #include "forms/textedit.h"
+#include "frontend.h"
 #include "modaldriver.h"
 #include "shell/centralwidget.h"
 #include "spec_v1_0.h"

@@ -411,7 +411,7 @@ void TestMainWindow::closingCommitsForms()
     } else {
         QCOMPARE(log->deleted, 1);
         // The new widget may reuse the old one's address: the directory tells them apart.
-        const auto *store = window.openCentralWidget() ? window.openCentralWidget()->editorContext()->frontend : nullptr;
+        const auto *store = window.openCentralWidget() ? directoryStore(window.openCentralWidget()->editorContext()) : nullptr;
         QVERIFY2(way == "open" ? store && store->dir() == QDir(other.path()) : !store, "the directory is still open");
     }
 }

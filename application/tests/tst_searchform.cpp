@@ -393,8 +393,8 @@ void TestSearchForm::failingSearchIsReportedInTheStatusBar()
 {
     const auto *letter = dataItemLabelled(context->treeWidget, "Epistula 1");
     // A store that does not follow the schema: a line where the letter's content belongs.
-    context->frontend->insertValue(searchfixture::keyOf(&keyDecl_TextContent, {letter->id}),
-                                   anon_value::value_TextLine::create());
+    directoryStore(context)->insertValue(searchfixture::keyOf(&keyDecl_TextContent, {letter->id}),
+                                         anon_value::value_TextLine::create());
     search("quokka");
     QCOMPARE(status(), QStringLiteral("Search failed: invalid value type requested"));
     QVERIFY(form_->isVisible());

@@ -650,7 +650,7 @@ void TestTreeEditing::deletingALetterWritesItsFormsFirst()
     // What the letter's translation file held when the letter left the
     // book's listing, its first step on disk.
     QByteArray written = "(not removed)";
-    context->frontend->afterDiskStep = [&] {
+    directoryStore(context)->afterDiskStep = [&] {
         if (written != "(not removed)")
             return;
         const QDir bookDir(sample->file(QStringLiteral("letter/1")));
@@ -662,7 +662,7 @@ void TestTreeEditing::deletingALetterWritesItsFormsFirst()
     driver->expect(ModalDriver::choose(QStringLiteral("Delete Letter")));
     driver->expect(ModalDriver::press(QMessageBox::Ok));
     dynamic_cast<BaseItem *>(letter)->contextMenu(QPoint());
-    context->frontend->afterDiskStep = nullptr;
+    directoryStore(context)->afterDiskStep = nullptr;
     QCOMPARE(context->tabWidget->count(), 0);
     QVERIFY2(written.contains("[de]:\n") && written.contains("\tNachtrag\n"),
              qPrintable("when the letter was removed, its translation file held: " + QString::fromUtf8(written)));

@@ -5,7 +5,6 @@
 #include "annotations/commenttexts.h"
 #include "annotations/contentedit.h"
 #include "annotations/puncoption.h"
-#include "dirfrontend_v1_0.h"
 #include "edition/editionhost.h"
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
@@ -13,6 +12,7 @@
 #include "forms/lineedit.h"
 #include "forms/textedit.h"
 #include "forms/trimlines.h"
+#include "frontend.h"
 #include "spec_v1_0.h"
 
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 #include "annotations/anchornofocus.h"
 #include "annotations/annotationpainter.h"
 #include "annotations/contentlines.h"
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
+#include "frontend.h"
 #include "values_v1_0.h"
 
 #include <QDebug>

@@ -20,17 +20,12 @@ class QCompleter;
 class QTabWidget;
 class QTreeWidget;
 class SaveStateIndicator;
+class SyncFrontend;
 class TextRootItem;
-
-namespace spec {
-namespace v1_0 {
-class DirFrontend;
-} // namespace v1_0
-} // namespace spec
 
 struct EditorContext
 {
-    spec::v1_0::DirFrontend *frontend = nullptr;   // used through SyncFrontend
+    SyncFrontend *frontend = nullptr;
     QTabWidget *tabWidget = nullptr;                // parent of every form
     QComboBox *languageCombo = nullptr;             // index = language forms open in
     EditionHost *host = nullptr;                    // status bar and open forms

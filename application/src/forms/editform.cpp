@@ -2,7 +2,6 @@
 
 #include "annotations/categoryedit.h"
 #include "annotations/contentedit.h"
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
 #include "edition/formerrors.h"
@@ -11,6 +10,7 @@
 #include "forms/metadataeditform.h"
 #include "forms/propertyrowsarea.h"
 #include "forms/translationeditform.h"
+#include "frontend.h"
 #include "keyeditor.h"
 #include "spec_v1_0.h"
 #include "tree/dataitem.h"

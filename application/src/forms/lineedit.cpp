@@ -1,11 +1,11 @@
 #include "forms/lineedit.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "edition/formerrors.h"
 #include "forms/editform.h"
 #include "forms/enlargedialog.h"
 #include "forms/namecompletion.h"
+#include "frontend.h"
 #include "values_v1_0.h"
 
 #include <QCompleter>

@@ -1,9 +1,9 @@
 #include "forms/metadataeditform.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "forms/editform.h"
 #include "forms/propertyrowsarea.h"
+#include "frontend.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "forms/optionedit.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
 #include "edition/formerrors.h"
 #include "forms/editform.h"
+#include "frontend.h"
 #include "values_v1_0.h"
 
 #include <QCheckBox>

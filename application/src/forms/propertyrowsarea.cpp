@@ -1,12 +1,12 @@
 #include "forms/propertyrowsarea.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "edition/iconcache.h"
 #include "forms/lineedit.h"
 #include "forms/optionedit.h"
 #include "forms/propertyrows.h"
 #include "forms/textedit.h"
+#include "frontend.h"
 #include "values_v1_0.h"
 
 #include <QFormLayout>

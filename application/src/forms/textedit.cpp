@@ -1,6 +1,5 @@
 #include "forms/textedit.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "edition/formerrors.h"
 #include "forms/documenttext.h"
@@ -9,6 +8,7 @@
 #include "forms/longwordwrap.h"
 #include "forms/namecompletion.h"
 #include "forms/trimlines.h"
+#include "frontend.h"
 
 #include <QCompleter>
 #include <QKeyEvent>

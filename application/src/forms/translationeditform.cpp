@@ -1,9 +1,9 @@
 #include "forms/translationeditform.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "forms/editform.h"
 #include "forms/textedit.h"
+#include "frontend.h"
 #include "values_v1_0.h"
 
 #include <QVBoxLayout>

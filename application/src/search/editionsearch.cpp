@@ -1,7 +1,7 @@
 #include "search/editionsearch.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
+#include "frontend.h"
 #include "keyeditor.h"
 #include "search/textmatcher.h"
 #include "tree/bibliographyrootitem.h"

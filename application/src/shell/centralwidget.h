@@ -31,6 +31,12 @@ class DataItem;
 class MainWindow;
 class QCollator;
 
+namespace spec {
+namespace v1_0 {
+class DirFrontend;
+} // namespace v1_0
+} // namespace spec
+
 class CentralWidget : public QWidget, public EditionHost
 {
     Q_OBJECT

@@ -1,9 +1,9 @@
 #include "tree/bookitem.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "edition/formerrors.h"
 #include "edition/iconcache.h"
+#include "frontend.h"
 #include "keyeditor.h"
 #include "keyfields_v1_0.h"
 #include "tree/letterinitdialog.h"

@@ -1,9 +1,9 @@
 #include "tree/letteritem.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editionhost.h"
 #include "edition/editorcontext.h"
 #include "edition/iconcache.h"
+#include "frontend.h"
 #include "keyeditor.h"
 #include "keyfields_v1_0.h"
 #include "spec_v1_0.h"

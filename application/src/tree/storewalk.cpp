@@ -1,10 +1,11 @@
 #include "tree/storewalk.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
+#include "frontend.h"
 #include "tree/baseitem.h"
 #include "tree/siblingorder.h"
+#include "values_v1_0.h"
 
 #include <QCollator>
 #include <QMessageBox>

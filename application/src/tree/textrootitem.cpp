@@ -1,8 +1,8 @@
 #include "tree/textrootitem.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
 #include "edition/formerrors.h"
+#include "frontend.h"
 #include "tree/bookitem.h"
 #include "tree/storewalk.h"
 #include "tree/treeactions.h"

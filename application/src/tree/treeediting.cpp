@@ -1,10 +1,10 @@
 #include "tree/treeediting.h"
 
-#include "dirfrontend_v1_0.h"
 #include "edition/editionhost.h"
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
 #include "edition/formerrors.h"
+#include "frontend.h"
 #include "tree/baseitem.h"
 #include "tree/completermodel.h"
 #include "tree/objectitem.h"
