@@ -11,9 +11,9 @@
 #include "edition/editionhost.h"
 #include "edition/editorcontext.h"
 #include "edition/savestateindicator.h"
+#include "editors/textedit.h"
 #include "exception.h"
 #include "forms/editform.h"
-#include "forms/textedit.h"
 #include "keyeditor.h"
 #include "modaldriver.h"
 #include "shell/centralwidget.h"
@@ -928,7 +928,7 @@ void TestAnnotationEditor::failedAddIsShownInStatusBar()
     auto *content = store.typedValue<value_TextAnnotated>(letterKeyOf(letterId, &spec::v1_0::keyDecl_TextContent), false);
     QVERIFY(content);
     auto *view = new ContentEdit(&context, letterKeyOf(letterId, &spec::v1_0::keyDecl_TextContent), content, &host);
-    auto *persons = new CategoryEdit(&context, nullptr, view, content, personCategory,
+    auto *persons = new CategoryEdit(&context, view, content, personCategory,
                                      letterKeyOf(letterId, &spec::v1_0::keyDecl_TextMetadata, 3, 1));
     persons->setParent(&host);
     persons->resetSlider();

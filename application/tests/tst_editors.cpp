@@ -4,11 +4,11 @@
 // wrapping and zooming.
 #include "edition/editorcontext.h"
 #include "edition/savestateindicator.h"
+#include "editors/enlargedialog.h"
+#include "editors/lineedit.h"
+#include "editors/textedit.h"
 #include "formfixture.h"
 #include "forms/editform.h"
-#include "forms/enlargedialog.h"
-#include "forms/lineedit.h"
-#include "forms/textedit.h"
 #include "frontend.h"
 #include "modaldriver.h"
 #include "shell/centralwidget.h"
@@ -530,8 +530,10 @@ void TestEditors::enlargeWithoutKey()
 {
     QFETCH(bool, multiline);
     QCOMPARE(EnlargeDialog::titleFor(&spec::v1_0::metaSpec, QByteArray()), QStringLiteral("Input:"));
-    LineEdit line(fixture->context(), form, nullptr);
-    TextEdit text(fixture->context(), form, nullptr);
+    LineEdit line(fixture->context(), nullptr);
+    TextEdit text(fixture->context(), nullptr);
+    QObject::connect(&line, &LineEdit::edited, form, &EditForm::markUnsaved);
+    QObject::connect(&text, &TextEdit::edited, form, &EditForm::markUnsaved);
     QString title;
     ModalDriver driver;
     driver.expect(enlargeAnswer(&title, "changed"));
@@ -600,7 +602,7 @@ void TestEditors::linesBreakAtWordsUnlessAWordIsTooLong()
 {
     QFETCH(QString, text);
     QFETCH(bool, atBlanks);
-    TextEdit editor(fixture->context(), form, nullptr);
+    TextEdit editor(fixture->context(), nullptr);
     editor.resize(200, 300);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));

@@ -3,11 +3,11 @@
 // and asks before it drops edits that could not be saved.
 #include "base32.h"
 #include "dirfrontend_v1_0.h"
+#include "editors/lineedit.h"
 #include "fakeform.h"
 #include "filesync.h"
 #include "formfixture.h"
 #include "forms/editform.h"
-#include "forms/lineedit.h"
 #include "modaldriver.h"
 #include "shell/centralwidget.h"
 #include "shell/directorychooser.h"

@@ -9,9 +9,9 @@
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
 #include "edition/formerrors.h"
-#include "forms/lineedit.h"
-#include "forms/textedit.h"
-#include "forms/trimlines.h"
+#include "editors/lineedit.h"
+#include "editors/textedit.h"
+#include "editors/trimlines.h"
 #include "frontend.h"
 #include "spec_v1_0.h"
 
@@ -34,8 +34,8 @@ const int noSelectionMilliseconds = 2000;
 
 } // namespace
 
-CategoryEdit::CategoryEdit(EditorContext *context, EditForm *editForm, ContentEdit *contentEdit,
-                           CategoryAnnotations::Content *content, int category, const QByteArray &key)
+CategoryEdit::CategoryEdit(EditorContext *context, ContentEdit *contentEdit, CategoryAnnotations::Content *content,
+                           int category, const QByteArray &key)
     : context(context), key(key), items(content, category), contentEdit(contentEdit)
 {
     commentFormat.setForeground(QBrush(Qt::red, Qt::SolidPattern));
@@ -71,13 +71,13 @@ CategoryEdit::CategoryEdit(EditorContext *context, EditForm *editForm, ContentEd
     updateTools();
 
     if (commentValueType(category) == &spec::v1_0::valueType_TextLine) {
-        lineEditor = new LineEdit(context, editForm, this);
+        lineEditor = new LineEdit(context, this);
         connect(lineEditor, SIGNAL(textEdited(QString)), this, SLOT(annotChanged()));
         editor = lineEditor;
         layout->addWidget(lineEditor);
         layout->addStretch();
     } else {
-        textEditor = new TextEdit(context, editForm, this);
+        textEditor = new TextEdit(context, this);
         connect(textEditor, SIGNAL(textChanged()), this, SLOT(annotChanged()));
         editor = textEditor;
         layout->addWidget(textEditor, 1);

@@ -125,7 +125,7 @@ void EditForm::addAnnotatedText(value_TextAnnotated *content, const QByteArray &
     splitter->insertWidget(0, contentEdit);
     const spec::DeclType &annotated = spec::v1_0::declType_AnnotatedType;
     for (quint32 type = 0; type < annotated.nEnumValues; ++type) {
-        auto *category = new CategoryEdit(context, this, contentEdit, content, int(type) + 1, metadataKey);
+        auto *category = new CategoryEdit(context, contentEdit, content, int(type) + 1, metadataKey);
         connect(category, &CategoryEdit::edited, this, &EditForm::markUnsaved);
         categoryTabs->addTab(category, QString::fromUtf8(annotated.enumValues[type].label));
     }

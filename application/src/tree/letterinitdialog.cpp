@@ -1,6 +1,6 @@
 #include "tree/letterinitdialog.h"
 
-#include "forms/documenttext.h"
+#include "editors/documenttext.h"
 #include "tree/treeactions.h"
 
 #include <QFormLayout>

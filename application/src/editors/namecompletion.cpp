@@ -1,4 +1,4 @@
-#include "forms/namecompletion.h"
+#include "editors/namecompletion.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -1,7 +1,7 @@
-#include "forms/enlargedialog.h"
+#include "editors/enlargedialog.h"
 
-#include "forms/documenttext.h"
-#include "forms/longwordwrap.h"
+#include "editors/documenttext.h"
+#include "editors/longwordwrap.h"
 #include "keyeditor.h"
 
 #include <QDialogButtonBox>

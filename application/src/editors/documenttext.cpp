@@ -1,4 +1,4 @@
-#include "forms/documenttext.h"
+#include "editors/documenttext.h"
 
 #include <QTextDocument>
 

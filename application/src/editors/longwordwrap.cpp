@@ -1,4 +1,4 @@
-#include "forms/longwordwrap.h"
+#include "editors/longwordwrap.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

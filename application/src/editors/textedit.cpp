@@ -1,13 +1,12 @@
-#include "forms/textedit.h"
+#include "editors/textedit.h"
 
 #include "edition/editorcontext.h"
 #include "edition/formerrors.h"
-#include "forms/documenttext.h"
-#include "forms/editform.h"
-#include "forms/enlargedialog.h"
-#include "forms/longwordwrap.h"
-#include "forms/namecompletion.h"
-#include "forms/trimlines.h"
+#include "editors/documenttext.h"
+#include "editors/enlargedialog.h"
+#include "editors/longwordwrap.h"
+#include "editors/namecompletion.h"
+#include "editors/trimlines.h"
 #include "frontend.h"
 
 #include <QCompleter>
@@ -16,15 +15,15 @@
 #include <QTextBlock>
 #include <QWheelEvent>
 
-TextEdit::TextEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent)
-    : QPlainTextEdit(parent), context(context), editForm(editForm), key(key)
+TextEdit::TextEdit(EditorContext *context, const QByteArray &key, QWidget *parent)
+    : QPlainTextEdit(parent), context(context), key(key)
 {
     setUp();
     connect(this, SIGNAL(textChanged()), this, SLOT(finished()));
 }
 
-TextEdit::TextEdit(EditorContext *context, EditForm *editForm, QWidget *parent)
-    : QPlainTextEdit(parent), context(context), editForm(editForm)
+TextEdit::TextEdit(EditorContext *context, QWidget *parent)
+    : QPlainTextEdit(parent), context(context)
 {
     setUp();
 }
@@ -57,8 +56,8 @@ void TextEdit::store()
 {
     if (key.isEmpty())
         return;
-    if (storeTrimmedLines(context->frontend, key, lines()) && editForm)
-        editForm->markUnsaved();
+    if (storeTrimmedLines(context->frontend, key, lines()))
+        emit edited();
 }
 
 void TextEdit::enlarge()

@@ -1,10 +1,9 @@
-#include "forms/lineedit.h"
+#include "editors/lineedit.h"
 
 #include "edition/editorcontext.h"
 #include "edition/formerrors.h"
-#include "forms/editform.h"
-#include "forms/enlargedialog.h"
-#include "forms/namecompletion.h"
+#include "editors/enlargedialog.h"
+#include "editors/namecompletion.h"
 #include "frontend.h"
 #include "values_v1_0.h"
 
@@ -15,15 +14,15 @@
 
 using spec::v1_0::anon_value::value_TextLine;
 
-LineEdit::LineEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent)
-    : QLineEdit(parent), context(context), editForm(editForm), key(key)
+LineEdit::LineEdit(EditorContext *context, const QByteArray &key, QWidget *parent)
+    : QLineEdit(parent), context(context), key(key)
 {
     setUp();
-    connect(this, SIGNAL(textEdited(const QString &)), this, SLOT(edited(const QString &)));
+    connect(this, SIGNAL(textEdited(const QString &)), this, SLOT(userEdited()));
 }
 
-LineEdit::LineEdit(EditorContext *context, EditForm *editForm, QWidget *parent)
-    : QLineEdit(parent), context(context), editForm(editForm)
+LineEdit::LineEdit(EditorContext *context, QWidget *parent)
+    : QLineEdit(parent), context(context)
 {
     setUp();
 }
@@ -37,7 +36,7 @@ void LineEdit::setUp()
         connect(context->completer, SIGNAL(activated(QString)), this, SLOT(insertCompletion(QString)));
 }
 
-void LineEdit::edited(const QString &)
+void LineEdit::userEdited()
 {
     runReportingFormError(context, Q_FUNC_INFO, QStringLiteral("Error editing: "), [this] { store(); });
 }
@@ -51,8 +50,7 @@ void LineEdit::store()
     if (!value)
         return;
     value->text = text().simplified();
-    if (editForm)
-        editForm->markUnsaved();
+    emit edited();
 }
 
 void LineEdit::enlarge()
