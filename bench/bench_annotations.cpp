@@ -12,17 +12,17 @@
 //
 // Usage: bench_annotations [--words N] [--annotations N]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
-#include "benchreport.h"
 #include "benchedition.h"
+#include "benchreport.h"
 #include "benchtree.h"
 
-#include "categoryedit.h"
-#include "contentedit.h"
+#include "annotations/categoryedit.h"
+#include "annotations/contentedit.h"
 #include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "letteritem.h"
+#include "edition/editorcontext.h"
+#include "forms/editform.h"
 #include "textindex.h"
+#include "tree/letteritem.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -25,16 +25,16 @@
 
 #include "benchedition.h"
 #include "benchtree.h"
-#include "centralwidget.h"
 #include "dirfrontend_v1_0.h"
+#include "edition/usersettings.h"
 #include "editiongenerator.h"
-#include "inifile.h"
-#include "mainwindow.h"
-#include "objectitem.h"
-#include "personrootitem.h"
-#include "treeactions.h"
-#include "treeediting.h"
-#include "usersettings.h"
+#include "shell/centralwidget.h"
+#include "shell/inifile.h"
+#include "shell/mainwindow.h"
+#include "tree/objectitem.h"
+#include "tree/personrootitem.h"
+#include "tree/treeactions.h"
+#include "tree/treeediting.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,11 +6,11 @@
 // Invariant: `context` points into this object; it lives no longer than it.
 #pragma once
 
-#include "completermodel.h"
 #include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "itemcollator.h"
-#include "objecttree.h"
+#include "edition/editorcontext.h"
+#include "tree/completermodel.h"
+#include "tree/itemcollator.h"
+#include "tree/objecttree.h"
 
 #include <QCollator>
 #include <QCompleter>

@@ -101,14 +101,14 @@ void readEverything(const KeyEditor &key)
 class Input
 {
 public:
-    Input(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
-    bool atEnd() const { return m_pos >= m_size; }
-    unsigned byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+    Input(const uint8_t *data, size_t size) : _data(data), _size(size) {}
+    bool atEnd() const { return _pos >= _size; }
+    unsigned byte() { return _pos < _size ? _data[_pos++] : 0; }
     QByteArray bytes(unsigned count)
     {
-        const size_t n = qMin(size_t(count), m_size - qMin(m_pos, m_size));
-        QByteArray out(reinterpret_cast<const char *>(m_data) + m_pos, int(n));
-        m_pos += n;
+        const size_t n = qMin(size_t(count), _size - qMin(_pos, _size));
+        QByteArray out(reinterpret_cast<const char *>(_data) + _pos, int(n));
+        _pos += n;
         return out;
     }
     quint64 number()
@@ -121,9 +121,9 @@ public:
     }
 
 private:
-    const uint8_t *m_data;
-    size_t m_size;
-    size_t m_pos = 0;
+    const uint8_t *_data;
+    size_t _size;
+    size_t _pos = 0;
 };
 
 bool sameKey(const KeyEditor &a, const KeyEditor &b)

@@ -22,19 +22,19 @@ namespace {
 class SeedWriter
 {
 public:
-    SeedWriter(const QString &root, const char *target) : m_dir(root + QLatin1Char('/') + QLatin1String(target))
+    SeedWriter(const QString &root, const char *target) : _dir(root + QLatin1Char('/') + QLatin1String(target))
     {
-        QDir(m_dir).removeRecursively();
-        QDir().mkpath(m_dir);
+        QDir(_dir).removeRecursively();
+        QDir().mkpath(_dir);
     }
 
     // Writes `bytes` as one seed, once: a seed seen before is skipped.
     void add(const QByteArray &bytes)
     {
-        if (m_seen.contains(bytes))
+        if (_seen.contains(bytes))
             return;
-        m_seen.insert(bytes);
-        QFile file(QStringLiteral("%1/seed-%2").arg(m_dir).arg(m_seen.size(), 4, 10, QLatin1Char('0')));
+        _seen.insert(bytes);
+        QFile file(QStringLiteral("%1/seed-%2").arg(_dir).arg(_seen.size(), 4, 10, QLatin1Char('0')));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
             std::exit(1);
@@ -42,8 +42,8 @@ public:
     }
 
 private:
-    QString m_dir;
-    QSet<QByteArray> m_seen;
+    QString _dir;
+    QSet<QByteArray> _seen;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // The editor's entry point: one main window, Qt's event loop, no options of
 // its own (Qt's standard options apply).
-#include "consoleattach.h"
-#include "mainwindow.h"
+#include "platform/consoleattach.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 // stays unsaved. The counters outlive the form.
 #pragma once
 
-#include "committableform.h"
+#include "edition/committableform.h"
 
 #include <QWidget>
 

@@ -2,13 +2,13 @@
 
 #include "datadirlayout_v1_0.h"
 
-#include "centralwidget.h"
-#include "dataitem.h"
-#include "dirfrontend_v1_0.h"
-#include "editform.h"
+#include "forms/editform.h"
+#include "frontend.h"
 #include "keyeditor.h"
-#include "mainwindow.h"
+#include "shell/centralwidget.h"
+#include "shell/mainwindow.h"
 #include "spec_v1_0.h"
+#include "tree/dataitem.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -6,14 +6,14 @@
 #pragma once
 
 #include "base32.h"
-#include "centralwidget.h"
-#include "dataitem.h"
-#include "editionsearch.h"
-#include "letteritem.h"
+#include "edition/languages.h"
 #include "keyeditor.h"
-#include "languages.h"
+#include "search/editionsearch.h"
+#include "shell/centralwidget.h"
 #include "spec_v1_0.h"
 #include "testenvironment.h"
+#include "tree/dataitem.h"
+#include "tree/letteritem.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,5 +1,8 @@
 #include "testenvironment.h"
 
+#include "dirfrontend_v1_0.h"
+#include "edition/editorcontext.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -92,6 +95,11 @@ int statusTimeout(const QStatusBar *bar)
             return timer->interval();
     }
     return 0;
+}
+
+spec::v1_0::DirFrontend *directoryStore(const EditorContext *context)
+{
+    return dynamic_cast<spec::v1_0::DirFrontend *>(context->frontend);
 }
 
 QStringList childLabels(const QTreeWidgetItem *item)

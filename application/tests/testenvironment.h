@@ -1,7 +1,8 @@
 // What the application's tests share: per-user settings redirected into a
 // temporary folder, a private copy of the sample edition for each test, the
-// labels of a tree item's children, and capturing what a dump writes to the
-// standard output and the message log.
+// labels of a tree item's children, the directory store behind an open
+// edition, and capturing what a dump writes to the standard output and the
+// message log.
 #pragma once
 
 #include <QByteArray>
@@ -53,6 +54,13 @@ private:
 class QIcon;
 class QStatusBar;
 class QTreeWidgetItem;
+struct EditorContext;
+
+namespace spec {
+namespace v1_0 {
+class DirFrontend;
+} // namespace v1_0
+} // namespace spec
 
 // Returns true iff `icon` renders at 32 x 32 pixels exactly as the icon of
 // the resource `path` does.
@@ -61,6 +69,10 @@ bool rendersAs(const QIcon &icon, const QString &path);
 // Returns how long `bar` keeps its current message from now on: the interval
 // of the timer that clears it, 0 when the message stays until the next one.
 int statusTimeout(const QStatusBar *bar);
+
+// Returns the directory store behind the context of a central widget, which
+// the context itself knows only as a store.
+spec::v1_0::DirFrontend *directoryStore(const EditorContext *context);
 
 // Returns the labels of the children of `item`, in order.
 QStringList childLabels(const QTreeWidgetItem *item);

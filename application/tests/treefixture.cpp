@@ -1,9 +1,9 @@
 #include "treefixture.h"
 
-#include "completermodel.h"
-#include "itemcollator.h"
 #include "keyeditor.h"
 #include "spec_v1_0.h"
+#include "tree/completermodel.h"
+#include "tree/itemcollator.h"
 #include "values_v1_0.h"
 
 using namespace spec::v1_0;

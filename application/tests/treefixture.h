@@ -5,7 +5,7 @@
 #pragma once
 
 #include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
+#include "edition/editorcontext.h"
 #include "enums_v1_0.h"
 
 #include <QCollator>

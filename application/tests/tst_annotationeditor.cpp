@@ -3,23 +3,24 @@
 // the five annotation tabs, adding, typing, moving, the punctuation cycle,
 // deleting, links, painting, the write-back of the text, saving and loading
 // again; and the failures an annotation change reports.
-#include "categoryedit.h"
-#include "centralwidget.h"
-#include "commenttexts.h"
-#include "contentedit.h"
-#include "dataitem.h"
+#include "annotations/categoryedit.h"
+#include "annotations/commenttexts.h"
+#include "annotations/contentedit.h"
+#include "annotations/puncoption.h"
 #include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
+#include "edition/editionhost.h"
+#include "edition/editorcontext.h"
+#include "edition/savestateindicator.h"
+#include "editors/textedit.h"
 #include "exception.h"
+#include "forms/editform.h"
 #include "keyeditor.h"
-#include "mainwindow.h"
 #include "modaldriver.h"
-#include "puncoption.h"
-#include "savestateindicator.h"
+#include "shell/centralwidget.h"
+#include "shell/mainwindow.h"
 #include "spec_v1_0.h"
 #include "testenvironment.h"
-#include "textedit.h"
+#include "tree/dataitem.h"
 #include "values_v1_0.h"
 
 #include <QCheckBox>
@@ -114,7 +115,7 @@ QString wordsText(const ContentEdit *view, const CommentItem &item)
 
 // "type p.w-p.w punc|en text|de text" of every record, sorted: what a letter
 // holds independently of its ids.
-QStringList describeLetter(spec::v1_0::DirFrontend &store, quint64 letterId)
+QStringList describeLetter(SyncFrontend &store, quint64 letterId)
 {
     auto *content = store.typedValue<value_TextAnnotated>(letterKeyOf(letterId, &spec::v1_0::keyDecl_TextContent), false);
     QStringList out;
@@ -145,7 +146,7 @@ public:
         if (!central)
             return;
         context = central->editorContext();
-        letterId = letterIdIn(*context->frontend, 2, 3);
+        letterId = letterIdIn(*directoryStore(context), 2, 3);
         for (QTreeWidgetItemIterator it(context->treeWidget); *it; ++it) {
             auto *data = dynamic_cast<DataItem *>(*it);
             if (data && data->id == letterId)
@@ -236,6 +237,22 @@ public:
         return DirFrontend::acquireId(type);
     }
     bool exhausted = false;
+};
+
+// The host of an editor that stands outside a central widget: its status
+// messages go to a main window's status bar; it keeps no forms.
+class StatusBarHost : public EditionHost
+{
+public:
+    explicit StatusBarHost(MainWindow *window) : window(window) {}
+    void showStatus(const QString &text, int milliseconds) override { window->showStatus(text, milliseconds); }
+    void openDataItem(QTreeWidgetItem *, curspec::LanguageId) override {}
+    void commitDataItemForms(DataItem *) override {}
+    void closeDataItemForms(DataItem *) override {}
+    void relabelDataItemForms(DataItem *, const QString &) override {}
+
+private:
+    MainWindow *window;
 };
 
 } // namespace
@@ -902,15 +919,16 @@ void TestAnnotationEditor::failedAddIsShownInStatusBar()
     QWidget host;
     QCompleter completer;
     completer.setModel(new QStandardItemModel(&completer));
+    StatusBarHost statusBar(&window);
     EditorContext context;
     context.frontend = &store;
-    context.mainWindow = &window;
+    context.host = &statusBar;
     context.completer = &completer;
     const quint64 letterId = letterIdIn(store, 2, 3);
     auto *content = store.typedValue<value_TextAnnotated>(letterKeyOf(letterId, &spec::v1_0::keyDecl_TextContent), false);
     QVERIFY(content);
     auto *view = new ContentEdit(&context, letterKeyOf(letterId, &spec::v1_0::keyDecl_TextContent), content, &host);
-    auto *persons = new CategoryEdit(&context, nullptr, view, content, personCategory,
+    auto *persons = new CategoryEdit(&context, view, content, personCategory,
                                      letterKeyOf(letterId, &spec::v1_0::keyDecl_TextMetadata, 3, 1));
     persons->setParent(&host);
     persons->resetSlider();

@@ -2,19 +2,19 @@
 // letter's text, selections mapped to words, the items of a category kept in
 // step with the records, the links, the punctuation states, the comment
 // keys and texts, and the painting of ranges into a document.
-#include "annotationlink.h"
-#include "annotationpainter.h"
-#include "categoryannotations.h"
-#include "commenttexts.h"
-#include "contentlines.h"
+#include "annotations/annotationlink.h"
+#include "annotations/annotationpainter.h"
+#include "annotations/categoryannotations.h"
+#include "annotations/commenttexts.h"
+#include "annotations/contentlines.h"
+#include "annotations/puncoption.h"
+#include "editors/trimlines.h"
 #include "exception.h"
 #include "keyeditor.h"
 #include "memoryfrontend.h"
-#include "puncoption.h"
 #include "spec_v1_0.h"
 #include "testenvironment.h"
 #include "textindex.h"
-#include "trimlines.h"
 #include "values_v1_0.h"
 
 #include <QTest>

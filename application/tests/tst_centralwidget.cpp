@@ -2,22 +2,22 @@
 // builds, the filter, the splitter, the tabs and their menu, the drag
 // source, the debug dumps, and a constructor that fails.
 #include "base32.h"
-#include "bibliographyrootitem.h"
-#include "histrootitem.h"
-#include "introrootitem.h"
-#include "locationrootitem.h"
-#include "personrootitem.h"
-#include "philrootitem.h"
-#include "textrootitem.h"
-#include "centralwidget.h"
-#include "dataitem.h"
+#include "edition/savestateindicator.h"
 #include "exception.h"
 #include "fakeform.h"
-#include "itemcollator.h"
-#include "mainwindow.h"
 #include "modaldriver.h"
-#include "savestateindicator.h"
+#include "shell/centralwidget.h"
+#include "shell/mainwindow.h"
 #include "testenvironment.h"
+#include "tree/bibliographyrootitem.h"
+#include "tree/dataitem.h"
+#include "tree/histrootitem.h"
+#include "tree/introrootitem.h"
+#include "tree/itemcollator.h"
+#include "tree/locationrootitem.h"
+#include "tree/personrootitem.h"
+#include "tree/philrootitem.h"
+#include "tree/textrootitem.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -158,7 +158,7 @@ void TestCentralWidget::form()
     auto widget = open();
     EditorContext *context = widget->editorContext();
     QCOMPARE(widget->objectName(), QStringLiteral("CentralWidget"));
-    QCOMPARE(context->centralWidget, widget.get());
+    QCOMPARE(context->host, static_cast<EditionHost *>(widget.get()));
     QCOMPARE(context->languageCombo->objectName(), QStringLiteral("comboBox"));
     QCOMPARE(context->languageCombo->toolTip(), QStringLiteral("Select language to open and edit objects in"));
     QCOMPARE(context->languageCombo->minimumWidth(), 150);

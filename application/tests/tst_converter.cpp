@@ -1,6 +1,6 @@
 // The converter window: its form and both directions of the conversion.
-#include "converter.h"
 #include "modaldriver.h"
+#include "shell/converter.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,21 +4,21 @@
 // ways of leaving a form that save it, one form per object and language,
 // and a save that fails.
 #include "base32.h"
-#include "centralwidget.h"
-#include "dataitem.h"
-#include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
+#include "edition/editorcontext.h"
+#include "edition/savestateindicator.h"
+#include "editors/lineedit.h"
+#include "editors/optionedit.h"
+#include "editors/textedit.h"
 #include "fakeform.h"
 #include "formfixture.h"
+#include "forms/editform.h"
+#include "frontend.h"
 #include "keyeditor.h"
-#include "lineedit.h"
-#include "mainwindow.h"
 #include "modaldriver.h"
-#include "optionedit.h"
-#include "savestateindicator.h"
+#include "shell/centralwidget.h"
+#include "shell/mainwindow.h"
 #include "spec_v1_0.h"
-#include "textedit.h"
+#include "tree/dataitem.h"
 #include "values_v1_0.h"
 
 #include <QAbstractButton>
@@ -136,6 +136,8 @@ private slots:
     void translationWritesOnlyItsLanguage();
     void oneFormPerObjectAndLanguage();
     void sexIsOneValueForBothLanguages();
+    void optionChangeMarksTheFormUnsaved_data();
+    void optionChangeMarksTheFormUnsaved();
     void failedSaveKeepsFormOpenAndLosesNothing();
     void formsThatCannotSaveStayOpen();
     void closeDirectoryAsksForUnsavedForm_data();
@@ -528,6 +530,33 @@ void TestEditForm::sexIsOneValueForBothLanguages()
     QVERIFY2(!option->findChild<QCheckBox *>()->isChecked(), "the German form shows another sex");
 }
 
+void TestEditForm::optionChangeMarksTheFormUnsaved_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("check box") << false;
+    QTest::newRow("choice") << true;
+}
+
+// The sample's Amalie has a sex: unchecking it and choosing another are
+// each an edit of the form.
+void TestEditForm::optionChangeMarksTheFormUnsaved()
+{
+    QFETCH(bool, choose);
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
+    auto *option = editorOf<OptionEdit>(form, "Sex:");
+    QVERIFY(option && !form->isUnsaved());
+    auto *combo = option->findChild<QComboBox *>();
+    QVERIFY2(combo->isEnabled(), "the sample's sex is not set");
+    if (choose)
+        combo->setCurrentIndex(combo->currentIndex() == 0 ? 1 : 0);
+    else
+        option->findChild<QCheckBox *>()->click();
+    QVERIFY2(form->isUnsaved() && !fixture.context()->saveStateIndicator->isSaved(),
+             "the change of the sex left the form saved");
+}
+
 void TestEditForm::failedSaveKeepsFormOpenAndLosesNothing()
 {
     FormFixture fixture;
@@ -629,7 +658,8 @@ void TestEditForm::failingEditorIsReported()
     QVERIFY(fixture.open());
     EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
     // A line editor over the multi-line biography finds a value of another class.
-    LineEdit editor(fixture.context(), form, FormFixture::propertyKey(form->dataItem, 24, 0), nullptr);
+    LineEdit editor(fixture.context(), FormFixture::propertyKey(form->dataItem, 24, 0), nullptr);
+    QObject::connect(&editor, &LineEdit::edited, form, &EditForm::markUnsaved);
     const QByteArray log = captureConsole([&] { QTest::keyClicks(&editor, "x"); });
     QVERIFY2(log.contains("exception: \"invalid value type requested\""), log.constData());
     QCOMPARE(fixture.window()->statusBar()->currentMessage(),

@@ -2,18 +2,18 @@
 // few values holding "quokka": which values a query finds and in which
 // order, what an empty search text lists, that nothing is created, the
 // annotation records it passes over, and the matcher on its own.
-#include "centralwidget.h"
-#include "dataitem.h"
 #include "dirfrontend_v1_0.h"
-#include "editionsearch.h"
 #include "exception.h"
 #include "keyeditor.h"
-#include "letteritem.h"
 #include "modaldriver.h"
+#include "search/editionsearch.h"
+#include "search/textmatcher.h"
 #include "searchfixture.h"
+#include "shell/centralwidget.h"
 #include "testenvironment.h"
-#include "textmatcher.h"
-#include "textrootitem.h"
+#include "tree/dataitem.h"
+#include "tree/letteritem.h"
+#include "tree/textrootitem.h"
 #include "values_v1_0.h"
 
 #include <QTest>
@@ -269,7 +269,7 @@ void TestEditionSearch::valueOfAnotherClassThrows()
 {
     const auto *letter = dynamic_cast<DataItem *>(context->textRoot->child(0)->child(0));
     // A store that does not follow the schema: a line where the letter's content belongs.
-    context->frontend->insertValue(keyOf(&keyDecl_TextContent, {letter->id}), value_TextLine::create());
+    directoryStore(context)->insertValue(keyOf(&keyDecl_TextContent, {letter->id}), value_TextLine::create());
     SearchQuery query;
     query.categories = SearchTextsMetadata;
     QVERIFY2(!searchEdition(*context, query).isEmpty(), "the metadata do not read the content");

@@ -2,18 +2,18 @@
 // the sample edition: what they store of typed, pasted and enlarged text,
 // name completion with the one shared completer, the enlarge window,
 // wrapping and zooming.
-#include "centralwidget.h"
-#include "dataitem.h"
-#include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "enlargedialog.h"
+#include "edition/editorcontext.h"
+#include "edition/savestateindicator.h"
+#include "editors/enlargedialog.h"
+#include "editors/lineedit.h"
+#include "editors/textedit.h"
 #include "formfixture.h"
-#include "lineedit.h"
+#include "forms/editform.h"
+#include "frontend.h"
 #include "modaldriver.h"
-#include "savestateindicator.h"
+#include "shell/centralwidget.h"
 #include "spec_v1_0.h"
-#include "textedit.h"
+#include "tree/dataitem.h"
 #include "values_v1_0.h"
 
 #include <QAbstractItemView>
@@ -530,8 +530,10 @@ void TestEditors::enlargeWithoutKey()
 {
     QFETCH(bool, multiline);
     QCOMPARE(EnlargeDialog::titleFor(&spec::v1_0::metaSpec, QByteArray()), QStringLiteral("Input:"));
-    LineEdit line(fixture->context(), form, nullptr);
-    TextEdit text(fixture->context(), form, nullptr);
+    LineEdit line(fixture->context(), nullptr);
+    TextEdit text(fixture->context(), nullptr);
+    QObject::connect(&line, &LineEdit::edited, form, &EditForm::markUnsaved);
+    QObject::connect(&text, &TextEdit::edited, form, &EditForm::markUnsaved);
     QString title;
     ModalDriver driver;
     driver.expect(enlargeAnswer(&title, "changed"));
@@ -600,7 +602,7 @@ void TestEditors::linesBreakAtWordsUnlessAWordIsTooLong()
 {
     QFETCH(QString, text);
     QFETCH(bool, atBlanks);
-    TextEdit editor(fixture->context(), form, nullptr);
+    TextEdit editor(fixture->context(), nullptr);
     editor.resize(200, 300);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));

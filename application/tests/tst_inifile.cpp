@@ -1,7 +1,7 @@
 // The data directory's marker "quodex.ini": the reader's rules and the exact
 // bytes written.
-#include "inifile.h"
 #include "modaldriver.h"
+#include "shell/inifile.h"
 
 #include <QDir>
 #include <QFile>

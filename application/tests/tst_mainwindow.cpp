@@ -2,18 +2,18 @@
 // opening and closing directories, and the close path that commits forms
 // and asks before it drops edits that could not be saved.
 #include "base32.h"
-#include "centralwidget.h"
-#include "dataitem.h"
 #include "dirfrontend_v1_0.h"
-#include "directorychooser.h"
-#include "editform.h"
+#include "editors/lineedit.h"
 #include "fakeform.h"
 #include "filesync.h"
 #include "formfixture.h"
-#include "lineedit.h"
-#include "mainwindow.h"
+#include "forms/editform.h"
 #include "modaldriver.h"
+#include "shell/centralwidget.h"
+#include "shell/directorychooser.h"
+#include "shell/mainwindow.h"
 #include "testenvironment.h"
+#include "tree/dataitem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -411,7 +411,7 @@ void TestMainWindow::closingCommitsForms()
     } else {
         QCOMPARE(log->deleted, 1);
         // The new widget may reuse the old one's address: the directory tells them apart.
-        const auto *store = window.openCentralWidget() ? window.openCentralWidget()->editorContext()->frontend : nullptr;
+        const auto *store = window.openCentralWidget() ? directoryStore(window.openCentralWidget()->editorContext()) : nullptr;
         QVERIFY2(way == "open" ? store && store->dir() == QDir(other.path()) : !store, "the directory is still open");
     }
 }

@@ -2,18 +2,18 @@
 // holding "quokka": its form, the "All" box, the table it fills (found
 // order, sorting by a column, rows kept whole), its status texts, the
 // double click that opens a hit's form, and rows whose object is gone.
-#include "centralwidget.h"
-#include "checkboxwithid.h"
-#include "committableform.h"
-#include "dataitem.h"
 #include "dirfrontend_v1_0.h"
-#include "editionsearch.h"
+#include "edition/committableform.h"
 #include "modaldriver.h"
-#include "personrootitem.h"
+#include "search/checkboxwithid.h"
+#include "search/editionsearch.h"
+#include "search/searchform.h"
+#include "search/searchresultitem.h"
 #include "searchfixture.h"
-#include "searchform.h"
-#include "searchresultitem.h"
+#include "shell/centralwidget.h"
 #include "testenvironment.h"
+#include "tree/dataitem.h"
+#include "tree/personrootitem.h"
 #include "values_v1_0.h"
 
 #include <QCheckBox>
@@ -393,8 +393,8 @@ void TestSearchForm::failingSearchIsReportedInTheStatusBar()
 {
     const auto *letter = dataItemLabelled(context->treeWidget, "Epistula 1");
     // A store that does not follow the schema: a line where the letter's content belongs.
-    context->frontend->insertValue(searchfixture::keyOf(&keyDecl_TextContent, {letter->id}),
-                                   anon_value::value_TextLine::create());
+    directoryStore(context)->insertValue(searchfixture::keyOf(&keyDecl_TextContent, {letter->id}),
+                                         anon_value::value_TextLine::create());
     search("quokka");
     QCOMPARE(status(), QStringLiteral("Search failed: invalid value type requested"));
     QVERIFY(form_->isVisible());

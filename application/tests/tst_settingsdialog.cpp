@@ -1,11 +1,11 @@
 // The settings dialog: what it shows of the settings, browsing, writing a
 // marker, and what OK, Cancel and "Clear settings before" store.
-#include "directorychooser.h"
-#include "inifile.h"
+#include "edition/usersettings.h"
 #include "modaldriver.h"
-#include "settingsdialog.h"
+#include "shell/directorychooser.h"
+#include "shell/inifile.h"
+#include "shell/settingsdialog.h"
 #include "testenvironment.h"
-#include "usersettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

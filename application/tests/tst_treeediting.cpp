@@ -3,29 +3,29 @@
 // edition: the menus' texts, the questions, what reaches the store, the
 // files and the tree, and every refusal and failure in the status bar.
 #include "base32.h"
-#include "bibliographyrootitem.h"
-#include "bookitem.h"
-#include "centralwidget.h"
-#include "dataitem.h"
 #include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
+#include "edition/editorcontext.h"
+#include "editors/lineedit.h"
+#include "editors/textedit.h"
 #include "filesync.h"
-#include "histrootitem.h"
-#include "introrootitem.h"
-#include "letterinitdialog.h"
-#include "lineedit.h"
-#include "locationrootitem.h"
-#include "mainwindow.h"
+#include "forms/editform.h"
 #include "modaldriver.h"
-#include "objectitem.h"
-#include "personrootitem.h"
-#include "philrootitem.h"
-#include "searchform.h"
+#include "search/searchform.h"
+#include "shell/centralwidget.h"
+#include "shell/mainwindow.h"
 #include "testenvironment.h"
-#include "textedit.h"
-#include "textrootitem.h"
-#include "treeactions.h"
+#include "tree/bibliographyrootitem.h"
+#include "tree/bookitem.h"
+#include "tree/dataitem.h"
+#include "tree/histrootitem.h"
+#include "tree/introrootitem.h"
+#include "tree/letterinitdialog.h"
+#include "tree/locationrootitem.h"
+#include "tree/objectitem.h"
+#include "tree/personrootitem.h"
+#include "tree/philrootitem.h"
+#include "tree/textrootitem.h"
+#include "tree/treeactions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -214,7 +214,7 @@ QTreeWidgetItem *TestTreeEditing::objectItem(const QString &rootLabel, const QSt
 
 EditForm *TestTreeEditing::openForm(QTreeWidgetItem *item, curspec::LanguageId language)
 {
-    context->centralWidget->openDataItem(item, language);
+    window->openCentralWidget()->openDataItem(item, language);
     return qobject_cast<EditForm *>(context->tabWidget->currentWidget());
 }
 
@@ -617,7 +617,7 @@ void TestTreeEditing::deletionDropsUnsavedEditsAndSearchRows()
     QTest::keyClicks(form->findChild<LineEdit *>(), QStringLiteral("Quokka"));
     QVERIFY2(form->isUnsaved(), "typing did not mark the form unsaved");
     const auto whenFormGoes = fileWhenDestroyed(form, file);
-    auto *search = new SearchForm(context, context->centralWidget);
+    auto *search = new SearchForm(context, window->openCentralWidget());
     search->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
     search->search();
     auto *table = search->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
@@ -650,7 +650,7 @@ void TestTreeEditing::deletingALetterWritesItsFormsFirst()
     // What the letter's translation file held when the letter left the
     // book's listing, its first step on disk.
     QByteArray written = "(not removed)";
-    context->frontend->afterDiskStep = [&] {
+    directoryStore(context)->afterDiskStep = [&] {
         if (written != "(not removed)")
             return;
         const QDir bookDir(sample->file(QStringLiteral("letter/1")));
@@ -662,7 +662,7 @@ void TestTreeEditing::deletingALetterWritesItsFormsFirst()
     driver->expect(ModalDriver::choose(QStringLiteral("Delete Letter")));
     driver->expect(ModalDriver::press(QMessageBox::Ok));
     dynamic_cast<BaseItem *>(letter)->contextMenu(QPoint());
-    context->frontend->afterDiskStep = nullptr;
+    directoryStore(context)->afterDiskStep = nullptr;
     QCOMPARE(context->tabWidget->count(), 0);
     QVERIFY2(written.contains("[de]:\n") && written.contains("\tNachtrag\n"),
              qPrintable("when the letter was removed, its translation file held: " + QString::fromUtf8(written)));

@@ -1,4 +1,4 @@
-#include "anchornofocus.h"
+#include "annotations/anchornofocus.h"
 
 int AnchorNoFocus::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                              QStyleHintReturn *returnData) const

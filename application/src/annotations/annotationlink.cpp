@@ -1,4 +1,4 @@
-#include "annotationlink.h"
+#include "annotations/annotationlink.h"
 
 #include <QStringList>
 #include <QUrl>

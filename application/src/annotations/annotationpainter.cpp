@@ -1,6 +1,6 @@
-#include "annotationpainter.h"
+#include "annotations/annotationpainter.h"
 
-#include "annotationlink.h"
+#include "annotations/annotationlink.h"
 #include "textindex.h"
 
 #include <QTextCharFormat>

@@ -3,7 +3,7 @@
 // document must show exactly the index's text.
 #pragma once
 
-#include "commentitem.h"
+#include "annotations/commentitem.h"
 
 #include <QVector>
 

@@ -1,4 +1,4 @@
-#include "annotationrange.h"
+#include "annotations/annotationrange.h"
 
 #include "textindex.h"
 

@@ -1,4 +1,4 @@
-#include "categoryannotations.h"
+#include "annotations/categoryannotations.h"
 
 #include "values_v1_0.h"
 

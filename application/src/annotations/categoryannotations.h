@@ -9,7 +9,7 @@
 // the match. Positions are valid only until the next change.
 #pragma once
 
-#include "commentitem.h"
+#include "annotations/commentitem.h"
 
 #include <QVector>
 

@@ -1,19 +1,19 @@
-#include "categoryedit.h"
+#include "annotations/categoryedit.h"
 
-#include "annotationlink.h"
-#include "annotationpainter.h"
-#include "commenttexts.h"
-#include "contentedit.h"
-#include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "exceptionguard.h"
-#include "formerrors.h"
-#include "lineedit.h"
-#include "mainwindow.h"
-#include "puncoption.h"
+#include "annotations/annotationlink.h"
+#include "annotations/annotationpainter.h"
+#include "annotations/commenttexts.h"
+#include "annotations/contentedit.h"
+#include "annotations/puncoption.h"
+#include "edition/editionhost.h"
+#include "edition/editorcontext.h"
+#include "edition/exceptionguard.h"
+#include "edition/formerrors.h"
+#include "editors/lineedit.h"
+#include "editors/textedit.h"
+#include "editors/trimlines.h"
+#include "frontend.h"
 #include "spec_v1_0.h"
-#include "textedit.h"
-#include "trimlines.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -34,8 +34,8 @@ const int noSelectionMilliseconds = 2000;
 
 } // namespace
 
-CategoryEdit::CategoryEdit(EditorContext *context, EditForm *editForm, ContentEdit *contentEdit,
-                           CategoryAnnotations::Content *content, int category, const QByteArray &key)
+CategoryEdit::CategoryEdit(EditorContext *context, ContentEdit *contentEdit, CategoryAnnotations::Content *content,
+                           int category, const QByteArray &key)
     : context(context), key(key), items(content, category), contentEdit(contentEdit)
 {
     commentFormat.setForeground(QBrush(Qt::red, Qt::SolidPattern));
@@ -71,13 +71,13 @@ CategoryEdit::CategoryEdit(EditorContext *context, EditForm *editForm, ContentEd
     updateTools();
 
     if (commentValueType(category) == &spec::v1_0::valueType_TextLine) {
-        lineEditor = new LineEdit(context, editForm, this);
+        lineEditor = new LineEdit(context, this);
         connect(lineEditor, SIGNAL(textEdited(QString)), this, SLOT(annotChanged()));
         editor = lineEditor;
         layout->addWidget(lineEditor);
         layout->addStretch();
     } else {
-        textEditor = new TextEdit(context, editForm, this);
+        textEditor = new TextEdit(context, this);
         connect(textEditor, SIGNAL(textChanged()), this, SLOT(annotChanged()));
         editor = textEditor;
         layout->addWidget(textEditor, 1);
@@ -186,9 +186,8 @@ void CategoryEdit::contextMenu(const QPoint &pos)
     AnnotationRange range;
     // White space alone selects no word, just as no selection does.
     if (!rangeOfSelection(contentEdit->textIndex(), cursor.selectionStart(), cursor.selectionEnd(), &range)) {
-        if (context->mainWindow)
-            context->mainWindow->showStatus(QStringLiteral("Select some text to markup first"),
-                                            noSelectionMilliseconds);
+        if (context->host)
+            context->host->showStatus(QStringLiteral("Select some text to markup first"), noSelectionMilliseconds);
         return;
     }
     runReporting(Q_FUNC_INFO, [this, choice, range] {
@@ -267,8 +266,5 @@ void CategoryEdit::setEditorText(const QString &text)
 
 void CategoryEdit::runReporting(const char *function, const std::function<void()> &action)
 {
-    runReportingExceptions(action, [this, function](const QString &message) {
-        logException(function, message);
-        showFormError(context, QStringLiteral("Error annotating: "), message);
-    });
+    runReportingFormError(context, function, QStringLiteral("Error annotating: "), action);
 }

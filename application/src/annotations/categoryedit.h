@@ -15,7 +15,7 @@
 // the slider from two.
 #pragma once
 
-#include "categoryannotations.h"
+#include "annotations/categoryannotations.h"
 
 #include <QByteArray>
 #include <QTextCharFormat>
@@ -25,7 +25,6 @@
 
 struct EditorContext;
 class ContentEdit;
-class EditForm;
 class LineEdit;
 class QCheckBox;
 class QLabel;
@@ -41,9 +40,9 @@ class CategoryEdit : public QWidget
 public:
     // `category` is the annotated-type position + 1; `key` is the letter's
     // text-metadata key in the form's language (letter id and language).
-    // `editForm` only reaches the comment editor; nothing is painted yet.
-    CategoryEdit(EditorContext *context, EditForm *editForm, ContentEdit *contentEdit,
-                 CategoryAnnotations::Content *content, int category, const QByteArray &key);
+    // Nothing is painted yet.
+    CategoryEdit(EditorContext *context, ContentEdit *contentEdit, CategoryAnnotations::Content *content,
+                 int category, const QByteArray &key);
 
     const CategoryAnnotations &annotations() const { return items; }
     // The position of the current annotation; -1 when there is none.

@@ -5,7 +5,7 @@
 // Items order by range only; punc and id take no part.
 #pragma once
 
-#include "annotationrange.h"
+#include "annotations/annotationrange.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "commenttexts.h"
+#include "annotations/commenttexts.h"
 
 #include "frontend.h"
 #include "keyeditor.h"

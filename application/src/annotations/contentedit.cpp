@@ -1,11 +1,11 @@
-#include "contentedit.h"
+#include "annotations/contentedit.h"
 
-#include "anchornofocus.h"
-#include "annotationpainter.h"
-#include "contentlines.h"
-#include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "exceptionguard.h"
+#include "annotations/anchornofocus.h"
+#include "annotations/annotationpainter.h"
+#include "annotations/contentlines.h"
+#include "edition/editorcontext.h"
+#include "edition/exceptionguard.h"
+#include "frontend.h"
 #include "values_v1_0.h"
 
 #include <QDebug>

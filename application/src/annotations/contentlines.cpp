@@ -1,4 +1,4 @@
-#include "contentlines.h"
+#include "annotations/contentlines.h"
 
 namespace {
 

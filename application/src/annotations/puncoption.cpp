@@ -1,4 +1,4 @@
-#include "puncoption.h"
+#include "annotations/puncoption.h"
 
 #include "enums_v1_0.h"
 

@@ -1,4 +1,4 @@
-#include "customtabstyle.h"
+#include "forms/customtabstyle.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,20 +1,20 @@
-#include "editform.h"
+#include "forms/editform.h"
 
-#include "categoryedit.h"
-#include "contentedit.h"
-#include "customtabstyle.h"
-#include "dataitem.h"
-#include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "exceptionguard.h"
-#include "formerrors.h"
+#include "annotations/categoryedit.h"
+#include "annotations/contentedit.h"
+#include "edition/editorcontext.h"
+#include "edition/exceptionguard.h"
+#include "edition/formerrors.h"
+#include "edition/savestateindicator.h"
+#include "forms/customtabstyle.h"
+#include "forms/metadataeditform.h"
+#include "forms/propertyrowsarea.h"
+#include "forms/translationeditform.h"
+#include "frontend.h"
 #include "keyeditor.h"
 #include "keys_v1_0.h"
-#include "metadataeditform.h"
-#include "propertyrowsarea.h"
-#include "savestateindicator.h"
 #include "spec_v1_0.h"
-#include "translationeditform.h"
+#include "tree/dataitem.h"
 #include "values_v1_0.h"
 
 #include <QMenu>
@@ -104,7 +104,7 @@ void EditForm::addAnnotatedText(value_TextAnnotated *content, const QByteArray &
     splitter->insertWidget(0, contentEdit);
     const spec::DeclType &annotated = spec::v1_0::declType_AnnotatedType;
     for (quint32 type = 0; type < annotated.nEnumValues; ++type) {
-        auto *category = new CategoryEdit(context, this, contentEdit, content, int(type) + 1, metadataKey);
+        auto *category = new CategoryEdit(context, contentEdit, content, int(type) + 1, metadataKey);
         connect(category, &CategoryEdit::edited, this, &EditForm::markUnsaved);
         categoryTabs->addTab(category, QString::fromUtf8(annotated.enumValues[type].label));
     }

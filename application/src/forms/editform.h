@@ -2,8 +2,9 @@
 // widget's tabs. Built from the schema tables: for the six object kinds a
 // scrollable list of property rows (see PropertyRow), for a letter side tabs
 // with its translation and its metadata under the place of its annotated
-// text. Its editors write into the store at once and call markUnsaved; the
-// form saves its object by committing the object's own key.
+// text. Its editors write into the store at once and announce it by their
+// `edited` signal, which the form connects to markUnsaved; the form saves
+// its object by committing the object's own key.
 //
 // Invariants: `unsaved` is true from the first write of any of its editors
 // until the next successful commit. A form holds no list of its editors:
@@ -11,7 +12,7 @@
 // saves nothing; whoever must save calls commitChanges first.
 #pragma once
 
-#include "committableform.h"
+#include "edition/committableform.h"
 #include "enums_v1_0.h"
 
 #include <QByteArray>

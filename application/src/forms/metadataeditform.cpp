@@ -1,9 +1,9 @@
-#include "metadataeditform.h"
+#include "forms/metadataeditform.h"
 
-#include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "propertyrowsarea.h"
+#include "edition/editorcontext.h"
+#include "forms/editform.h"
+#include "forms/propertyrowsarea.h"
+#include "frontend.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

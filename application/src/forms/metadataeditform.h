@@ -1,7 +1,7 @@
 // MetadataEditForm: the letter form's "Metadata" page: one row per metadata
 // property of the letter in the form's language, built like the rows of an
-// object form. The page keeps nothing: its editors report to the letter's
-// EditForm.
+// object form. The page keeps nothing: its editors' edits mark the letter's
+// EditForm unsaved.
 #pragma once
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "propertyrows.h"
+#include "forms/propertyrows.h"
 
 #include "keys_v1_0.h"
 #include "spec_v1_0.h"

@@ -1,12 +1,13 @@
-#include "propertyrowsarea.h"
+#include "forms/propertyrowsarea.h"
 
-#include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "iconcache.h"
-#include "lineedit.h"
-#include "optionedit.h"
-#include "propertyrows.h"
-#include "textedit.h"
+#include "edition/editorcontext.h"
+#include "edition/iconcache.h"
+#include "editors/lineedit.h"
+#include "editors/optionedit.h"
+#include "editors/textedit.h"
+#include "forms/editform.h"
+#include "forms/propertyrows.h"
+#include "frontend.h"
 #include "values_v1_0.h"
 
 #include <QFormLayout>
@@ -21,7 +22,8 @@ namespace {
 
 QWidget *lineEditor(EditorContext *context, EditForm *form, const QByteArray &key, QWidget *parent)
 {
-    auto *editor = new LineEdit(context, form, key, parent);
+    auto *editor = new LineEdit(context, key, parent);
+    QObject::connect(editor, &LineEdit::edited, form, &EditForm::markUnsaved);
     SyncFrontend *frontend = context->frontend;
     if (auto *value = frontend->typedValue<value_TextLine>(key, false))
         editor->setText(value->text);
@@ -30,7 +32,8 @@ QWidget *lineEditor(EditorContext *context, EditForm *form, const QByteArray &ke
 
 QWidget *multilineEditor(EditorContext *context, EditForm *form, const QByteArray &key, QWidget *parent)
 {
-    auto *editor = new TextEdit(context, form, key, parent);
+    auto *editor = new TextEdit(context, key, parent);
+    QObject::connect(editor, &TextEdit::edited, form, &EditForm::markUnsaved);
     SyncFrontend *frontend = context->frontend;
     if (auto *value = frontend->typedValue<value_TextMultiline>(key, false))
         editor->loadText(value->text.join(QLatin1Char('\n')));
@@ -70,9 +73,12 @@ QScrollArea *buildPropertyRowsArea(EditorContext *context, EditForm *form, const
         case PropertyRow::Kind::Multiline:
             rows->addRow(row.label, withEnlargeButton(multilineEditor(context, form, row.key, inner), inner));
             break;
-        case PropertyRow::Kind::Option:
-            rows->addRow(row.label, new OptionEdit(context, form, row.key, row.optionType, inner));
+        case PropertyRow::Kind::Option: {
+            auto *editor = new OptionEdit(context, row.key, row.optionType, inner);
+            QObject::connect(editor, &OptionEdit::edited, form, &EditForm::markUnsaved);
+            rows->addRow(row.label, editor);
             break;
+        }
         }
     }
     return area;

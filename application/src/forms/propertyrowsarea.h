@@ -14,7 +14,7 @@ class QScrollArea;
 class QWidget;
 
 // Builds the rows of `objectKey` (see propertyRows) into a new scroll area,
-// child of `page`; every editor reports to `form`. Line and multi-line rows
+// child of `page`; every editor's edit marks `form` unsaved. Line and multi-line rows
 // get an enlarge button. Throws FrontendException "invalid value type
 // requested" when a stored value is of another class than its row's editor.
 QScrollArea *buildPropertyRowsArea(EditorContext *context, EditForm *form, const KeyEditor &objectKey, QWidget *page);

@@ -1,9 +1,9 @@
-#include "translationeditform.h"
+#include "forms/translationeditform.h"
 
-#include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "textedit.h"
+#include "edition/editorcontext.h"
+#include "editors/textedit.h"
+#include "forms/editform.h"
+#include "frontend.h"
 #include "values_v1_0.h"
 
 #include <QVBoxLayout>
@@ -14,7 +14,8 @@ TranslationEditForm::TranslationEditForm(EditorContext *context, const QByteArra
     : QWidget(editForm)
 {
     auto *layout = new QVBoxLayout(this);
-    auto *editor = new TextEdit(context, editForm, key, this);
+    auto *editor = new TextEdit(context, key, this);
+    connect(editor, &TextEdit::edited, editForm, &EditForm::markUnsaved);
     layout->addWidget(editor);
     SyncFrontend *frontend = context->frontend;
     if (auto *value = frontend->typedValue<value_TextMultiline>(key, true))

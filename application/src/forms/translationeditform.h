@@ -1,7 +1,7 @@
 // TranslationEditForm: the letter form's "Translation" page: one multi-line
 // editor of the letter's translation in the form's language. Building the
 // page creates that translation, empty, when the store has none. The page
-// keeps nothing: its editor reports to the letter's EditForm.
+// keeps nothing: its editor's edits mark the letter's EditForm unsaved.
 #pragma once
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "consoleattach.h"
+#include "platform/consoleattach.h"
 
 void attachParentConsole()
 {

@@ -1,4 +1,4 @@
-#include "checkboxwithid.h"
+#include "search/checkboxwithid.h"
 
 CheckBoxWithId::CheckBoxWithId(const QString &text, int id, QWidget *parent)
     : QCheckBox(text, parent), id(id)

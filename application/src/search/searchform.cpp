@@ -1,15 +1,15 @@
-#include "searchform.h"
+#include "search/searchform.h"
 
 
-#include "centralwidget.h"
-#include "checkboxwithid.h"
-#include "editorcontext.h"
-#include "exceptionguard.h"
-#include "iconcache.h"
-#include "languages.h"
-#include "letteritem.h"
-#include "searchresultitem.h"
-#include "textmatcher.h"
+#include "edition/editionhost.h"
+#include "edition/editorcontext.h"
+#include "edition/exceptionguard.h"
+#include "edition/iconcache.h"
+#include "edition/languages.h"
+#include "search/checkboxwithid.h"
+#include "search/searchresultitem.h"
+#include "search/textmatcher.h"
+#include "tree/letteritem.h"
 
 #include <QHeaderView>
 #include <QLocale>
@@ -177,6 +177,6 @@ void SearchForm::itemDoubleClicked(QTableWidgetItem *item)
     if (!treeItem)
         return;
     const auto language = curspec::LanguageId(result->language);
-    runReportingExceptions([&] { context->centralWidget->openDataItem(treeItem, language); },
+    runReportingExceptions([&] { context->host->openDataItem(treeItem, language); },
                            [&](const QString &message) { statusBar->showMessage(message); });
 }

@@ -11,7 +11,7 @@
 // creates a value.
 #pragma once
 
-#include "editionsearch.h"
+#include "search/editionsearch.h"
 #include "ui_searchform.h"
 
 #include <QPair>

@@ -1,7 +1,7 @@
-#include "searchresultitem.h"
+#include "search/searchresultitem.h"
 
-#include "editionsearch.h"
-#include "languages.h"
+#include "edition/languages.h"
+#include "search/editionsearch.h"
 
 namespace {
 

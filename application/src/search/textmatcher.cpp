@@ -1,4 +1,4 @@
-#include "textmatcher.h"
+#include "search/textmatcher.h"
 
 #include <algorithm>
 

@@ -1,25 +1,24 @@
-#include "centralwidget.h"
+#include "shell/centralwidget.h"
 
-#include "baseitem.h"
-#include "committableform.h"
-#include "completermodel.h"
-#include "dataitem.h"
 #include "datadirlock.h"
 #include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "exceptionguard.h"
-#include "formerrors.h"
-#include "itemcollator.h"
-#include "languages.h"
-#include "letteritem.h"
-#include "mainwindow.h"
-#include "objecttree.h"
-#include "overwriteprompt.h"
-#include "parentitem.h"
-#include "savestateindicator.h"
+#include "edition/committableform.h"
+#include "edition/formerrors.h"
+#include "edition/languages.h"
+#include "edition/savestateindicator.h"
+#include "edition/usersettings.h"
+#include "forms/editform.h"
+#include "search/searchform.h"
+#include "shell/mainwindow.h"
+#include "shell/overwriteprompt.h"
 #include "spec_v1_0.h"
-#include "searchform.h"
-#include "usersettings.h"
+#include "tree/baseitem.h"
+#include "tree/completermodel.h"
+#include "tree/dataitem.h"
+#include "tree/itemcollator.h"
+#include "tree/letteritem.h"
+#include "tree/objecttree.h"
+#include "tree/parentitem.h"
 
 #include <QCollator>
 #include <QCompleter>
@@ -34,7 +33,7 @@
 #include <QTreeWidgetItemIterator>
 
 CentralWidget::CentralWidget(const QString &dir, MainWindow *window)
-    : QWidget(window)
+    : QWidget(window), mainWindow(window)
 {
     ui.setupUi(this);
 
@@ -44,8 +43,7 @@ CentralWidget::CentralWidget(const QString &dir, MainWindow *window)
     context.frontend = store.get();
     context.tabWidget = ui.tabWidget;
     context.languageCombo = ui.comboBox;
-    context.mainWindow = window;
-    context.centralWidget = this;
+    context.host = this;
     context.treeWidget = ui.treeWidget;
 
     collator = createItemCollator();
@@ -215,6 +213,12 @@ void CentralWidget::dumpTree()
     }
 }
 
+void CentralWidget::showStatus(const QString &text, int milliseconds)
+{
+    if (mainWindow)
+        mainWindow->showStatus(text, milliseconds);
+}
+
 void CentralWidget::dumpFrontend()
 {
     store->dump();
@@ -235,7 +239,6 @@ QString formTitle(const QString &label, int language)
     return label + QStringLiteral(" - ") + languageIdentifier(language);
 }
 
-// A letter's title leads with its book: "Liber II, Epistula 7 - de".
 } // namespace
 
 void CentralWidget::openDataItem(QTreeWidgetItem *item, curspec::LanguageId language)
@@ -247,16 +250,13 @@ void CentralWidget::openDataItem(QTreeWidgetItem *item, curspec::LanguageId lang
         showForm(form);
         return;
     }
-    runReportingExceptions(
-        [&] {
-            auto *form = new EditForm(&context, data, language);
-            ui.tabWidget->addTab(form, item->icon(0), formTitle(itemTitle(item), language));
-            openForms.insert(form->formKey(), form);
-            showForm(form);
-        },
-        [this, function = Q_FUNC_INFO](const QString &message) {
-            reportFormError(&context, function, QStringLiteral("Error opening form: "), message);
-        });
+    runReportingFormError(&context, Q_FUNC_INFO, QStringLiteral("Error opening form: "), [&] {
+        auto *form = new EditForm(&context, data, language);
+        // A letter's title leads with its book: "Liber II, Epistula 7 - de".
+        ui.tabWidget->addTab(form, item->icon(0), formTitle(itemTitle(item), language));
+        openForms.insert(form->formKey(), form);
+        showForm(form);
+    });
 }
 
 void CentralWidget::showForm(CommittableForm *form)
@@ -363,7 +363,7 @@ void CentralWidget::closeDataItemForms(DataItem *item)
     }
 }
 
-void CentralWidget::relabelDataItemForms(DataItem *item, QString name)
+void CentralWidget::relabelDataItemForms(DataItem *item, const QString &name)
 {
     for (int language : {0, 1}) {
         if (CommittableForm *form = openForms.value(FormKey{item->id, language})) {

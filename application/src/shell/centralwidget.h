@@ -2,6 +2,8 @@
 // open. It owns the directory's store, the editing context, the object tree
 // (language selector, filter field, tree) on the left and the tabs of open
 // forms on the right, and lives exactly as long as the directory is open.
+// It is the context's EditionHost: its status messages go to the main
+// window's status bar.
 //
 // Invariants: the context's store, tree, roots, collator and completer exist
 // from the end of the constructor to the destructor; the roots go before the
@@ -11,9 +13,10 @@
 // A constructor that throws leaves nothing behind.
 #pragma once
 
-#include "editorcontext.h"
+#include "edition/editionhost.h"
+#include "edition/editorcontext.h"
+#include "edition/formkey.h"
 #include "enums_v1_0.h"
-#include "formkey.h"
 #include "ui_centralwidget.h"
 
 #include <QMap>
@@ -25,9 +28,16 @@
 class CommittableForm;
 class DataDirLock;
 class DataItem;
+class MainWindow;
 class QCollator;
 
-class CentralWidget : public QWidget
+namespace spec {
+namespace v1_0 {
+class DirFrontend;
+} // namespace v1_0
+} // namespace spec
+
+class CentralWidget : public QWidget, public EditionHost
 {
     Q_OBJECT
 
@@ -38,10 +48,12 @@ public:
     CentralWidget(const QString &dir, MainWindow *window);
     ~CentralWidget() override;
 
+    // Shows `text` in the main window's status bar, when there is a main window.
+    void showStatus(const QString &text, int milliseconds) override;
     // Switches to the form of `item` in `language`, opening it in a new tab
     // when none is open; roots, groups and books have no form. A form that
     // cannot be built is reported in the status bar and not opened.
-    void openDataItem(QTreeWidgetItem *item, curspec::LanguageId language);
+    void openDataItem(QTreeWidgetItem *item, curspec::LanguageId language) override;
     // The same for a language given as its index (0 "en", 1 "de"), as the
     // language selectors and result rows hold it.
     void openDataItem(QTreeWidgetItem *item, int language) { openDataItem(item, curspec::LanguageId(language)); }
@@ -62,11 +74,9 @@ protected:
 
 public slots:
     void currentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
-    void relabelDataItemForms(DataItem *item, QString name);
-    // Commits the forms of `item`, keeping them open.
-    void commitDataItemForms(DataItem *item);
-    // Commits and closes the forms of `item`.
-    void closeDataItemForms(DataItem *item);
+    void relabelDataItemForms(DataItem *item, const QString &name) override;
+    void commitDataItemForms(DataItem *item) override;
+    void closeDataItemForms(DataItem *item) override;
     void openTreeItem(QTreeWidgetItem *item);
     void tabCloseRequested(int index);
     void tabChanged(int index);
@@ -98,6 +108,7 @@ private:
     void showForm(CommittableForm *form);
 
     Ui_CentralWidget ui;
+    MainWindow *mainWindow;
     EditorContext context;
     QMap<FormKey, CommittableForm *> openForms;
     // The page that was current before the last change of tab: a page, not

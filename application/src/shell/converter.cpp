@@ -1,4 +1,4 @@
-#include "converter.h"
+#include "shell/converter.h"
 
 #include "base32.h"
 

@@ -1,4 +1,4 @@
-#include "directorychooser.h"
+#include "shell/directorychooser.h"
 
 #include <QFileDialog>
 

@@ -1,13 +1,13 @@
-#include "mainwindow.h"
+#include "shell/mainwindow.h"
 
-#include "aboutwindow.h"
-#include "centralwidget.h"
-#include "converter.h"
-#include "directorychooser.h"
-#include "exceptionguard.h"
-#include "inifile.h"
-#include "settingsdialog.h"
-#include "usersettings.h"
+#include "edition/exceptionguard.h"
+#include "edition/usersettings.h"
+#include "shell/aboutwindow.h"
+#include "shell/centralwidget.h"
+#include "shell/converter.h"
+#include "shell/directorychooser.h"
+#include "shell/inifile.h"
+#include "shell/settingsdialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "overwriteprompt.h"
+#include "shell/overwriteprompt.h"
 
 #include <QMessageBox>
 #include <QPushButton>

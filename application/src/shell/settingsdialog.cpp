@@ -1,9 +1,9 @@
-#include "settingsdialog.h"
+#include "shell/settingsdialog.h"
 
-#include "directorychooser.h"
-#include "exceptionguard.h"
-#include "inifile.h"
-#include "languages.h"
+#include "edition/exceptionguard.h"
+#include "edition/languages.h"
+#include "shell/directorychooser.h"
+#include "shell/inifile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

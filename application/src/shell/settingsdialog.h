@@ -8,7 +8,7 @@
 // marker is valid.
 #pragma once
 
-#include "usersettings.h"
+#include "edition/usersettings.h"
 
 #include <QDialog>
 

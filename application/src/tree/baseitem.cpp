@@ -1,6 +1,6 @@
-#include "baseitem.h"
+#include "tree/baseitem.h"
 
-#include "editorcontext.h"
+#include "edition/editorcontext.h"
 
 #include <QCollator>
 #include <QDebug>

@@ -1,9 +1,9 @@
-#include "bibliographygroupitem.h"
+#include "tree/bibliographygroupitem.h"
 
-#include "enumlabels.h"
-#include "bibliographyitem.h"
-#include "storewalk.h"
-#include "treeediting.h"
+#include "tree/bibliographyitem.h"
+#include "tree/enumlabels.h"
+#include "tree/storewalk.h"
+#include "tree/treeediting.h"
 
 BibliographyGroupItem::BibliographyGroupItem(EditorContext *context, QTreeWidgetItem *parent, spec::v1_0::BibliographyType type)
     : BaseItem(context, parent), ParentItem(context, parent), groupType(type)

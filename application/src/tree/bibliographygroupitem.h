@@ -2,9 +2,9 @@
 // type's tree label and holding its objects ordered by name.
 #pragma once
 
-#include "baseitem.h"
 #include "enums_v1_0.h"
-#include "parentitem.h"
+#include "tree/baseitem.h"
+#include "tree/parentitem.h"
 
 #include <QString>
 

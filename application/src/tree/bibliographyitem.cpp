@@ -1,4 +1,4 @@
-#include "bibliographyitem.h"
+#include "tree/bibliographyitem.h"
 
 #include "spec_v1_0.h"
 

@@ -1,6 +1,6 @@
-#include "bibliographyrootitem.h"
+#include "tree/bibliographyrootitem.h"
 
-#include "bibliographygroupitem.h"
+#include "tree/bibliographygroupitem.h"
 
 BibliographyRootItem::BibliographyRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)

@@ -2,8 +2,8 @@
 // order of the type's values, also for types without objects.
 #pragma once
 
-#include "baseitem.h"
-#include "parentitem.h"
+#include "tree/baseitem.h"
+#include "tree/parentitem.h"
 
 class BibliographyRootItem : public BaseItem, public ParentItem
 {

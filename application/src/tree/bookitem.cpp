@@ -1,15 +1,16 @@
-#include "bookitem.h"
+#include "tree/bookitem.h"
 
-#include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "iconcache.h"
+#include "edition/editorcontext.h"
+#include "edition/formerrors.h"
+#include "edition/iconcache.h"
+#include "frontend.h"
 #include "keyeditor.h"
 #include "keys_v1_0.h"
-#include "letteritem.h"
-#include "letterinitdialog.h"
-#include "storewalk.h"
-#include "treeactions.h"
-#include "treeediting.h"
+#include "tree/letterinitdialog.h"
+#include "tree/letteritem.h"
+#include "tree/storewalk.h"
+#include "tree/treeactions.h"
+#include "tree/treeediting.h"
 
 #include <memory>
 
@@ -59,7 +60,7 @@ void BookItem::createChild()
     treeediting::runReporting(context, QStringLiteral("Error creating: "), [&] {
         const QByteArray letterKey = treeactions::letterKey(id, quint32(number));
         if (context->frontend->contains(letterKey)) {
-            treeediting::showMessage(context, QStringLiteral("Letter already exists"));
+            showReport(context, QStringLiteral("Letter already exists"));
             return;
         }
         const quint64 letterId = treeactions::addLetter(*context->frontend, letterKey, lines);

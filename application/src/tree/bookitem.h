@@ -4,8 +4,8 @@
 // Qt::UserRole data (an unsigned 32-bit integer).
 #pragma once
 
-#include "baseitem.h"
-#include "parentitem.h"
+#include "tree/baseitem.h"
+#include "tree/parentitem.h"
 
 #include <QByteArray>
 #include <QString>

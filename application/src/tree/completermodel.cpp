@@ -1,6 +1,6 @@
-#include "completermodel.h"
+#include "tree/completermodel.h"
 
-#include "stableplace.h"
+#include "tree/stableplace.h"
 
 #include <QCompleter>
 

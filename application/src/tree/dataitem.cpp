@@ -1,4 +1,4 @@
-#include "dataitem.h"
+#include "tree/dataitem.h"
 
 #include "hexdump.h"
 

@@ -1,4 +1,4 @@
-#include "enumlabels.h"
+#include "tree/enumlabels.h"
 
 #include "enums_v1_0.h"
 

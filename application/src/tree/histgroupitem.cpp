@@ -1,9 +1,9 @@
-#include "histgroupitem.h"
+#include "tree/histgroupitem.h"
 
-#include "enumlabels.h"
-#include "histitem.h"
-#include "storewalk.h"
-#include "treeediting.h"
+#include "tree/enumlabels.h"
+#include "tree/histitem.h"
+#include "tree/storewalk.h"
+#include "tree/treeediting.h"
 
 HistGroupItem::HistGroupItem(EditorContext *context, QTreeWidgetItem *parent, spec::v1_0::HistCommentType type)
     : BaseItem(context, parent), ParentItem(context, parent), groupType(type)

@@ -1,4 +1,4 @@
-#include "histitem.h"
+#include "tree/histitem.h"
 
 #include "spec_v1_0.h"
 

@@ -1,6 +1,6 @@
-#include "histrootitem.h"
+#include "tree/histrootitem.h"
 
-#include "histgroupitem.h"
+#include "tree/histgroupitem.h"
 
 HistRootItem::HistRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)

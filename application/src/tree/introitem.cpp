@@ -1,4 +1,4 @@
-#include "introitem.h"
+#include "tree/introitem.h"
 
 #include "spec_v1_0.h"
 

@@ -1,7 +1,7 @@
 // IntroItem: An introduction section in the object tree.
 #pragma once
 
-#include "objectitem.h"
+#include "tree/objectitem.h"
 
 class IntroItem : public ObjectItem
 {

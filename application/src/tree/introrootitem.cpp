@@ -1,8 +1,8 @@
-#include "introrootitem.h"
+#include "tree/introrootitem.h"
 
-#include "introitem.h"
-#include "storewalk.h"
-#include "treeediting.h"
+#include "tree/introitem.h"
+#include "tree/storewalk.h"
+#include "tree/treeediting.h"
 
 IntroRootItem::IntroRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)

@@ -1,4 +1,4 @@
-#include "itemcollator.h"
+#include "tree/itemcollator.h"
 
 std::unique_ptr<QCollator> createItemCollator()
 {

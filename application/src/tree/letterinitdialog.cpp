@@ -1,7 +1,7 @@
-#include "letterinitdialog.h"
+#include "tree/letterinitdialog.h"
 
-#include "documenttext.h"
-#include "treeactions.h"
+#include "editors/documenttext.h"
+#include "tree/treeactions.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

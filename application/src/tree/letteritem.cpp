@@ -1,13 +1,13 @@
-#include "letteritem.h"
+#include "tree/letteritem.h"
 
-#include "centralwidget.h"
-#include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "iconcache.h"
+#include "edition/editionhost.h"
+#include "edition/editorcontext.h"
+#include "edition/iconcache.h"
+#include "frontend.h"
 #include "keyeditor.h"
 #include "keys_v1_0.h"
 #include "spec_v1_0.h"
-#include "treeediting.h"
+#include "tree/treeediting.h"
 
 LetterItem::LetterItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id)
     : BaseItem(context, parent), ParentItem(context, parent), DataItem(context, parent, key, id)
@@ -36,9 +36,9 @@ void LetterItem::contextMenu(const QPoint &globalPos)
         // the removal then takes away with the rest of the letter. They close
         // only once the letter is gone, so that a removal that fails leaves
         // the item, its forms and its files as they were.
-        context->centralWidget->commitDataItemForms(this);
+        context->host->commitDataItemForms(this);
         context->frontend->removePrefix(key);
-        context->centralWidget->closeDataItemForms(this);
+        context->host->closeDataItemForms(this);
         delete this;
     });
 }

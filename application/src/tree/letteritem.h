@@ -4,9 +4,9 @@
 // row and no children.
 #pragma once
 
-#include "baseitem.h"
-#include "dataitem.h"
-#include "parentitem.h"
+#include "tree/baseitem.h"
+#include "tree/dataitem.h"
+#include "tree/parentitem.h"
 
 class LetterItem : public BaseItem, public ParentItem, public DataItem
 {

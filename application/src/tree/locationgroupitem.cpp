@@ -1,9 +1,9 @@
-#include "locationgroupitem.h"
+#include "tree/locationgroupitem.h"
 
-#include "enumlabels.h"
-#include "locationitem.h"
-#include "storewalk.h"
-#include "treeediting.h"
+#include "tree/enumlabels.h"
+#include "tree/locationitem.h"
+#include "tree/storewalk.h"
+#include "tree/treeediting.h"
 
 LocationGroupItem::LocationGroupItem(EditorContext *context, QTreeWidgetItem *parent, spec::v1_0::LocationType type)
     : BaseItem(context, parent), ParentItem(context, parent), groupType(type)

@@ -1,4 +1,4 @@
-#include "locationitem.h"
+#include "tree/locationitem.h"
 
 #include "spec_v1_0.h"
 

@@ -2,7 +2,7 @@
 // `typeLabel` is the singular label of that type (for example "Place").
 #pragma once
 
-#include "objectitem.h"
+#include "tree/objectitem.h"
 
 #include <QString>
 

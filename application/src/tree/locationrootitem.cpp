@@ -1,6 +1,6 @@
-#include "locationrootitem.h"
+#include "tree/locationrootitem.h"
 
-#include "locationgroupitem.h"
+#include "tree/locationgroupitem.h"
 
 LocationRootItem::LocationRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)

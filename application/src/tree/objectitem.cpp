@@ -1,11 +1,11 @@
-#include "objectitem.h"
+#include "tree/objectitem.h"
 
-#include "completermodel.h"
-#include "editorcontext.h"
-#include "iconcache.h"
+#include "edition/editorcontext.h"
+#include "edition/iconcache.h"
 #include "keyeditor.h"
 #include "spec_v1_0.h"
-#include "treeediting.h"
+#include "tree/completermodel.h"
+#include "tree/treeediting.h"
 
 #include <QStandardItem>
 

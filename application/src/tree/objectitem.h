@@ -7,8 +7,8 @@
 // by its constructor leaves neither a child nor a completer row behind.
 #pragma once
 
-#include "baseitem.h"
-#include "dataitem.h"
+#include "tree/baseitem.h"
+#include "tree/dataitem.h"
 
 class QStandardItem;
 class QString;

@@ -1,14 +1,14 @@
-#include "objecttree.h"
+#include "tree/objecttree.h"
 
-#include "bibliographyrootitem.h"
-#include "completermodel.h"
-#include "editorcontext.h"
-#include "histrootitem.h"
-#include "introrootitem.h"
-#include "locationrootitem.h"
-#include "personrootitem.h"
-#include "philrootitem.h"
-#include "textrootitem.h"
+#include "edition/editorcontext.h"
+#include "tree/bibliographyrootitem.h"
+#include "tree/completermodel.h"
+#include "tree/histrootitem.h"
+#include "tree/introrootitem.h"
+#include "tree/locationrootitem.h"
+#include "tree/personrootitem.h"
+#include "tree/philrootitem.h"
+#include "tree/textrootitem.h"
 
 #include <QScopeGuard>
 #include <QTreeWidget>

@@ -1,7 +1,7 @@
-#include "parentitem.h"
+#include "tree/parentitem.h"
 
-#include "baseitem.h"
-#include "dataitem.h"
+#include "tree/baseitem.h"
+#include "tree/dataitem.h"
 
 ParentItem::ParentItem(EditorContext *, QTreeWidgetItem *)
 {

@@ -1,4 +1,4 @@
-#include "personitem.h"
+#include "tree/personitem.h"
 
 #include "spec_v1_0.h"
 

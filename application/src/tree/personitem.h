@@ -1,7 +1,7 @@
 // PersonItem: A person in the object tree.
 #pragma once
 
-#include "objectitem.h"
+#include "tree/objectitem.h"
 
 class PersonItem : public ObjectItem
 {

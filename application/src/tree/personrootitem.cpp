@@ -1,8 +1,8 @@
-#include "personrootitem.h"
+#include "tree/personrootitem.h"
 
-#include "personitem.h"
-#include "storewalk.h"
-#include "treeediting.h"
+#include "tree/personitem.h"
+#include "tree/storewalk.h"
+#include "tree/treeediting.h"
 
 PersonRootItem::PersonRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)

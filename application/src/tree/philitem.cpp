@@ -1,4 +1,4 @@
-#include "philitem.h"
+#include "tree/philitem.h"
 
 #include "spec_v1_0.h"
 

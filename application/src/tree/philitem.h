@@ -1,7 +1,7 @@
 // PhilItem: A philological comment in the object tree.
 #pragma once
 
-#include "objectitem.h"
+#include "tree/objectitem.h"
 
 class PhilItem : public ObjectItem
 {

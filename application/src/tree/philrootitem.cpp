@@ -1,8 +1,8 @@
-#include "philrootitem.h"
+#include "tree/philrootitem.h"
 
-#include "philitem.h"
-#include "storewalk.h"
-#include "treeediting.h"
+#include "tree/philitem.h"
+#include "tree/storewalk.h"
+#include "tree/treeediting.h"
 
 PhilRootItem::PhilRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)

@@ -2,8 +2,8 @@
 // ordered by name.
 #pragma once
 
-#include "baseitem.h"
-#include "parentitem.h"
+#include "tree/baseitem.h"
+#include "tree/parentitem.h"
 
 class PhilRootItem : public BaseItem, public ParentItem
 {

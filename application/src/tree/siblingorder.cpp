@@ -1,6 +1,6 @@
-#include "siblingorder.h"
+#include "tree/siblingorder.h"
 
-#include "stableplace.h"
+#include "tree/stableplace.h"
 
 #include <QCollator>
 #include <QSignalBlocker>

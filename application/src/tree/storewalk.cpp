@@ -1,10 +1,11 @@
-#include "storewalk.h"
+#include "tree/storewalk.h"
 
-#include "baseitem.h"
-#include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "exceptionguard.h"
-#include "siblingorder.h"
+#include "edition/editorcontext.h"
+#include "edition/exceptionguard.h"
+#include "frontend.h"
+#include "tree/baseitem.h"
+#include "tree/siblingorder.h"
+#include "values_v1_0.h"
 
 #include <QCollator>
 #include <QMessageBox>

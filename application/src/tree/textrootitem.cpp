@@ -1,11 +1,12 @@
-#include "textrootitem.h"
+#include "tree/textrootitem.h"
 
-#include "bookitem.h"
-#include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "storewalk.h"
-#include "treeactions.h"
-#include "treeediting.h"
+#include "edition/editorcontext.h"
+#include "edition/formerrors.h"
+#include "frontend.h"
+#include "tree/bookitem.h"
+#include "tree/storewalk.h"
+#include "tree/treeactions.h"
+#include "tree/treeediting.h"
 
 #include <QInputDialog>
 
@@ -35,7 +36,7 @@ void TextRootItem::createChild()
     treeediting::runReporting(context, QStringLiteral("Error creating: "), [&] {
         const QByteArray key = treeactions::bookKey(quint32(number));
         if (context->frontend->contains(key)) {
-            treeediting::showMessage(context, QStringLiteral("Book Number \"%1\" already exists").arg(number));
+            showReport(context, QStringLiteral("Book Number \"%1\" already exists").arg(number));
             return;
         }
         // A book is only recorded: its directory comes with its first letter.

@@ -2,8 +2,8 @@
 // store, ordered by book number.
 #pragma once
 
-#include "baseitem.h"
-#include "parentitem.h"
+#include "tree/baseitem.h"
+#include "tree/parentitem.h"
 
 class TextRootItem : public BaseItem, public ParentItem
 {

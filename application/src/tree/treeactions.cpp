@@ -1,4 +1,4 @@
-#include "treeactions.h"
+#include "tree/treeactions.h"
 
 #include "frontend.h"
 #include "keyeditor.h"

@@ -1,15 +1,15 @@
-#include "treeediting.h"
+#include "tree/treeediting.h"
 
-#include "baseitem.h"
-#include "centralwidget.h"
-#include "completermodel.h"
-#include "dirfrontend_v1_0.h"
-#include "editorcontext.h"
-#include "exceptionguard.h"
-#include "mainwindow.h"
-#include "objectitem.h"
-#include "siblingorder.h"
-#include "treeactions.h"
+#include "edition/editionhost.h"
+#include "edition/editorcontext.h"
+#include "edition/exceptionguard.h"
+#include "edition/formerrors.h"
+#include "frontend.h"
+#include "tree/baseitem.h"
+#include "tree/completermodel.h"
+#include "tree/objectitem.h"
+#include "tree/siblingorder.h"
+#include "tree/treeactions.h"
 
 #include <QCompleter>
 #include <QInputDialog>
@@ -23,8 +23,6 @@
 namespace treeediting {
 
 namespace {
-
-const int messageTimeout = 4000;
 
 QString quotedNotice(const QString &word, const QString &name)
 {
@@ -56,7 +54,7 @@ void deleteObject(ObjectItem *item, const QString &word)
         // The reference goes first, so the commit of the closing forms finds
         // nothing to write and the object's file is not written again.
         context->frontend->removeValue(item->key);
-        context->centralWidget->closeDataItemForms(item);
+        context->host->closeDataItemForms(item);
         if (QStandardItemModel *model = completerModel(context))
             model->removeRows(item->completerItem->row(), 1);
         delete item;
@@ -79,7 +77,7 @@ void renameObjectTo(ObjectItem *item, const QString &name)
     item->setText(0, name);
     placeAmongSiblings(item);
     item->key = renamed;
-    context->centralWidget->relabelDataItemForms(item, name);
+    context->host->relabelDataItemForms(item, name);
     item->completerItem->setText(name);
     CompleterModel::of(context->completer)->placeRenamed(item->completerItem);
 }
@@ -93,14 +91,9 @@ int execMenu(const QPoint &globalPos, const QStringList &entries)
     return actions.indexOf(menu->exec(globalPos));
 }
 
-void showMessage(EditorContext *context, const QString &message)
-{
-    context->mainWindow->showStatus(message, messageTimeout);
-}
-
 bool runReporting(EditorContext *context, const QString &failurePrefix, const std::function<void()> &action)
 {
-    return runReportingExceptions(action, [&](const QString &message) { showMessage(context, failurePrefix + message); });
+    return runReportingExceptions(action, [&](const QString &message) { showReport(context, failurePrefix + message); });
 }
 
 QString askName(QTreeWidget *tree, const QString &title, const QString &initial)
@@ -126,7 +119,7 @@ void addObject(BaseItem *parent, const QString &title, const QString &noticeWord
     runReporting(context, QStringLiteral("Error creating: "), [&] {
         const QByteArray key = treeactions::classKey(prefix, classDecl, name);
         if (context->frontend->contains(key)) {
-            showMessage(context, quotedNotice(noticeWord, name));
+            showReport(context, quotedNotice(noticeWord, name));
             return;
         }
         const quint64 id = treeactions::addReference(*context->frontend, key);

@@ -1,8 +1,8 @@
 // What every context menu of the tree shares: the menu frame (a parentless
 // QMenu run at the click's screen position and deleted afterwards), the
-// questions it asks, and where its outcome is reported: the main window's
-// status bar, for 4000 ms. The operations themselves are the store actions
-// of treeactions.h; the items only choose the texts.
+// questions it asks, and where its outcome is reported: the host's status
+// bar (see showReport). The operations themselves are the store actions of
+// treeactions.h; the items only choose the texts.
 #pragma once
 
 #include <QByteArray>
@@ -26,9 +26,6 @@ namespace treeediting {
 // Shows a menu of `entries` at `globalPos`. Returns the index of the chosen
 // entry, -1 when the menu was dismissed.
 int execMenu(const QPoint &globalPos, const QStringList &entries);
-
-// Shows `message` in the main window's status bar for 4000 ms.
-void showMessage(EditorContext *context, const QString &message);
 
 // Runs `action`; an Exception it raises is shown as `failurePrefix` and its
 // message. Returns true iff it raised none.

@@ -1,9 +1,10 @@
 // LineEdit: the editor of a one-line property. Bound to one property key,
 // it writes every change the user makes straight into the store's value
 // (simplified: no blanks at the ends, one blank for every inner run of white
-// space, line breaks included) and marks its form unsaved; the file is
-// written only when the form commits. Built without a key it only offers
-// completion and writes nothing: its owner connects its change signals.
+// space, line breaks included) and announces it by `edited`, which its form
+// answers by marking itself unsaved; the file is written only when the form
+// commits. Built without a key it only offers completion and writes
+// nothing: its owner connects its change signals.
 //
 // Setting the text from code (setText) writes nothing: only textEdited, the
 // user's own changes, reaches the store. It takes text of any length.
@@ -13,15 +14,18 @@
 #include <QLineEdit>
 
 struct EditorContext;
-class EditForm;
 
 class LineEdit : public QLineEdit
 {
     Q_OBJECT
 
 public:
-    LineEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent);
-    LineEdit(EditorContext *context, EditForm *editForm, QWidget *parent);
+    LineEdit(EditorContext *context, const QByteArray &key, QWidget *parent);
+    LineEdit(EditorContext *context, QWidget *parent);
+
+signals:
+    // Emitted after every write into the store.
+    void edited();
 
 public slots:
     // Edits the text in an EnlargeDialog; an accepted changed text is stored
@@ -34,14 +38,13 @@ protected:
 
 private slots:
     void insertCompletion(const QString &completion);
-    void edited(const QString &string);
+    void userEdited();
 
 private:
     void setUp();
-    // Stores the simplified text under `key` and marks the form unsaved.
+    // Stores the simplified text under `key` and emits edited.
     void store();
 
     EditorContext *context;
-    EditForm *editForm;
     QByteArray key;
 };

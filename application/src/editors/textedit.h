@@ -1,9 +1,9 @@
 // TextEdit: the editor of a multi-line property. Bound to one property key,
 // it writes its lines, each trimmed, into the store's value on every change
-// of its document and marks its form unsaved; the file is written only when
-// the form commits. Loading it (loadText) is no edit. Built without a key
-// it only offers completion and writes nothing: its owner connects its
-// change signals.
+// of its document and announces it by `edited`, which its form answers by
+// marking itself unsaved; the file is written only when the form commits.
+// Loading it (loadText) is no edit. Built without a key it only offers
+// completion and writes nothing: its owner connects its change signals.
 //
 // Ctrl+wheel zooms its font; Ctrl+Space completes object names.
 #pragma once
@@ -12,15 +12,14 @@
 #include <QPlainTextEdit>
 
 struct EditorContext;
-class EditForm;
 
 class TextEdit : public QPlainTextEdit
 {
     Q_OBJECT
 
 public:
-    TextEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent);
-    TextEdit(EditorContext *context, EditForm *editForm, QWidget *parent);
+    TextEdit(EditorContext *context, const QByteArray &key, QWidget *parent);
+    TextEdit(EditorContext *context, QWidget *parent);
 
     // Returns the editor's lines as they are stored, before trimming
     // (documentLines of its document).
@@ -31,6 +30,10 @@ public:
 public slots:
     // Edits the text in an EnlargeDialog; an accepted changed text is stored.
     void enlarge();
+
+signals:
+    // Emitted after every write into the store that changed the value.
+    void edited();
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
@@ -43,10 +46,9 @@ private slots:
 
 private:
     void setUp();
-    // Stores the trimmed lines under `key` and marks the form unsaved.
+    // Stores the trimmed lines under `key`; emits edited when they changed.
     void store();
 
     EditorContext *context;
-    EditForm *editForm;
     QByteArray key;
 };

@@ -1,4 +1,4 @@
-#include "languages.h"
+#include "edition/languages.h"
 
 #include "enums_v1_0.h"
 

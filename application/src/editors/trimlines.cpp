@@ -1,4 +1,4 @@
-#include "trimlines.h"
+#include "editors/trimlines.h"
 
 #include "frontend.h"
 #include "values_v1_0.h"

@@ -2,7 +2,7 @@
 // or unset (the sex of a person): a check box that tells whether the value
 // is set, and a combo box of the enumeration's labels, enabled only while
 // the box is checked. Every change goes straight into the store's value and
-// marks the form unsaved.
+// is announced by `edited`, which the form answers by marking itself unsaved.
 //
 // The value holds 0 for unset, else the chosen entry's position + 1. The
 // editor creates the value when it is built (an unset one) and writes
@@ -13,7 +13,6 @@
 #include <QWidget>
 
 struct EditorContext;
-class EditForm;
 class QCheckBox;
 class QComboBox;
 
@@ -34,8 +33,11 @@ public:
     // Throws FrontendException "invalid value type requested" when the value
     // under `key` is of another class, and Exception "something very strange
     // happened" when the store yields none although asked to create it.
-    OptionEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, const spec::DeclType *type,
-               QWidget *parent);
+    OptionEdit(EditorContext *context, const QByteArray &key, const spec::DeclType *type, QWidget *parent);
+
+signals:
+    // Emitted after every write into the store.
+    void edited();
 
 private slots:
     void checkboxChanged(int state);
@@ -47,7 +49,6 @@ private:
     void report(const QString &message);
 
     EditorContext *context;
-    EditForm *editForm;
     QByteArray key;
     QComboBox *comboBox;
     QCheckBox *checkBox;

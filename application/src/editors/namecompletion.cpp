@@ -1,4 +1,4 @@
-#include "namecompletion.h"
+#include "editors/namecompletion.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

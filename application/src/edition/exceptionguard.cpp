@@ -1,4 +1,4 @@
-#include "exceptionguard.h"
+#include "edition/exceptionguard.h"
 
 #include "exception.h"
 

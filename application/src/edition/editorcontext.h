@@ -1,18 +1,17 @@
 // EditorContext: the record every tree item, form, editor and search window
 // of an open data directory shares. The central widget owns one, fills it
-// once while it opens the directory and owns everything it points to except
-// the main window; every holder of its address lives shorter than it.
+// once while it opens the directory and owns everything it points to; every
+// holder of its address lives shorter than it.
 //
 // Only forward declarations here: the shell and the tree include this
 // header, never each other's through it.
 #pragma once
 
 class BibliographyRootItem;
-class CentralWidget;
+class EditionHost;
 class HistRootItem;
 class IntroRootItem;
 class LocationRootItem;
-class MainWindow;
 class PersonRootItem;
 class PhilRootItem;
 class QCollator;
@@ -21,21 +20,15 @@ class QCompleter;
 class QTabWidget;
 class QTreeWidget;
 class SaveStateIndicator;
+class SyncFrontend;
 class TextRootItem;
-
-namespace spec {
-namespace v1_0 {
-class DirFrontend;
-} // namespace v1_0
-} // namespace spec
 
 struct EditorContext
 {
-    spec::v1_0::DirFrontend *frontend = nullptr;   // used through SyncFrontend
+    SyncFrontend *frontend = nullptr;
     QTabWidget *tabWidget = nullptr;                // parent of every form
     QComboBox *languageCombo = nullptr;             // index = language forms open in
-    MainWindow *mainWindow = nullptr;               // its status bar takes the tree's messages
-    CentralWidget *centralWidget = nullptr;
+    EditionHost *host = nullptr;                    // status bar and open forms
     QTreeWidget *treeWidget = nullptr;
     PersonRootItem *personRoot = nullptr;
     LocationRootItem *locationRoot = nullptr;

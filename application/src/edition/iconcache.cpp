@@ -1,4 +1,4 @@
-#include "iconcache.h"
+#include "edition/iconcache.h"
 
 #include <QCoreApplication>
 #include <QHash>

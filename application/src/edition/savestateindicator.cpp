@@ -1,4 +1,4 @@
-#include "savestateindicator.h"
+#include "edition/savestateindicator.h"
 
 SaveStateIndicator::SaveStateIndicator(QWidget *parent)
     : QPushButton(parent),

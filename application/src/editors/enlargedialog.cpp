@@ -1,8 +1,8 @@
-#include "enlargedialog.h"
+#include "editors/enlargedialog.h"
 
-#include "documenttext.h"
+#include "editors/documenttext.h"
+#include "editors/longwordwrap.h"
 #include "keyeditor.h"
-#include "longwordwrap.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>

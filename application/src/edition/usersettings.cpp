@@ -1,4 +1,4 @@
-#include "usersettings.h"
+#include "edition/usersettings.h"
 
 const QString UserSettings::presetDirectoryKey = QStringLiteral("presetDirectory");
 const QString UserSettings::presetLanguageKey = QStringLiteral("presetLanguage");

@@ -1,4 +1,4 @@
-#include "documenttext.h"
+#include "editors/documenttext.h"
 
 #include <QTextDocument>
 

@@ -1,4 +1,4 @@
-#include "longwordwrap.h"
+#include "editors/longwordwrap.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

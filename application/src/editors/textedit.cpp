@@ -1,15 +1,13 @@
-#include "textedit.h"
+#include "editors/textedit.h"
 
-#include "dirfrontend_v1_0.h"
-#include "documenttext.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "enlargedialog.h"
-#include "exceptionguard.h"
-#include "formerrors.h"
-#include "longwordwrap.h"
-#include "namecompletion.h"
-#include "trimlines.h"
+#include "edition/editorcontext.h"
+#include "edition/formerrors.h"
+#include "editors/documenttext.h"
+#include "editors/enlargedialog.h"
+#include "editors/longwordwrap.h"
+#include "editors/namecompletion.h"
+#include "editors/trimlines.h"
+#include "frontend.h"
 
 #include <QCompleter>
 #include <QKeyEvent>
@@ -17,15 +15,15 @@
 #include <QTextBlock>
 #include <QWheelEvent>
 
-TextEdit::TextEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent)
-    : QPlainTextEdit(parent), context(context), editForm(editForm), key(key)
+TextEdit::TextEdit(EditorContext *context, const QByteArray &key, QWidget *parent)
+    : QPlainTextEdit(parent), context(context), key(key)
 {
     setUp();
     connect(this, SIGNAL(textChanged()), this, SLOT(finished()));
 }
 
-TextEdit::TextEdit(EditorContext *context, EditForm *editForm, QWidget *parent)
-    : QPlainTextEdit(parent), context(context), editForm(editForm)
+TextEdit::TextEdit(EditorContext *context, QWidget *parent)
+    : QPlainTextEdit(parent), context(context)
 {
     setUp();
 }
@@ -51,34 +49,27 @@ void TextEdit::loadText(const QString &text)
 
 void TextEdit::finished()
 {
-    runReportingExceptions([this] { store(); },
-                           [this, function = Q_FUNC_INFO](const QString &message) {
-                               reportFormError(context, function, QStringLiteral("Error editing: "), message);
-                           });
+    runReportingFormError(context, Q_FUNC_INFO, QStringLiteral("Error editing: "), [this] { store(); });
 }
 
 void TextEdit::store()
 {
     if (key.isEmpty())
         return;
-    if (storeTrimmedLines(context->frontend, key, lines()) && editForm)
-        editForm->markUnsaved();
+    if (storeTrimmedLines(context->frontend, key, lines()))
+        emit edited();
 }
 
 void TextEdit::enlarge()
 {
-    runReportingExceptions(
-        [this] {
-            EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), documentText(document()),
-                                 this);
-            if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
-                return;
-            loadText(dialog.text());
-            store();
-        },
-        [this, function = Q_FUNC_INFO](const QString &message) {
-            reportFormError(context, function, QStringLiteral("Error editing: "), message);
-        });
+    runReportingFormError(context, Q_FUNC_INFO, QStringLiteral("Error editing: "), [this] {
+        EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), documentText(document()),
+                             this);
+        if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
+            return;
+        loadText(dialog.text());
+        store();
+    });
 }
 
 void TextEdit::wheelEvent(QWheelEvent *event)

@@ -1,12 +1,10 @@
-#include "lineedit.h"
+#include "editors/lineedit.h"
 
-#include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "enlargedialog.h"
-#include "exceptionguard.h"
-#include "formerrors.h"
-#include "namecompletion.h"
+#include "edition/editorcontext.h"
+#include "edition/formerrors.h"
+#include "editors/enlargedialog.h"
+#include "editors/namecompletion.h"
+#include "frontend.h"
 #include "values_v1_0.h"
 
 #include <QCompleter>
@@ -16,15 +14,15 @@
 
 using spec::v1_0::anon_value::value_TextLine;
 
-LineEdit::LineEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, QWidget *parent)
-    : QLineEdit(parent), context(context), editForm(editForm), key(key)
+LineEdit::LineEdit(EditorContext *context, const QByteArray &key, QWidget *parent)
+    : QLineEdit(parent), context(context), key(key)
 {
     setUp();
-    connect(this, SIGNAL(textEdited(const QString &)), this, SLOT(edited(const QString &)));
+    connect(this, SIGNAL(textEdited(const QString &)), this, SLOT(userEdited()));
 }
 
-LineEdit::LineEdit(EditorContext *context, EditForm *editForm, QWidget *parent)
-    : QLineEdit(parent), context(context), editForm(editForm)
+LineEdit::LineEdit(EditorContext *context, QWidget *parent)
+    : QLineEdit(parent), context(context)
 {
     setUp();
 }
@@ -38,12 +36,9 @@ void LineEdit::setUp()
         connect(context->completer, SIGNAL(activated(QString)), this, SLOT(insertCompletion(QString)));
 }
 
-void LineEdit::edited(const QString &)
+void LineEdit::userEdited()
 {
-    runReportingExceptions([this] { store(); },
-                           [this, function = Q_FUNC_INFO](const QString &message) {
-                               reportFormError(context, function, QStringLiteral("Error editing: "), message);
-                           });
+    runReportingFormError(context, Q_FUNC_INFO, QStringLiteral("Error editing: "), [this] { store(); });
 }
 
 void LineEdit::store()
@@ -55,25 +50,20 @@ void LineEdit::store()
     if (!value)
         return;
     value->text = text().simplified();
-    if (editForm)
-        editForm->markUnsaved();
+    emit edited();
 }
 
 void LineEdit::enlarge()
 {
-    runReportingExceptions(
-        [this] {
-            EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), text(), this);
-            if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
-                return;
-            QString lines = dialog.text();
-            lines.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            setText(lines.simplified());
-            store();
-        },
-        [this, function = Q_FUNC_INFO](const QString &message) {
-            reportFormError(context, function, QStringLiteral("Error editing: "), message);
-        });
+    runReportingFormError(context, Q_FUNC_INFO, QStringLiteral("Error editing: "), [this] {
+        EnlargeDialog dialog(EnlargeDialog::titleFor(context->frontend->metaSpec, key), text(), this);
+        if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
+            return;
+        QString lines = dialog.text();
+        lines.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        setText(lines.simplified());
+        store();
+    });
 }
 
 void LineEdit::focusInEvent(QFocusEvent *event)

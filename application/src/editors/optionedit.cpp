@@ -1,10 +1,9 @@
-#include "optionedit.h"
+#include "editors/optionedit.h"
 
-#include "dirfrontend_v1_0.h"
-#include "editform.h"
-#include "editorcontext.h"
-#include "exceptionguard.h"
-#include "formerrors.h"
+#include "edition/editorcontext.h"
+#include "edition/exceptionguard.h"
+#include "edition/formerrors.h"
+#include "frontend.h"
 #include "values_v1_0.h"
 
 #include <QCheckBox>
@@ -13,9 +12,8 @@
 
 using spec::v1_0::anon_value::value_PersonSex;
 
-OptionEdit::OptionEdit(EditorContext *context, EditForm *editForm, const QByteArray &key, const spec::DeclType *type,
-                       QWidget *parent)
-    : QWidget(parent), context(context), editForm(editForm), key(key), comboBox(new QComboBox(this)),
+OptionEdit::OptionEdit(EditorContext *context, const QByteArray &key, const spec::DeclType *type, QWidget *parent)
+    : QWidget(parent), context(context), key(key), comboBox(new QComboBox(this)),
       checkBox(new QCheckBox(this))
 {
     auto *layout = new QHBoxLayout(this);
@@ -71,7 +69,7 @@ void OptionEdit::checkboxChanged(int state)
                 comboBox->setEnabled(false);
                 value->sex = 0;
             }
-            editForm->markUnsaved();
+            emit edited();
         },
         [this](const QString &message) { report(message); });
 }
@@ -84,7 +82,7 @@ void OptionEdit::comboChanged(int)
             if (!value)
                 return;
             value->sex = quint8(comboBox->currentIndex() + 1);
-            editForm->markUnsaved();
+            emit edited();
         },
         [this](const QString &message) { report(message); });
 }

@@ -4,7 +4,7 @@
 // save.
 #pragma once
 
-#include "formkey.h"
+#include "edition/formkey.h"
 
 class CommittableForm
 {
