@@ -247,9 +247,18 @@ void StoreCore::forEachWithPrefix(const QByteArray &prefix, const SyncFrontend::
 {
     const quint64 generation = _generation;
     QByteArray key;
-    for (StorePosition p = storeSeek(_root, prefix); p.node && p.node->keyStartsWith(prefix); p = storeNext(p)) {
+    StorePosition p = storeSeek(_root, prefix);
+    StorePosition next = p.node ? storeNext(p) : p;
+    while (p.node && p.node->keyStartsWith(prefix)) {
+        // The nodes lie close together, their values elsewhere: asking for
+        // a value two entries early hides most of the wait for it.
+        const StorePosition afterNext = next.node ? storeNext(next) : next;
+        if (afterNext.node)
+            __builtin_prefetch(afterNext.node->value);
         visit(int(p.rank), copyKey(p.node, key), p.node->value);
         Q_ASSERT_X(generation == _generation, "forEachWithPrefix", "the store changed during a visit");
+        p = next;
+        next = afterNext;
     }
     Q_UNUSED(generation);
 }
