@@ -17,7 +17,6 @@
 namespace {
 
 const spec::KeyDecl *const bookDecl = &spec::v1_0::keyDecl_TextBook;
-const spec::KeyDecl *const letterDecl = &spec::v1_0::keyDecl_TextLetter;
 
 } // namespace
 
@@ -28,10 +27,7 @@ BookItem::BookItem(EditorContext *context, QTreeWidgetItem *parent, const QByteA
     setText(0, QStringLiteral("Liber %1").arg(romanNumeral(qint32(number))));
     setData(0, Qt::UserRole, QVariant::fromValue<uint>(number));
 
-    KeyEditor letters(&spec::v1_0::metaSpec, QByteArray());
-    letters.setDecl(letterDecl, false);
-    letters.typedSetUInt(letterDecl, spec::v1_0::letterBookIdField, id);
-    fillFromStore(this, letters.bytes(), ChildOrder::ByItems, QStringLiteral("Warning"),
+    fillFromStore(this, spec::v1_0::bookLettersPrefix(id), ChildOrder::ByItems, QStringLiteral("Warning"),
                   QStringLiteral("Error loading Book Items: "),
                   [this](const QByteArray &letterKey, quint64 letterId) {
                       new LetterItem(this->context, this, letterKey, letterId);
