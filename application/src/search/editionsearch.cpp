@@ -128,25 +128,18 @@ struct PropertyTable
 // sections). A letter's properties are its metadata.
 const PropertyTable *propertyTable(const spec::KeyDecl *objectDecl)
 {
-    static const PropertyTable person(&keyDecl_PersonObject);
-    static const PropertyTable location(&keyDecl_LocationObject);
-    static const PropertyTable bibliography(&keyDecl_BibliographyObject);
-    static const PropertyTable phil(&keyDecl_PhilCommentObject);
-    static const PropertyTable hist(&keyDecl_HistCommentObject);
-    static const PropertyTable metadata(&keyDecl_TextMetadata);
-    if (objectDecl == &keyDecl_PersonObject)
-        return &person;
-    if (objectDecl == &keyDecl_LocationObject)
-        return &location;
-    if (objectDecl == &keyDecl_BibliographyObject)
-        return &bibliography;
-    if (objectDecl == &keyDecl_PhilCommentObject)
-        return &phil;
-    if (objectDecl == &keyDecl_HistCommentObject)
-        return &hist;
-    if (objectDecl == &keyDecl_TextLetter)
-        return &metadata;
-    return nullptr;
+    // Built on first use, one per searched kind of object.
+    static const std::map<const spec::KeyDecl *, PropertyTable> tables = [] {
+        std::map<const spec::KeyDecl *, PropertyTable> searched;
+        for (const ObjectKeys *category : objectCategories) {
+            if (category != &introKeys)
+                searched.emplace(category->objectDecl, category->objectDecl);
+        }
+        searched.emplace(&keyDecl_TextLetter, &keyDecl_TextMetadata);
+        return searched;
+    }();
+    const auto table = tables.find(objectDecl);
+    return table == tables.end() ? nullptr : &table->second;
 }
 
 // Returns the text shown for an annotation of record type `type` (the
