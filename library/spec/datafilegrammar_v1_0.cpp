@@ -53,15 +53,15 @@ bool isDigit(ushort c)
 class CanonicalScanner
 {
 public:
-    explicit CanonicalScanner(const QStringRef &line) : m_line(line) {}
+    explicit CanonicalScanner(const QStringRef &line) : _line(line) {}
 
-    bool atEnd() const { return m_position == m_line.size(); }
+    bool atEnd() const { return _position == _line.size(); }
 
     bool take(char expected)
     {
-        if (atEnd() || m_line.at(m_position) != QLatin1Char(expected))
+        if (atEnd() || _line.at(_position) != QLatin1Char(expected))
             return false;
-        ++m_position;
+        ++_position;
         return true;
     }
 
@@ -72,23 +72,23 @@ public:
     // Takes "[", an identifier into `capture`, and "]".
     bool takeBracketed(QStringRef *capture) { return take('[') && takeIdentifier(capture) && take(']'); }
 
-    QStringRef rest() const { return m_line.mid(m_position); }
+    QStringRef rest() const { return _line.mid(_position); }
 
 private:
     bool takeRun(bool (*first)(ushort), bool (*next)(ushort), QStringRef *capture)
     {
-        const int start = m_position;
-        if (atEnd() || !first(m_line.at(m_position).unicode()))
+        const int start = _position;
+        if (atEnd() || !first(_line.at(_position).unicode()))
             return false;
         do
-            ++m_position;
-        while (!atEnd() && next(m_line.at(m_position).unicode()));
-        *capture = m_line.mid(start, m_position - start);
+            ++_position;
+        while (!atEnd() && next(_line.at(_position).unicode()));
+        *capture = _line.mid(start, _position - start);
         return true;
     }
 
-    QStringRef m_line;
-    int m_position = 0;
+    QStringRef _line;
+    int _position = 0;
 };
 
 // Returns true iff `expression` matches `line`, and then stores its captures.

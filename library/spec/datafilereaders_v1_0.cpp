@@ -18,35 +18,35 @@ namespace {
 class SectionLines
 {
 public:
-    void addBlank() { ++m_blanks; }
+    void addBlank() { ++_blanks; }
 
     void add(const QString &line)
     {
-        for (; m_blanks > 0; --m_blanks)
-            m_lines.append(QString());
-        m_lines.append(line);
+        for (; _blanks > 0; --_blanks)
+            _lines.append(QString());
+        _lines.append(line);
     }
 
-    const QStringList &lines() const { return m_lines; }
-    bool isEmpty() const { return m_lines.isEmpty(); }
+    const QStringList &lines() const { return _lines; }
+    bool isEmpty() const { return _lines.isEmpty(); }
 
     // Hands the lines over; held-back blank lines stay held back.
     QStringList takeLines()
     {
         QStringList lines;
-        lines.swap(m_lines);
+        lines.swap(_lines);
         return lines;
     }
 
     void clear()
     {
-        m_lines.clear();
-        m_blanks = 0;
+        _lines.clear();
+        _blanks = 0;
     }
 
 private:
-    QStringList m_lines;
-    int m_blanks = 0;
+    QStringList _lines;
+    int _blanks = 0;
 };
 
 bool startsWithTab(const QStringRef &line)

@@ -35,7 +35,7 @@ LineReader::LineReader(QIODevice &device) : LineReader(device.readAll())
 {
 }
 
-LineReader::LineReader(const QByteArray &bytes) : m_text(decode(bytes))
+LineReader::LineReader(const QByteArray &bytes) : _text(decode(bytes))
 {
 }
 
@@ -43,21 +43,21 @@ bool LineReader::readLine(QStringRef *line)
 {
     if (atEnd())
         return false;
-    const int start = m_position;
-    const int newline = m_text.indexOf(QLatin1Char('\n'), start);
+    const int start = _position;
+    const int newline = _text.indexOf(QLatin1Char('\n'), start);
     int end;
     if (newline < 0) {
-        end = m_text.size();
-        m_position = end;
+        end = _text.size();
+        _position = end;
     } else {
         end = newline;
-        m_position = newline + 1;
+        _position = newline + 1;
     }
     // Before "\n" the "\r" is part of the line end; at the end of the file,
     // so is a last "\r" on its own.
-    if (end > start && m_text.at(end - 1) == QLatin1Char('\r'))
+    if (end > start && _text.at(end - 1) == QLatin1Char('\r'))
         --end;
-    *line = QStringRef(&m_text, start, end - start);
+    *line = QStringRef(&_text, start, end - start);
     return true;
 }
 

@@ -36,7 +36,7 @@ public:
     LineReader &operator=(const LineReader &) = delete;
 
     // Returns true iff every line has been read.
-    bool atEnd() const { return m_position >= m_text.size(); }
+    bool atEnd() const { return _position >= _text.size(); }
 
     // Returns false at the end, leaving `line` alone; otherwise stores the
     // next line in `line` and moves past it.
@@ -47,9 +47,9 @@ public:
     bool readLine(QStringRef *line);
 
     // Returns the whole decoded text.
-    const QString &text() const { return m_text; }
+    const QString &text() const { return _text; }
 
 private:
-    QString m_text;
-    int m_position = 0;
+    QString _text;
+    int _position = 0;
 };

@@ -21,7 +21,7 @@ bool isBlankOrTab(QChar c)
 } // namespace
 
 TextIndex::TextIndex(const QString &text)
-    : m_text(text)
+    : _text(text)
 {
     build();
 }
@@ -30,8 +30,8 @@ void TextIndex::build()
 {
     // Counting first lets the records be written once into storage of the
     // exact size.
-    m_words.resize(split(nullptr));
-    split(m_words.data());
+    _words.resize(split(nullptr));
+    split(_words.data());
 }
 
 int TextIndex::split(Word *out)
@@ -57,9 +57,9 @@ int TextIndex::split(Word *out)
         state = SplitState::InWord;
     };
 
-    const int length = m_text.size();
+    const int length = _text.size();
     for (int i = 0; i < length; ++i) {
-        const QChar c = m_text.at(i);
+        const QChar c = _text.at(i);
         if (isBlankOrTab(c)) {
             if (state == SplitState::InWord) {
                 record(i);
@@ -77,7 +77,7 @@ int TextIndex::split(Word *out)
     }
     if (state == SplitState::InWord)
         record(length);
-    m_paragraphCount = paragraph;
+    _paragraphCount = paragraph;
     return count;
 }
 
@@ -86,10 +86,10 @@ bool TextIndex::wordRange(int paragraph, int word, int *start, int *end) const
     // (paragraph, word) increases strictly along the list, so the first match
     // in text order is the only one and a binary search finds it.
     const auto key = std::make_tuple(paragraph, word);
-    const auto found = std::lower_bound(m_words.cbegin(), m_words.cend(), key, [](const Word &w, const auto &k) {
+    const auto found = std::lower_bound(_words.cbegin(), _words.cend(), key, [](const Word &w, const auto &k) {
         return std::make_tuple(w.paragraph, w.word) < k;
     });
-    if (found == m_words.cend() || found->paragraph != paragraph || found->word != word)
+    if (found == _words.cend() || found->paragraph != paragraph || found->word != word)
         return false;
     if (start)
         *start = found->start;
@@ -100,13 +100,13 @@ bool TextIndex::wordRange(int paragraph, int word, int *start, int *end) const
 
 bool TextIndex::wordAt(int position, int *paragraph, int *word) const
 {
-    if (m_words.isEmpty())
+    if (_words.isEmpty())
         return false;
     // Word ends increase strictly, so the first word ending at or after
     // `position` is where a binary search lands.
-    auto found = std::lower_bound(m_words.cbegin(), m_words.cend(), position,
+    auto found = std::lower_bound(_words.cbegin(), _words.cend(), position,
                                   [](const Word &w, int p) { return w.end < p; });
-    if (found == m_words.cend())
+    if (found == _words.cend())
         --found;
     if (paragraph)
         *paragraph = found->paragraph;

@@ -29,12 +29,12 @@ public:
 
     explicit TextIndex(const QString &text);
 
-    QString text() const { return m_text; }
-    int wordCount() const { return m_words.size(); }
+    QString text() const { return _text; }
+    int wordCount() const { return _words.size(); }
     // The number of paragraphs that hold words; 0 for a text without words.
-    int paragraphCount() const { return m_paragraphCount; }
+    int paragraphCount() const { return _paragraphCount; }
     // Every word, in text order.
-    const QVector<Word> &words() const { return m_words; }
+    const QVector<Word> &words() const { return _words; }
 
     // Returns true iff the text has word `word` in paragraph `paragraph`, and
     // then writes its range through whichever pointers are not null. Writes
@@ -52,7 +52,7 @@ private:
     // `out` in text order when it is not null (REQUIRES: room for all).
     int split(Word *out);
 
-    QString m_text;
-    QVector<Word> m_words;
-    int m_paragraphCount = 0;
+    QString _text;
+    QVector<Word> _words;
+    int _paragraphCount = 0;
 };

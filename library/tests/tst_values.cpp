@@ -104,7 +104,7 @@ public:
             label(entry.first, QString::fromLatin1(entry.second));
     }
 
-    void label(const void *pointer, const QString &name) { m_labels.insert(pointer, name); }
+    void label(const void *pointer, const QString &name) { _labels.insert(pointer, name); }
 
     QStringList walk(const Value &value)
     {
@@ -126,9 +126,9 @@ public:
     }
 
 private:
-    QString nameOf(const void *pointer) const { return m_labels.value(pointer, QStringLiteral("?")); }
+    QString nameOf(const void *pointer) const { return _labels.value(pointer, QStringLiteral("?")); }
 
-    QHash<const void *, QString> m_labels;
+    QHash<const void *, QString> _labels;
 };
 
 // Returns true iff every begin has its end, properly nested.
