@@ -323,10 +323,21 @@ private:
                 property = held;
             }
             values[language] = value;
+            askForText(value);
         });
         if (open >= 0)
             testProperty(objects[open], property, values);
         closeSpan(open);
+    }
+
+    // Asks for a one-line value's text before it is tested, which happens
+    // only once the walk has passed the property's last language: the text
+    // lies apart from the value, and its wait overlaps the walk's steps.
+    static void askForText(const spec::Value *value)
+    {
+        // data_ptr() only reads the pointer; it is not const for its callers that write.
+        if (typeid(*value) == typeid(value_TextLine))
+            __builtin_prefetch(const_cast<QString &>(static_cast<const value_TextLine *>(value)->text).data_ptr());
     }
 
     // Ends the hits of `slot` (none: -1) at the hits found so far.
