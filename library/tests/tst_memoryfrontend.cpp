@@ -166,14 +166,19 @@ void tst_MemoryFrontend::prefixEnd()
     if (prefix == hex("01 ff"))
         QCOMPARE(store.prefixEnd(prefix), store.lowerBound(hex("02")));
 
-    // The walk over the prefix meets exactly the entries of those ranks.
+    // The walk over the prefix meets exactly the entries of those ranks, and
+    // the keys a visitor keeps stay as they were given.
     int expected = store.lowerBound(prefix);
+    QList<QByteArray> kept;
     store.forEachWithPrefix(prefix, [&](int rank, const QByteArray &key, spec::Value *value) {
         QVERIFY2(rank == expected && key == store.keyAt(rank) && value == store.valueAt(rank),
                  qPrintable(QStringLiteral("visited rank %1 where %2 was due").arg(rank).arg(expected)));
+        kept << key;
         ++expected;
     });
     QCOMPARE(expected, end);
+    for (int index = 0; index < kept.size(); ++index)
+        QCOMPARE(kept.at(index), store.keyAt(store.lowerBound(prefix) + index));
 }
 
 void tst_MemoryFrontend::moveValue()
