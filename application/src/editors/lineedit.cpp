@@ -68,25 +68,16 @@ void LineEdit::enlarge()
 
 void LineEdit::focusInEvent(QFocusEvent *event)
 {
-    if (context->completer)
-        context->completer->setWidget(this);
+    NameCompletion::attach(context->completer, this);
     QLineEdit::focusInEvent(event);
 }
 
 void LineEdit::keyPressEvent(QKeyEvent *event)
 {
-    QCompleter *completer = context->completer;
-    if (NameCompletion::popupTakes(completer, event)) {
-        event->ignore();
+    const auto prefix = [this] { return NameCompletion::prefixBefore(text(), cursorPosition()); };
+    if (NameCompletion::takeKey(context->completer, this, event, prefix, cursorRect()))
         return;
-    }
-    if (NameCompletion::isRequest(event)) {
-        if (completer)
-            completer->setWidget(this);
-        NameCompletion::complete(completer, NameCompletion::prefixBefore(text(), cursorPosition()), cursorRect());
-        return;
-    }
-    NameCompletion::hidePopup(completer);
+    NameCompletion::hidePopup(context->completer);
     QLineEdit::keyPressEvent(event);
 }
 

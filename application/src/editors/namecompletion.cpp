@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
-namespace NameCompletion {
+namespace {
 
+// Returns true iff the popup is visible and `event` is one of the keys the
+// popup handles itself.
 bool popupTakes(const QCompleter *completer, const QKeyEvent *event)
 {
     if (!completer || !completer->popup()->isVisible())
@@ -23,19 +25,13 @@ bool popupTakes(const QCompleter *completer, const QKeyEvent *event)
     }
 }
 
+// Returns true iff `event` asks for completion (Ctrl+Space).
 bool isRequest(const QKeyEvent *event)
 {
     return (event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Space;
 }
 
-QString prefixBefore(const QString &text, int position)
-{
-    int start = position;
-    while (start > 0 && (text.at(start - 1).isLetterOrNumber() || text.at(start - 1).isMark()))
-        --start;
-    return text.mid(start, position - start);
-}
-
+// Shows the popup for `prefix` below `cursorRect`; an empty prefix shows nothing.
 void complete(QCompleter *completer, const QString &prefix, const QRect &cursorRect)
 {
     if (!completer || prefix.isEmpty())
@@ -48,6 +44,38 @@ void complete(QCompleter *completer, const QString &prefix, const QRect &cursorR
     QRect rect = cursorRect;
     rect.setWidth(popup->sizeHintForColumn(0) + popup->verticalScrollBar()->sizeHint().width());
     completer->complete(rect);
+}
+
+} // namespace
+
+namespace NameCompletion {
+
+QString prefixBefore(const QString &text, int position)
+{
+    int start = position;
+    while (start > 0 && (text.at(start - 1).isLetterOrNumber() || text.at(start - 1).isMark()))
+        --start;
+    return text.mid(start, position - start);
+}
+
+void attach(QCompleter *completer, QWidget *editor)
+{
+    if (completer)
+        completer->setWidget(editor);
+}
+
+bool takeKey(QCompleter *completer, QWidget *editor, QKeyEvent *event, const std::function<QString()> &prefix,
+             const QRect &cursorRect)
+{
+    if (popupTakes(completer, event)) {
+        event->ignore();
+        return true;
+    }
+    if (!isRequest(event))
+        return false;
+    attach(completer, editor);
+    complete(completer, prefix(), cursorRect);
+    return true;
 }
 
 QString tail(const QCompleter *completer, const QString &completion)

@@ -7,22 +7,27 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 class QCompleter;
 class QKeyEvent;
+class QWidget;
 
 namespace NameCompletion {
 
-// Returns true iff the popup is visible and `event` is one of the keys the
-// popup handles itself (Return, Enter, Escape, Tab, Backtab).
-bool popupTakes(const QCompleter *completer, const QKeyEvent *event);
-// Returns true iff `event` asks for completion (Ctrl+Space).
-bool isRequest(const QKeyEvent *event);
+// Makes `editor` the completer's widget, as an editor that gets the focus does.
+void attach(QCompleter *completer, QWidget *editor);
+// Answers the keys of completion for `editor`. Returns true iff `event` is
+// one of them: a key the visible popup handles itself (Return, Enter,
+// Escape, Tab, Backtab), which is ignored so that the popup gets it, or a
+// request (Ctrl+Space), which shows the popup for `prefix()` below
+// `cursorRect`. The editor handles every other key itself.
+bool takeKey(QCompleter *completer, QWidget *editor, QKeyEvent *event, const std::function<QString()> &prefix,
+             const QRect &cursorRect);
 // Returns the word of `text` that ends at `position`, the prefix to
 // complete: the letters, digits and marks right before `position`; empty
 // after a blank, after punctuation and at the start.
 QString prefixBefore(const QString &text, int position);
-// Shows the popup for `prefix` below `cursorRect`; an empty prefix shows nothing.
-void complete(QCompleter *completer, const QString &prefix, const QRect &cursorRect);
 // Returns the part of `completion` after the completer's prefix: what an
 // editor inserts at its cursor. Empty when nothing follows the prefix.
 QString tail(const QCompleter *completer, const QString &completion);

@@ -91,28 +91,20 @@ void TextEdit::wheelEvent(QWheelEvent *event)
 
 void TextEdit::focusInEvent(QFocusEvent *event)
 {
-    if (context->completer)
-        context->completer->setWidget(this);
+    NameCompletion::attach(context->completer, this);
     QPlainTextEdit::focusInEvent(event);
 }
 
 void TextEdit::keyPressEvent(QKeyEvent *event)
 {
-    QCompleter *completer = context->completer;
-    if (NameCompletion::popupTakes(completer, event)) {
-        event->ignore();
-        return;
-    }
-    if (NameCompletion::isRequest(event)) {
-        if (completer)
-            completer->setWidget(this);
+    const auto prefix = [this] {
         const QTextCursor cursor = textCursor();
-        const QString prefix = NameCompletion::prefixBefore(cursor.block().text(), cursor.positionInBlock());
-        NameCompletion::complete(completer, prefix, cursorRect());
+        return NameCompletion::prefixBefore(cursor.block().text(), cursor.positionInBlock());
+    };
+    if (NameCompletion::takeKey(context->completer, this, event, prefix, cursorRect()))
         return;
-    }
     QPlainTextEdit::keyPressEvent(event);
-    NameCompletion::hidePopup(completer);
+    NameCompletion::hidePopup(context->completer);
 }
 
 void TextEdit::insertCompletion(const QString &completion)
