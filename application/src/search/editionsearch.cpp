@@ -16,7 +16,6 @@
 #include "tree/textrootitem.h"
 #include "values_v1_0.h"
 
-#include <QHash>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -373,16 +372,17 @@ private:
         // language), and where each letter's stand among them.
         static const KeyLayout layout(&keyDecl_TextComment);
         std::vector<CommentText> texts;
-        QHash<int, QPair<size_t, size_t>> textsOf;
+        // Per slot; a letter's texts follow each other, as its keys do.
+        std::vector<std::pair<size_t, size_t>> textsOf(size_t(objects.size()));
         walkObjectKeys(store, &keyDecl_TextComment, objects, idOrder, [&](int slot, const QByteArray &key, const spec::Value *value) {
             const int language = key.size() == layout.size ? layout.language(key) : -1;
             if (language < 0)
                 return;
-            auto range = textsOf.find(slot);
-            if (range == textsOf.end())
-                range = textsOf.insert(slot, {texts.size(), texts.size()});
+            std::pair<size_t, size_t> &range = textsOf[size_t(slot)];
+            if (range.first == range.second)
+                range.first = texts.size();
             texts.push_back({layout.second(key), language, value});
-            range->second = texts.size();
+            range.second = texts.size();
         });
         // The content's key holds only the letter's id.
         const IdField contentId(&keyDecl_TextContent);
@@ -390,7 +390,7 @@ private:
             if (key.size() != contentId.keySize)
                 return;
             spans[slot].first = found.size();
-            const QPair<size_t, size_t> range = textsOf.value(slot, {0, 0});
+            const std::pair<size_t, size_t> range = textsOf[size_t(slot)];
             searchLetterComments(objects[slot], checkedValue<value_TextAnnotated>(value), texts.data() + range.first,
                                  texts.data() + range.second);
             closeSpan(slot);
