@@ -18,9 +18,3 @@ void SyncFrontend::commit(const QByteArray &)
 {
 }
 
-void SyncFrontend::forEachWithPrefix(const QByteArray &prefix, const RankedVisit &visit) const
-{
-    const int end = prefixEnd(prefix);
-    for (int rank = lowerBound(prefix); rank < end; ++rank)
-        visit(rank, keyAt(rank), valueAt(rank));
-}

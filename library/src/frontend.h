@@ -91,7 +91,7 @@ public:
     // starts with `prefix`, in key order (ranks `lowerBound(prefix)` up to
     // `prefixEnd(prefix)`).
     // REQUIRES: `visit` does not add or remove entries.
-    virtual void forEachWithPrefix(const QByteArray &prefix, const RankedVisit &visit) const;
+    virtual void forEachWithPrefix(const QByteArray &prefix, const RankedVisit &visit) const = 0;
 
     // Returns the value under `key` as a T, null when there is none (and not
     // `create`); throws "invalid value type requested" for another class.
