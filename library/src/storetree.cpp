@@ -1,5 +1,7 @@
 #include "storetree.h"
 
+#include "smallblockpool.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -46,18 +48,26 @@ inline int compareKeys(const StoreNode *node, const char *b, int bSize)
     return bytes != 0 ? bytes : aSize - bSize;
 }
 
+// Returns the bytes of a node whose key has `keySize` bytes.
+size_t nodeBytes(size_t keySize)
+{
+    return std::max(sizeof(StoreNode), offsetof(StoreNode, keyBytes) + keySize);
+}
+
 // Returns a new leaf holding a copy of `key`'s bytes; free it with deleteNode.
+// Nodes come from the small-block pool, which packs them without the system
+// allocator's header and rounding.
 StoreNode *newNode(StoreNode *parent, const QByteArray &key, spec::Value *value)
 {
-    const size_t bytes = std::max(sizeof(StoreNode), offsetof(StoreNode, keyBytes) + size_t(key.size()));
-    auto *node = new (::operator new(bytes)) StoreNode{parent, nullptr, nullptr, value, 1, quint32(key.size()), 0, {}};
+    void *memory = SmallBlockPool::shared().allocate(nodeBytes(size_t(key.size())));
+    auto *node = new (memory) StoreNode{parent, nullptr, nullptr, value, 1, quint32(key.size()), 0, {}};
     std::memcpy(node->keyBytes, key.constData(), size_t(key.size()));
     return node;
 }
 
 void deleteNode(StoreNode *node)
 {
-    ::operator delete(node);
+    SmallBlockPool::shared().release(node, nodeBytes(node->keySize));
 }
 
 // Bumped by every change of the shape of any tree, so that a remembered

@@ -8,8 +8,10 @@
 // with the value (as `const Value*`) as data.
 #pragma once
 
+#include "smallblockpool.h"
 #include "visitor.h"
 
+#include <cstddef>
 #include <cstdio>
 
 namespace spec {
@@ -43,6 +45,12 @@ public:
     // flushes it. Texts are printed in the local 8-bit encoding.
     void dumpTo(FILE *out) const;
 
+    // A store holds values by the hundred thousand, most of 16 bytes: they
+    // come from the shared small-block pool. The size a value is deleted
+    // with is its own class's, since the destructor is virtual.
+    static void *operator new(std::size_t bytes) { return SmallBlockPool::shared().allocate(bytes); }
+    static void operator delete(void *value, std::size_t bytes) { SmallBlockPool::shared().release(value, bytes); }
+
 protected:
     Value() = default;
     Value(const Value &) = default;
@@ -62,7 +70,11 @@ public:
     const ValueType *valueType() const override { return Type; }
 
     // Returns a new value with default contents; the caller owns it.
-    static Value *create() { return new Derived; }
+    static Value *create()
+    {
+        static_assert(alignof(Derived) <= SmallBlockPool::alignment, "the pool's blocks are not aligned enough");
+        return new Derived;
+    }
 
     // Deletes a value made by `create`; ignores null.
     static void destroy(Value *value) { delete value; }

@@ -1,0 +1,46 @@
+// A pool of small memory blocks for objects a store holds by the hundred
+// thousand: its tree nodes and its values. The system allocator adds a
+// header to every block and rounds it up to 16 bytes, which for a 16-byte
+// value doubles its cost; here a block costs its size rounded up to 8 bytes.
+//
+// Blocks are cut from slabs, one run of slabs per size class (8, 16, ...
+// `largestPooled` bytes); a released block goes to its class's free list
+// and serves the next request of that class. Larger requests go to the
+// system allocator. Slabs go back to the system only when the pool is
+// destroyed; the shared pool never is, so its blocks stay valid up to the
+// very end of the program.
+//
+// Thread-safe: every size class has a lock of its own. Under
+// AddressSanitizer a block is poisoned from its release until it is handed
+// out again, so a use after release is still reported.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+class SmallBlockPool
+{
+public:
+    // Requests up to this size are pooled.
+    static constexpr std::size_t largestPooled = 128;
+    // Every block is aligned at least this much.
+    static constexpr std::size_t alignment = 8;
+
+    SmallBlockPool();
+    ~SmallBlockPool();
+    SmallBlockPool(const SmallBlockPool &) = delete;
+    SmallBlockPool &operator=(const SmallBlockPool &) = delete;
+
+    // Returns the pool the stores allocate from.
+    static SmallBlockPool &shared();
+
+    // Returns a block of at least `bytes` bytes; throws std::bad_alloc.
+    void *allocate(std::size_t bytes);
+    // Takes back a block from `allocate(bytes)` with the same `bytes`;
+    // ignores null.
+    void release(void *block, std::size_t bytes);
+
+private:
+    struct SizeClass;
+    std::unique_ptr<SizeClass[]> _classes;
+};

@@ -1,0 +1,147 @@
+#include "smallblockpool.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+class tst_SmallBlockPool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blocksHoldTheirBytes_data();
+    void blocksHoldTheirBytes();
+    void releasedBlockServesItsClassAgain();
+    void classesKeepTheirOwnBlocks();
+    void threadsNeverShareABlock();
+};
+
+namespace {
+
+// Fills `bytes` bytes at `block` with a pattern of `seed`.
+void fill(void *block, std::size_t bytes, unsigned seed)
+{
+    auto *out = static_cast<unsigned char *>(block);
+    for (std::size_t i = 0; i < bytes; ++i)
+        out[i] = static_cast<unsigned char>(seed * 31 + i);
+}
+
+// Returns true iff `block` still holds the pattern of `seed`.
+bool holds(const void *block, std::size_t bytes, unsigned seed)
+{
+    const auto *in = static_cast<const unsigned char *>(block);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        if (in[i] != static_cast<unsigned char>(seed * 31 + i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void tst_SmallBlockPool::blocksHoldTheirBytes_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("1 byte") << 1;
+    QTest::newRow("one step") << 8;
+    QTest::newRow("just past a step") << 9;
+    QTest::newRow("a value") << 16;
+    QTest::newRow("a node with a long key") << 57;
+    QTest::newRow("largest pooled") << int(SmallBlockPool::largestPooled);
+    QTest::newRow("just past pooling") << int(SmallBlockPool::largestPooled) + 1;
+    QTest::newRow("large") << 5000;
+}
+
+// Enough blocks of one size to fill several slabs, each with its own
+// pattern: a block cut too small or handed out twice spoils a neighbour.
+void tst_SmallBlockPool::blocksHoldTheirBytes()
+{
+    QFETCH(int, bytes);
+    const std::size_t size = std::size_t(bytes);
+    SmallBlockPool pool;
+    const unsigned count = 20000;
+    std::vector<void *> blocks;
+    for (unsigned i = 0; i < count; ++i) {
+        void *block = pool.allocate(size);
+        QVERIFY2(reinterpret_cast<std::uintptr_t>(block) % SmallBlockPool::alignment == 0,
+                 qPrintable(QStringLiteral("block %1 is not aligned").arg(i)));
+        fill(block, size, i);
+        blocks.push_back(block);
+    }
+    for (unsigned i = 0; i < count; ++i)
+        QVERIFY2(holds(blocks[i], size, i), qPrintable(QStringLiteral("block %1 was overwritten").arg(i)));
+    for (void *block : blocks)
+        pool.release(block, size);
+}
+
+void tst_SmallBlockPool::releasedBlockServesItsClassAgain()
+{
+    SmallBlockPool pool;
+    void *first = pool.allocate(16);
+    void *second = pool.allocate(16);
+    pool.release(first, 16);
+    // Any size of the same 8-byte step takes the released block.
+    QCOMPARE(pool.allocate(9), first);
+    pool.release(second, 16);
+    QCOMPARE(pool.allocate(16), second);
+    QVERIFY2(pool.allocate(16) != first, "a block in use was handed out again");
+    pool.release(nullptr, 16);
+}
+
+void tst_SmallBlockPool::classesKeepTheirOwnBlocks()
+{
+    SmallBlockPool pool;
+    void *small = pool.allocate(16);
+    pool.release(small, 16);
+    void *larger = pool.allocate(24);
+    QVERIFY2(larger != small, "a 16-byte block was handed out for 24 bytes");
+    fill(larger, 24, 7);
+    void *again = pool.allocate(16);
+    QCOMPARE(again, small);
+    fill(again, 16, 9);
+    QVERIFY2(holds(larger, 24, 7), "the 24-byte block overlaps a 16-byte one");
+}
+
+// Threads allocate, fill, check and release blocks of the same classes at
+// once; a block handed to two threads shows as a spoilt pattern.
+void tst_SmallBlockPool::threadsNeverShareABlock()
+{
+    SmallBlockPool pool;
+    const int threadCount = 4;
+    std::vector<int> spoilt(threadCount, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&pool, &spoilt, t] {
+            std::vector<std::pair<void *, std::size_t>> held;
+            for (unsigned round = 0; round < 20000; ++round) {
+                const std::size_t size = 8 + (round % 4) * 8;
+                void *block = pool.allocate(size);
+                fill(block, size, round + unsigned(t) * 100000);
+                held.emplace_back(block, size);
+                if (held.size() == 64) {
+                    for (std::size_t i = 0; i < held.size(); ++i) {
+                        const unsigned seed = round - unsigned(held.size() - 1 - i) + unsigned(t) * 100000;
+                        if (!holds(held[i].first, held[i].second, seed))
+                            ++spoilt[size_t(t)];
+                        pool.release(held[i].first, held[i].second);
+                    }
+                    held.clear();
+                }
+            }
+            for (const auto &block : held)
+                pool.release(block.first, block.second);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < threadCount; ++t)
+        QVERIFY2(spoilt[size_t(t)] == 0,
+                 qPrintable(QStringLiteral("thread %1 found %2 blocks spoilt by another").arg(t).arg(spoilt[size_t(t)])));
+}
+
+QTEST_APPLESS_MAIN(tst_SmallBlockPool)
+#include "tst_smallblockpool.moc"
