@@ -49,6 +49,18 @@ quint64 sectionLanguage(const QString &language)
     return language.isNull() ? 0 : languageIdKeyValue(language);
 }
 
+// Returns `lines` in a list with room for exactly their number. A list grown
+// line by line keeps spare room, which over an edition's texts adds up to
+// megabytes that a store would hold for as long as it is open.
+QStringList fittedLines(const QStringList &lines)
+{
+    QStringList fitted;
+    fitted.reserve(lines.size());
+    for (const QString &line : lines)
+        fitted.append(line);
+    return fitted;
+}
+
 // Puts the lines of one file section into `value` by its class. `tooManyLines`
 // refuses several lines for a one-line value, `notHandled` any other class.
 void assignLines(Value *value, const QStringList &lines, bool withSex, const QString &tooManyLines,
@@ -56,7 +68,7 @@ void assignLines(Value *value, const QStringList &lines, bool withSex, const QSt
 {
     const ValueType *type = value->valueType();
     if (type == &valueType_TextMultiline) {
-        static_cast<value_TextMultiline *>(value)->text = lines;
+        static_cast<value_TextMultiline *>(value)->text = fittedLines(lines);
         return;
     }
     const bool oneLine = type == &valueType_TextLine || (withSex && type == &valueType_PersonSex);
@@ -143,7 +155,7 @@ void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin,
         if (languageValue == 0)
             fail(QStringLiteral("No such language for letter comment"));
         auto *text = static_cast<value_TextMultiline *>(valueType_TextMultiline.create());
-        text->text = group.value();
+        text->text = fittedLines(group.value());
         comments.push_back({commentKey(0, 0, languageValue), ValueHolder(text)});
     }
 }
@@ -207,7 +219,7 @@ std::vector<ParsedEntry> letterFileEntries(ParsedFile &parsed, int slot, quint64
         setEntryIds(parsed.entries, &keyDecl_TextTranslation, letterIdField, letterId);
         return std::move(parsed.entries);
     case contentSlot:
-        content.text += parsed.content;
+        content.text += fittedLines(parsed.content);
         return {};
     default:
         return annotationEntries(parsed.annotations, quint8(slot + 1), letterId, nextId, content);
