@@ -90,10 +90,16 @@ namespace {
 
 // Returns `scratch` holding the key of `node`. A walk reuses one array for
 // every key, so that it allocates nothing per entry; a visitor that keeps a
-// copy makes the next key go to a new array instead.
+// copy makes the next key go to a new array instead, of the key's exact size,
+// since a kept key keeps its array's spare room for as long as it lives.
 const QByteArray &copyKey(const StoreNode *node, QByteArray &scratch)
 {
-    scratch.resize(int(node->keySize));
+    const int size = int(node->keySize);
+    if (!scratch.isDetached() || scratch.capacity() < size) {
+        scratch = QByteArray(node->keyData(), size);
+        return scratch;
+    }
+    scratch.resize(size);
     std::memcpy(scratch.data(), node->keyData(), node->keySize);
     return scratch;
 }

@@ -167,7 +167,7 @@ void tst_MemoryFrontend::prefixEnd()
         QCOMPARE(store.prefixEnd(prefix), store.lowerBound(hex("02")));
 
     // The walk over the prefix meets exactly the entries of those ranks, and
-    // the keys a visitor keeps stay as they were given.
+    // the keys a visitor keeps stay as they were given, in arrays of their size.
     int expected = store.lowerBound(prefix);
     QList<QByteArray> kept;
     store.forEachWithPrefix(prefix, [&](int rank, const QByteArray &key, spec::Value *value) {
@@ -177,8 +177,13 @@ void tst_MemoryFrontend::prefixEnd()
         ++expected;
     });
     QCOMPARE(expected, end);
-    for (int index = 0; index < kept.size(); ++index)
+    for (int index = 0; index < kept.size(); ++index) {
         QCOMPARE(kept.at(index), store.keyAt(store.lowerBound(prefix) + index));
+        // Tree items keep their keys for as long as the directory is open.
+        QVERIFY2(kept.at(index).capacity() == kept.at(index).size(),
+                 qPrintable(QStringLiteral("kept key %1 holds room for %2 bytes")
+                                .arg(index).arg(kept.at(index).capacity())));
+    }
 }
 
 void tst_MemoryFrontend::moveValue()
