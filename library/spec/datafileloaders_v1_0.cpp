@@ -5,6 +5,7 @@
 #include "exception.h"
 #include "keyeditor.h"
 #include "keys_v1_0.h"
+#include "linesharing.h"
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
@@ -49,16 +50,10 @@ quint64 sectionLanguage(const QString &language)
     return language.isNull() ? 0 : languageIdKeyValue(language);
 }
 
-// Returns `lines` in a list with room for exactly their number. A list grown
-// line by line keeps spare room, which over an edition's texts adds up to
-// megabytes that a store would hold for as long as it is open.
-QStringList fittedLines(const QStringList &lines)
+// Returns `lines` as a value keeps them: fitted, repeated short lines shared.
+QStringList storedLines(const QStringList &lines)
 {
-    QStringList fitted;
-    fitted.reserve(lines.size());
-    for (const QString &line : lines)
-        fitted.append(line);
-    return fitted;
+    return LineSharing::forThisThread().share(lines);
 }
 
 // Puts the lines of one file section into `value` by its class. `tooManyLines`
@@ -68,7 +63,7 @@ void assignLines(Value *value, const QStringList &lines, bool withSex, const QSt
 {
     const ValueType *type = value->valueType();
     if (type == &valueType_TextMultiline) {
-        static_cast<value_TextMultiline *>(value)->text = fittedLines(lines);
+        static_cast<value_TextMultiline *>(value)->text = storedLines(lines);
         return;
     }
     const bool oneLine = type == &valueType_TextLine || (withSex && type == &valueType_PersonSex);
@@ -80,7 +75,7 @@ void assignLines(Value *value, const QStringList &lines, bool withSex, const QSt
         return;
     const QString &line = lines.first();
     if (type == &valueType_TextLine)
-        static_cast<value_TextLine *>(value)->text = line;
+        static_cast<value_TextLine *>(value)->text = LineSharing::forThisThread().share(line);
     else
         static_cast<value_PersonSex *>(value)->sex = line == QLatin1String("m") ? 1 : line == QLatin1String("f") ? 2 : 0;
 }
@@ -155,7 +150,7 @@ void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin,
         if (languageValue == 0)
             fail(QStringLiteral("No such language for letter comment"));
         auto *text = static_cast<value_TextMultiline *>(valueType_TextMultiline.create());
-        text->text = fittedLines(group.value());
+        text->text = storedLines(group.value());
         comments.push_back({commentKey(0, 0, languageValue), ValueHolder(text)});
     }
 }
@@ -219,7 +214,7 @@ std::vector<ParsedEntry> letterFileEntries(ParsedFile &parsed, int slot, quint64
         setEntryIds(parsed.entries, &keyDecl_TextTranslation, letterIdField, letterId);
         return std::move(parsed.entries);
     case contentSlot:
-        content.text += fittedLines(parsed.content);
+        content.text += storedLines(parsed.content);
         return {};
     default:
         return annotationEntries(parsed.annotations, quint8(slot + 1), letterId, nextId, content);

@@ -3,6 +3,7 @@
 #include "editionfixture.h"
 #include "keyeditor.h"
 #include "keys_v1_0.h"
+#include "linesharing.h"
 #include "memoryfrontend.h"
 #include "spec_v1_0.h"
 
@@ -20,6 +21,8 @@ class tst_DataFileLoaders : public QObject
 private slots:
     void roundTrip_data();
     void roundTrip();
+    void repeatedShortLinesShareOneText_data() { roundTrip_data(); }
+    void repeatedShortLinesShareOneText();
 };
 
 namespace {
@@ -106,7 +109,8 @@ QByteArray writeLetterFile(MemoryFrontend &store, const LetterFile &file)
         fillTranslation(store);
         return translationFileBytes(store, objectId);
     case contentSlot:
-        content(store)->text = QStringList{QStringLiteral("Erste Zeile"), QString(), QStringLiteral("third line")};
+        content(store)->text = QStringList{QStringLiteral("Erste Zeile"), QString(), QStringLiteral("third line"),
+                                           QStringLiteral("a line of more than forty characters, seldom repeated")};
         return contentFileBytes(content(store)->text);
     default:
         fillAnnotations(store, quint8(file.slot + 1));
@@ -145,11 +149,23 @@ void tst_DataFileLoaders::roundTrip_data()
         QTest::newRow(qPrintable(QStringLiteral("letter ") + letterFiles()[size_t(index)].name)) << -1 << index;
 }
 
-void tst_DataFileLoaders::roundTrip()
-{
-    QFETCH(int, category);
-    QFETCH(int, letterFile);
+namespace {
 
+// What one file of the table row gives when loaded: its entries and, for a
+// letter file, what it adds to the letter's content.
+struct Loaded
+{
+    QByteArray writtenBytes;
+    QStringList written;        // the source store, described
+    bool refused = true;
+    std::vector<ParsedEntry> entries;
+    value_TextAnnotated content;
+};
+
+// Writes the file of row (`category`, `letterFile`) from a store filled for
+// it and loads the bytes `times` times.
+std::vector<Loaded> writeAndLoad(int category, int letterFile, int times)
+{
     MemoryFrontend source(&metaSpec);
     QByteArray bytes;
     DataFileKind kind = DataFileKind::Properties;
@@ -164,26 +180,75 @@ void tst_DataFileLoaders::roundTrip()
         target = file.target;
         bytes = writeLetterFile(source, file);
     }
-    QVERIFY2(!bytes.isEmpty(), "nothing was written, so nothing would be compared");
-
-    ParsedFile parsed = parseDataFile(kind, bytes, target);
-    QVERIFY2(!parsed.refusal, qPrintable(QStringLiteral("the loader refused what the writer wrote:\n")
-                                         + QString::fromUtf8(bytes)));
-    value_TextAnnotated loadedContent;
-    std::vector<ParsedEntry> entries;
-    if (category >= 0) {
-        setEntryIds(parsed.entries, target.objectDecl, objectIdField, objectId);
-        entries = std::move(parsed.entries);
-    } else {
-        quint64 nextId = firstAnnotationId;
-        entries = letterFileEntries(parsed, letterFiles()[size_t(letterFile)].slot, objectId,
-                                    [&nextId] { return nextId++; }, loadedContent);
+    std::vector<Loaded> loads(static_cast<size_t>(times));
+    for (Loaded &loaded : loads) {
+        loaded.writtenBytes = bytes;
+        loaded.written = editionfixture::describeStore(source);
+        ParsedFile parsed = parseDataFile(kind, bytes, target);
+        loaded.refused = bool(parsed.refusal);
+        if (category >= 0) {
+            setEntryIds(parsed.entries, target.objectDecl, objectIdField, objectId);
+            loaded.entries = std::move(parsed.entries);
+        } else {
+            quint64 nextId = firstAnnotationId;
+            loaded.entries = letterFileEntries(parsed, letterFiles()[size_t(letterFile)].slot, objectId,
+                                               [&nextId] { return nextId++; }, loaded.content);
+        }
     }
-    const QStringList loaded = describeLoaded(entries, loadedContent);
-    const QStringList written = editionfixture::describeStore(source);
-    QVERIFY2(loaded == written, qPrintable(QStringLiteral("loaded:\n  %1\nwritten from:\n  %2")
-                                               .arg(loaded.join(QStringLiteral("\n  ")),
-                                                    written.join(QStringLiteral("\n  ")))));
+    return loads;
+}
+
+// Every text line that `loaded` holds, in order.
+QVector<QString> linesOf(const Loaded &loaded)
+{
+    QVector<QString> lines;
+    for (const ParsedEntry &entry : loaded.entries) {
+        const spec::Value *value = entry.value.get();
+        if (value->valueType() == &valueType_TextLine)
+            lines << static_cast<const value_TextLine *>(value)->text;
+        else if (value->valueType() == &valueType_TextMultiline)
+            lines << static_cast<const value_TextMultiline *>(value)->text.toVector();
+    }
+    return lines << loaded.content.text.toVector();
+}
+
+} // namespace
+
+void tst_DataFileLoaders::roundTrip()
+{
+    QFETCH(int, category);
+    QFETCH(int, letterFile);
+
+    const Loaded loaded = std::move(writeAndLoad(category, letterFile, 1).front());
+    QVERIFY2(!loaded.writtenBytes.isEmpty(), "nothing was written, so nothing would be compared");
+    QVERIFY2(!loaded.refused, qPrintable(QStringLiteral("the loader refused what the writer wrote:\n")
+                                         + QString::fromUtf8(loaded.writtenBytes)));
+    const QStringList described = describeLoaded(loaded.entries, loaded.content);
+    QVERIFY2(described == loaded.written, qPrintable(QStringLiteral("loaded:\n  %1\nwritten from:\n  %2")
+                                                         .arg(described.join(QStringLiteral("\n  ")),
+                                                              loaded.written.join(QStringLiteral("\n  ")))));
+}
+
+// The same short line in two files is kept once; a long one is not looked
+// for again.
+void tst_DataFileLoaders::repeatedShortLinesShareOneText()
+{
+    QFETCH(int, category);
+    QFETCH(int, letterFile);
+
+    const std::vector<Loaded> loads = writeAndLoad(category, letterFile, 2);
+    const QVector<QString> first = linesOf(loads[0]);
+    const QVector<QString> second = linesOf(loads[1]);
+    QCOMPARE(second, first);
+    for (int i = 0; i < first.size(); ++i) {
+        if (first[i].isEmpty())
+            continue;
+        const bool shared = first[i].constData() == second[i].constData();
+        const bool short_ = first[i].size() <= LineSharing::longestShared;
+        QVERIFY2(shared == short_, qPrintable(QStringLiteral("\"%1\" is %2 in both loads")
+                                                  .arg(first[i], shared ? QStringLiteral("one text")
+                                                                        : QStringLiteral("two texts"))));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DataFileLoaders)

@@ -1,0 +1,35 @@
+#include "linesharing.h"
+
+#include <QHash>
+
+LineSharing &LineSharing::forThisThread()
+{
+    thread_local LineSharing sharing;
+    return sharing;
+}
+
+QString LineSharing::share(const QString &line)
+{
+    if (line.isEmpty() || line.size() > longestShared)
+        return line;
+    Slot &slot = _slots[qHash(line) % _slots.size()];
+    if (slot.line == line) {
+        slot.hits = qMin(slot.hits + 1, keptAgainstMisses);
+        return slot.line;
+    }
+    // A line met often keeps its slot against a few others met once.
+    if (slot.hits > 0)
+        --slot.hits;
+    else
+        slot.line = line;
+    return line;
+}
+
+QStringList LineSharing::share(const QStringList &lines)
+{
+    QStringList shared;
+    shared.reserve(lines.size());
+    for (const QString &line : lines)
+        shared.append(share(line));
+    return shared;
+}
