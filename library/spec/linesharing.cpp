@@ -12,8 +12,9 @@ QString LineSharing::share(const QString &line)
 {
     if (line.isEmpty() || line.size() > longestShared)
         return line;
-    Slot &slot = _slots[qHash(line) % _slots.size()];
-    if (slot.line == line) {
+    const uint hash = qHash(line);
+    Slot &slot = _slots[hash % _slots.size()];
+    if (slot.hash == hash && slot.line == line) {
         slot.hits = qMin(slot.hits + 1, keptAgainstMisses);
         return slot.line;
     }
@@ -21,7 +22,7 @@ QString LineSharing::share(const QString &line)
     if (slot.hits > 0)
         --slot.hits;
     else
-        slot.line = line;
+        slot = Slot{line, hash, 0};
     return line;
 }
 

@@ -37,6 +37,7 @@ private:
     struct Slot
     {
         QString line;
+        uint hash = 0;
         int hits = 0;
     };
     static constexpr int keptAgainstMisses = 8;
