@@ -297,6 +297,10 @@ void DirFrontend::loadAll()
         failure.failure = std::current_exception();
         _plan.push_back(std::move(failure));
     }
+    size_t fileCount = 0;
+    for (const LoadTask &task : _plan)
+        fileCount += task.files.size();
+    _stamps.reserve(fileCount);
     quint64 bookId = 0;
     InOrderPipeline::run(
         _plan.size(), loadWorkers, 256, [this](size_t index) { readPlanned(_plan[index]); },
@@ -337,7 +341,7 @@ void DirFrontend::checkRead(const LoadFile &loaded)
     const RegularFile::Content &file = loaded.file;
     switch (file.kind) {
     case RegularFile::Regular:
-        noteStamp(file.stamp);
+        _stamps.note(file.stamp);
         return;
     case RegularFile::Link:
         fail(fileError(loaded.openError, loaded.path, QStringLiteral("is a symbolic link")));
@@ -669,7 +673,7 @@ void DirFrontend::writeObject(const ObjectCategory &category, int type, const QS
     }
     file->stage(bytes, StagedFile::Synced, "Error opening object file", "Error writing object file");
     file->commit("Error writing object file");
-    noteStamp(file->stamp());
+    _stamps.note(file->stamp());
     if (!FileSync::syncDirectory(d.absolutePath()))
         fail(systemError("Error writing object file", file->targetPath()));
 }
@@ -683,7 +687,7 @@ void DirFrontend::checkUnchanged(const std::vector<std::pair<QString, const char
         // refused by the write itself.
         if (RegularFile::inspect(target.first, &now) != RegularFile::Regular)
             continue;
-        if (!isKnown(now))
+        if (!_stamps.isKnown(now))
             changed.push_back(target);
     }
     if (changed.empty())
@@ -692,22 +696,6 @@ void DirFrontend::checkUnchanged(const std::vector<std::pair<QString, const char
         _batch->changed.insert(_batch->changed.end(), changed.begin(), changed.end());
     else
         askToOverwrite(changed);
-}
-
-// A file is known by its inode: a rename keeps it (so a renamed object or a
-// recovered staged file needs no bookkeeping), and another program that
-// replaces the file, or rewrites it in place, changes the inode or the size
-// and modification time. Entries of files gone since are never met again.
-void DirFrontend::noteStamp(const FileStamp &stamp)
-{
-    if (stamp.isValid())
-        _stamps.insert(FileIdentity{stamp.device, stamp.inode}, FileState{stamp.size, stamp.modifiedNs});
-}
-
-bool DirFrontend::isKnown(const FileStamp &stamp) const
-{
-    const auto known = _stamps.constFind(FileIdentity{stamp.device, stamp.inode});
-    return known != _stamps.cend() && known->size == stamp.size && known->modifiedNs == stamp.modifiedNs;
 }
 
 void DirFrontend::askToOverwrite(const std::vector<std::pair<QString, const char *>> &changed)
@@ -761,7 +749,7 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
         commit->stage(StagedFile::Synced);
         commit->replace(StagedFile::Synced, afterLetterRename);
         for (const auto &stamp : commit->stamps())
-            noteStamp(stamp);
+            _stamps.note(stamp);
     }
     _letterDirs.insert(letterId, letterDir.absolutePath());
 }
@@ -981,12 +969,12 @@ void DirFrontend::saveAll()
     syncAll();
     for (SaveBatch::Object &object : _batch->objects) {
         object.file->commit(object.writeError);
-        noteStamp(object.file->stamp());
+        _stamps.note(object.file->stamp());
     }
     for (const auto &letter : _batch->letters) {
         letter->replace(StagedFile::Batched);
         for (const auto &stamp : letter->stamps())
-            noteStamp(stamp);
+            _stamps.note(stamp);
     }
     syncAll();
     for (const auto &letter : _batch->letters)

@@ -27,13 +27,13 @@
 #include "abstractdirfrontend.h"
 #include "datafileloaders_v1_0.h"
 #include "directorylisting.h"
+#include "filestamptable.h"
 #include "keyeditor.h"
 #include "lettercommit.h"
 #include "regularfile.h"
 #include "stagedfile.h"
 #include "values_v1_0.h"
 
-#include <QHash>
 #include <QMap>
 
 #include <functional>
@@ -211,23 +211,13 @@ private:
     QStringList _removedLetters;
     std::vector<LoadTask> _plan;
 
-    // What each file was when this store last read or wrote it.
-    struct FileIdentity
-    {
-        quint64 device;
-        quint64 inode;
-        bool operator==(const FileIdentity &other) const { return device == other.device && inode == other.inode; }
-    };
-    friend uint qHash(const FileIdentity &file, uint seed) { return qHash(file.inode ^ (file.device << 32), seed); }
-    struct FileState
-    {
-        qint64 size;
-        qint64 modifiedNs;
-    };
-    QHash<FileIdentity, FileState> _stamps;
-    void noteStamp(const FileStamp &stamp);
-    // Returns true iff `stamp` is what this store last read or wrote there.
-    bool isKnown(const FileStamp &stamp) const;
+    // What each file was when this store last read or wrote it. A file is
+    // known by its inode: a rename keeps it (so a renamed object or a
+    // recovered staged file needs no bookkeeping), and another program that
+    // replaces the file, or rewrites it in place, changes the inode or the
+    // size and modification time. Stamps of files gone since are never met
+    // again.
+    FileStampTable _stamps;
 
     // The directory each loaded or written letter id lives in, so that a
     // renumbering that lands in the same directory removes nothing.
