@@ -214,7 +214,7 @@ std::vector<ParsedEntry> letterFileEntries(ParsedFile &parsed, int slot, quint64
         setEntryIds(parsed.entries, &keyDecl_TextTranslation, letterIdField, letterId);
         return std::move(parsed.entries);
     case contentSlot:
-        content.text += storedLines(parsed.content);
+        content.text += parsed.content;
         return {};
     default:
         return annotationEntries(parsed.annotations, quint8(slot + 1), letterId, nextId, content);
@@ -247,7 +247,8 @@ ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const Prope
             break;
         }
         case DataFileKind::Content:
-            parsed.content = readContentLines(buffer);
+            // Fitted and shared here, on the thread that read the file.
+            parsed.content = storedLines(readContentLines(buffer));
             break;
         case DataFileKind::Markup:
             parseMarkupFile(buffer, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
