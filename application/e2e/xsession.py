@@ -141,13 +141,15 @@ class Session:
 
     def start_display(self):
         # Xvfb writes the display number to the pipe once it accepts
-        # clients, and exits when the number is taken.
+        # clients, and exits when the number is taken. Without -noreset it
+        # resets whenever its last client leaves, and a polling xdotool that
+        # leaves just as the program connects gets the program refused.
         for number in self.displays:
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
             read_end, write_end = os.pipe()
             xvfb = subprocess.Popen(
-                ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-nolisten", "tcp",
+                ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
                  "-screen", "0", "1280x800x24"],
                 pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 preexec_fn=end_with_parent(signal.SIGKILL))
