@@ -84,10 +84,6 @@ void dumpValue(FILE *out, const spec::Value *value)
     value->walk(visitor);
 }
 
-} // namespace
-
-namespace {
-
 // Returns `scratch` holding the key of `node`. A walk reuses one array for
 // every key, so that it allocates nothing per entry; a visitor that keeps a
 // copy makes the next key go to a new array instead, of the key's exact size,

@@ -152,13 +152,14 @@ const StoreNode *selectNode(const StoreNode *root, quint32 rank)
     return node;
 }
 
-// Returns the number of keys less than `key`, or not greater than it when
-// `orEqual` is set: that is the rank of the first key not less than
-// (greater than) `key`, or the number of entries when there is none.
-quint32 countBelow(const StoreNode *root, const QByteArray &key, bool orEqual)
+// Returns the first entry whose key is not less than `key` (greater than it
+// when `orEqual` is set), or a null node when there is none; its rank is the
+// number of keys less than (not greater than) `key`.
+StorePosition seek(const StoreNode *root, const QByteArray &key, bool orEqual)
 {
     const char *keyData = key.constData();
     const int keySize = key.size();
+    const StoreNode *found = nullptr;
     quint32 before = 0;
     const StoreNode *node = root;
     while (node) {
@@ -167,10 +168,11 @@ quint32 countBelow(const StoreNode *root, const QByteArray &key, bool orEqual)
             before += sizeOf(node->left) + 1;
             node = node->right;
         } else {
+            found = node;
             node = node->left;
         }
     }
-    return before;
+    return {found, before};
 }
 
 // Links `replacement` where `parent` (null: the root) held `old`.
@@ -388,31 +390,17 @@ const StoreNode *storeFind(const StoreNode *root, const QByteArray &key)
 
 quint32 storeLowerBound(const StoreNode *root, const QByteArray &key)
 {
-    return countBelow(root, key, false);
+    return seek(root, key, false).rank;
 }
 
 quint32 storeUpperBound(const StoreNode *root, const QByteArray &key)
 {
-    return countBelow(root, key, true);
+    return seek(root, key, true).rank;
 }
 
 StorePosition storeSeek(const StoreNode *root, const QByteArray &key)
 {
-    const char *keyData = key.constData();
-    const int keySize = key.size();
-    StorePosition found{nullptr, storeCount(root)};
-    quint32 before = 0;
-    const StoreNode *node = root;
-    while (node) {
-        if (compareKeys(node, keyData, keySize) < 0) {
-            before += sizeOf(node->left) + 1;
-            node = node->right;
-        } else {
-            found = StorePosition{node, before + sizeOf(node->left)};
-            node = node->left;
-        }
-    }
-    return found;
+    return seek(root, key, false);
 }
 
 QByteArray storeKeyAt(const StoreNode *root, quint32 rank)
