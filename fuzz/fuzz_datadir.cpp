@@ -17,11 +17,14 @@
 #include "exception.h"
 #include "fuzzsupport.h"
 #include "keyeditor.h"
+#include "keys_v1_0.h"
 #include "spec_v1_0.h"
 #include "value.h"
+#include "values_v1_0.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QTextCodec>
 
@@ -32,6 +35,7 @@
 #include <unistd.h>
 
 using namespace spec::v1_0;
+using namespace spec::v1_0::anon_value;
 using FileMap = QMap<QString, QByteArray>;
 
 namespace {
@@ -86,20 +90,61 @@ bool isInsidePath(const QString &path)
     return true;
 }
 
-// One line per entry, the key in hex, followed by the value's dump; all of
-// it through one stream, since a store holds hundreds of entries.
+// An annotation's id is a handle a load hands out in the order it reads
+// the annotation files, and a save writes them sorted: a file out of order
+// gets other ids on the reload. The description names each annotation by its
+// place in its letter's sorted list instead, in its record and in the keys
+// of its comment texts.
+using AnnotationPlaces = QHash<quint64, QHash<quint64, quint64>>; // letter id -> annotation id -> place
+
+AnnotationPlaces annotationPlaces(const spec::v1_0::DirFrontend &store)
+{
+    AnnotationPlaces places;
+    store.forEach([&](QByteArray key, spec::Value *value) {
+        const KeyEditor editor(store.metaSpec, key);
+        if (editor.decl() != &keyDecl_TextContent)
+            return;
+        const auto &comments = static_cast<value_TextAnnotated *>(value)->comments;
+        QHash<quint64, quint64> &letter = places[editor.getUInt(letterIdField)];
+        for (int i = 0; i < comments.size(); ++i)
+            letter.insert(comments[i].id, quint64(i) + 1);
+    });
+    return places;
+}
+
+// One line per entry, the key in hex, followed by the value's dump, sorted
+// by key; all of it through one stream, since a store holds hundreds of
+// entries.
 QStringList describe(const spec::v1_0::DirFrontend &store)
 {
+    const AnnotationPlaces places = annotationPlaces(store);
     char *buffer = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&buffer, &size);
     store.forEach([&](QByteArray key, spec::Value *value) {
-        std::fprintf(out, "\x01%s = ", key.toHex(' ').constData());
-        value->dumpTo(out);
+        KeyEditor editor(store.metaSpec, key);
+        const bool isContent = editor.decl() == &keyDecl_TextContent;
+        const bool isComment = editor.decl() == &keyDecl_TextComment;
+        const QHash<quint64, quint64> letter =
+            isContent || isComment ? places.value(editor.getUInt(letterIdField)) : QHash<quint64, quint64>();
+        if (isComment) {
+            const quint64 id = editor.getUInt(commentIdField);
+            editor.setUInt(commentIdField, letter.value(id, id));
+        }
+        std::fprintf(out, "\x01%s = ", editor.bytes().toHex(' ').constData());
+        if (isContent) {
+            value_TextAnnotated named = *static_cast<value_TextAnnotated *>(value);
+            for (Annotation &annotation : named.comments)
+                annotation.id = quint32(letter.value(annotation.id));
+            named.dumpTo(out);
+        } else {
+            value->dumpTo(out);
+        }
     });
     std::fclose(out);
-    const QStringList entries = QString::fromUtf8(buffer, int(size)).split(QLatin1Char('\x01'), Qt::SkipEmptyParts);
+    QStringList entries = QString::fromUtf8(buffer, int(size)).split(QLatin1Char('\x01'), Qt::SkipEmptyParts);
     std::free(buffer);
+    entries.sort();
     return entries;
 }
 

@@ -5,7 +5,8 @@
 //   fuzz_base32      each object's name and each file name
 //   fuzz_keyeditor   each key of the loaded edition behind its length
 //   fuzz_datadir     the edition unchanged (both save modes), each file
-//                    replaced by its own bytes, and one letter added
+//                    replaced by its own bytes, each annotation file with
+//                    its annotations in reverse order, and one letter added
 #include "base32.h"
 #include "dirfrontend_v1_0.h"
 #include "exception.h"
@@ -46,6 +47,23 @@ private:
     QSet<QByteArray> _seen;
 };
 
+// Returns the annotations of an annotation file, each from its header line
+// to the next, in reverse order. Files are written sorted, so a hand-edited
+// file out of order is met only this way.
+QByteArray reversedAnnotations(const QByteArray &bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    QList<QByteArray> annotations;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith('@') || annotations.isEmpty())
+            annotations.prepend(QByteArray());
+        annotations.front() += line + '\n';
+    }
+    return annotations.join();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -74,6 +92,8 @@ int main(int argc, char **argv)
         if (!name.isEmpty())
             names.add(name.toUtf8());
         datadir.add(char(i % 2) + fuzzsupport::chunk(i, file.bytes));
+        if (fuzzsupport::fileKindOf(file.path) == fuzzsupport::FileKind::Markup)
+            datadir.add(char(i % 2) + fuzzsupport::chunk(i, reversedAnnotations(file.bytes)));
     }
     // A file added beside the edition's: a second letter file.
     for (const auto &file : files) {
