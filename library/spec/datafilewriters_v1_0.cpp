@@ -16,6 +16,8 @@ namespace {
 
 // Appends `text` as lines behind `prefix`, one line per line of the text, so
 // that a line break inside an element never makes a line without its prefix.
+// A line ending in "\r" ends in "\r\n": the readers take one "\r" before the
+// "\n" as part of the line end, and the line keeps its own.
 void appendLines(QByteArray &out, const char *prefix, const QString &text)
 {
     int start = 0;
@@ -24,9 +26,10 @@ void appendLines(QByteArray &out, const char *prefix, const QString &text)
         int end = lf < 0 ? text.size() : lf;
         if (lf > start && text.at(lf - 1) == QLatin1Char('\r'))
             --end;
+        const QStringRef line = text.midRef(start, end - start);
         out += prefix;
-        out += text.midRef(start, end - start).toUtf8();
-        out += '\n';
+        out += line.toUtf8();
+        out += line.endsWith(QLatin1Char('\r')) ? "\r\n" : "\n";
         if (lf < 0)
             return;
         start = lf + 1;

@@ -38,13 +38,17 @@ PropertyTarget objectTarget(const ObjectKeys &category)
 }
 
 // Gives the value a text (or a sex) that tells it from every other value.
+// Lines end in carriage returns too: the readers take one before a line
+// feed as part of the line end, so the writers must keep them.
 void fillValue(spec::Value *value, const QString &tag)
 {
     const spec::ValueType *type = value->valueType();
     if (type == &valueType_TextLine)
-        static_cast<value_TextLine *>(value)->text = QStringLiteral("line of ") + tag;
+        static_cast<value_TextLine *>(value)->text = QStringLiteral("line of %1\r").arg(tag);
     else if (type == &valueType_TextMultiline)
-        static_cast<value_TextMultiline *>(value)->text = QStringList{QStringLiteral("first of ") + tag, QStringLiteral("Zweite – ") + tag};
+        static_cast<value_TextMultiline *>(value)->text =
+            QStringList{QStringLiteral("first of ") + tag, QStringLiteral("Zweite – %1\r\r").arg(tag),
+                        QStringLiteral("last of ") + tag};
     else if (type == &valueType_PersonSex)
         static_cast<value_PersonSex *>(value)->sex = 2;
 }
@@ -109,7 +113,7 @@ QByteArray writeLetterFile(MemoryFrontend &store, const LetterFile &file)
         fillTranslation(store);
         return translationFileBytes(store, objectId);
     case contentSlot:
-        content(store)->text = QStringList{QStringLiteral("Erste Zeile"), QString(), QStringLiteral("third line"),
+        content(store)->text = QStringList{QStringLiteral("Erste Zeile"), QString(), QStringLiteral("third line\r"),
                                            QStringLiteral("a line of more than forty characters, seldom repeated")};
         return contentFileBytes(content(store)->text);
     default:
