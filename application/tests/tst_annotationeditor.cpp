@@ -265,6 +265,8 @@ private slots:
     void opensTextAndCategories_data();
     void opensTextAndCategories();
     void paintsTheCurrentCategoryOnly();
+    void carriageReturnsKeepPaintedWords_data();
+    void carriageReturnsKeepPaintedWords();
     void addsAnnotationFromSelection();
     void addsFirstAnnotationOfEmptyCategory();
     void typingStoresCommentInFormLanguage();
@@ -355,6 +357,46 @@ void TestAnnotationEditor::paintsTheCurrentCategoryOnly()
     letter.show(MetadataTab);
     QCOMPARE(anchorCount(document), 0);
     QCOMPARE(letter.view->toPlainText(), letter.view->textIndex().text());
+}
+
+void TestAnnotationEditor::carriageReturnsKeepPaintedWords_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    // The file's "\r\r\n" is a line ending in "\r".
+    QTest::newRow("at a line end") << QByteArray("Madame,\n") << QByteArray("Madame,\r\r\n");
+    QTest::newRow("inside a line") << QByteArray("Mon p") << QByteArray("Mon\rp");
+    QTest::newRow("a line of its own") << QByteArray("\nMon") << QByteArray("\n\r\r\nMon");
+}
+
+// A carriage return is a character of the text the annotations count words
+// in; the view shows it as one character too, so every annotation is painted
+// over exactly its words.
+void TestAnnotationEditor::carriageReturnsKeepPaintedWords()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    LetterForm::editContent = [&](SampleEdition &edition) {
+        QByteArray bytes = readFile(edition, QStringLiteral("letter/2/3/content"));
+        edition.write(QStringLiteral("letter/2/3/content"), bytes.replace(from, to));
+    };
+    LetterForm letter;
+    LetterForm::editContent = nullptr;
+    QVERIFY(letter.isOpen());
+    QVERIFY2(letter.view->textIndex().text().contains(QLatin1Char('\r')), "the sample's letter 2/3 is not as this test expects");
+    QCOMPARE(letter.view->toPlainText().size(), letter.view->textIndex().text().size());
+
+    CategoryEdit *persons = letter.show(PersonTab);
+    const QVector<CommentItem> &items = persons->annotations().items();
+    QVERIFY(items.size() >= 3);
+    for (int i = 0; i < items.size(); ++i) {
+        const QString painted = anchoredText(letter.view->document(), QStringLiteral("3;%1").arg(i));
+        // A line end is no character of a text block, and so carries no anchor.
+        const QString words =
+            wordsText(letter.view, items.at(i)).remove(QChar::ParagraphSeparator).replace(QLatin1Char('\r'), QChar(0x240D));
+        QVERIFY2(painted == words, qPrintable(QStringLiteral("annotation %1 painted over \"%2\" instead of \"%3\"")
+                                                  .arg(i).arg(painted, words)));
+    }
 }
 
 void TestAnnotationEditor::addsAnnotationFromSelection()
