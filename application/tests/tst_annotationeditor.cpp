@@ -270,6 +270,8 @@ private slots:
     void addsAnnotationFromSelection();
     void addsFirstAnnotationOfEmptyCategory();
     void typingStoresCommentInFormLanguage();
+    void carriageReturnsSurviveCommentEdits_data();
+    void carriageReturnsSurviveCommentEdits();
     void commentTextsOfBothLanguages_data();
     void commentTextsOfBothLanguages();
     void changesRangeKeepingEverythingElse();
@@ -489,6 +491,55 @@ void TestAnnotationEditor::typingStoresCommentInFormLanguage()
     line->selectAll();
     QTest::keyClicks(line, QStringLiteral("Frau von R."));
     QCOMPARE(letter.comment(personId, 2), QStringLiteral("Frau von R."));
+}
+
+void TestAnnotationEditor::carriageReturnsSurviveCommentEdits_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QByteArray>("written");   // the English group in the saved file
+    // A line's last "\r" is written as "\r\r\n", one inside a line as it is.
+    QTest::newRow("historical comment") << int(HistTab) << QStringList{"first", "a\rb", "c\r"}
+                                        << QByteArray("\t[en]\n\t\txfirst\n\t\ta\rb\n\t\tc\r\r\n");
+    QTest::newRow("person") << int(PersonTab) << QStringList{"a\rb\r"} << QByteArray("\t[en]\n\t\txa\rb\r\r\n");
+}
+
+// A comment text's carriage returns, inside a line and at its end, show as
+// one character each and come back as carriage returns when the user types
+// elsewhere in the text, in the store and in the saved file.
+void TestAnnotationEditor::carriageReturnsSurviveCommentEdits()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, stored);
+    QFETCH(QByteArray, written);
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    auto *category = qobject_cast<CategoryEdit *>(letter.tabs->widget(tab));
+    const quint32 id = category->annotations().at(0).id;
+    const QByteArray key = commentKey(letter.metadataKey, id);
+    letter.context->frontend->typedValue<value_TextMultiline>(key, true)->text = stored;
+    letter.show(Tab(tab));
+    QCOMPARE(category->current(), 0);
+
+    QWidget *editor = category->commentEditor();
+    if (auto *text = qobject_cast<QPlainTextEdit *>(editor)) {
+        QVERIFY2(text->document()->blockCount() == stored.size(), "the editor breaks a line at a carriage return");
+        text->moveCursor(QTextCursor::Start);
+    } else {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        QVERIFY2(!line->text().contains(QLatin1Char('\r')), "the line editor holds a carriage return it shows as a blank");
+        line->home(false);
+    }
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QStringList expected = stored;
+    expected.first().prepend(QLatin1Char('x'));
+    QCOMPARE(letter.context->frontend->typedValue<value_TextMultiline>(key, false)->text, expected);
+
+    letter.form->commitChanges();
+    QVERIFY2(!letter.form->isUnsaved(), "saving failed");
+    const QString file = tab == HistTab ? QStringLiteral("letter/2/3/hist-comment") : QStringLiteral("letter/2/3/person-ref");
+    const QByteArray bytes = readFile(letter.edition, file);
+    QVERIFY2(bytes.contains(written), qPrintable("the saved file lacks the edited text:\n" + QString::fromUtf8(bytes)));
 }
 
 void TestAnnotationEditor::commentTextsOfBothLanguages_data()

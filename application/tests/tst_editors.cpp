@@ -83,6 +83,18 @@ ModalDriver::Answer acceptUntouched(QString *given)
     };
 }
 
+// Answers an EnlargeDialog: types `typed` at the start of its text and
+// presses Ok, leaving the rest of the text as the window showed it.
+ModalDriver::Answer typeAtStart(const QString &typed)
+{
+    return [typed](QWidget *modal) {
+        auto *text = modal->findChild<QPlainTextEdit *>();
+        text->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(text, typed);
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    };
+}
+
 } // namespace
 
 class TestEditors : public QObject
@@ -109,6 +121,8 @@ private slots:
     void enlargeLine();
     void enlargeMultiline();
     void enlargeKeepsTheCharacters();
+    void carriageReturnsSurviveAnEdit_data();
+    void carriageReturnsSurviveAnEdit();
     void unchangedEnlargeStoresNothing_data();
     void unchangedEnlargeStoresNothing();
     void enlargeWindow_data();
@@ -434,6 +448,77 @@ void TestEditors::enlargeKeepsTheCharacters()
         store()->typedValue<value_TextMultiline>(FormFixture::propertyKey(form->dataItem, biography, 0), false);
     QCOMPARE(value->text, expected);
     QCOMPARE(editor->lines(), expected);
+}
+
+void TestEditors::carriageReturnsSurviveAnEdit_data()
+{
+    QTest::addColumn<bool>("multiline");
+    QTest::addColumn<bool>("enlarged");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QByteArray>("written");   // the property in the saved file
+    // A line's last "\r" is written as "\r\r\n", one inside a line as it is.
+    const QStringList lines{"first", "a\rb", "c\r"};
+    const QByteArray biographyBytes("biography [en]:\n\txfirst\n\ta\rb\n\tc\r\r\n");
+    const QByteArray titleBytes("title [en]:\n\txa\rb\r\r\n");
+    QTest::newRow("multi-line, typed") << true << false << lines << biographyBytes;
+    QTest::newRow("multi-line, enlarged") << true << true << lines << biographyBytes;
+    QTest::newRow("one line, typed") << false << false << QStringList{"a\rb\r"} << titleBytes;
+    QTest::newRow("one line, enlarged") << false << true << QStringList{"a\rb\r"} << titleBytes;
+}
+
+// A carriage return inside a line or at its end shows as one character and
+// comes back as a carriage return when the user edits another part of the
+// field: typing "x" at its start changes nothing else, in the store and in
+// the saved file.
+void TestEditors::carriageReturnsSurviveAnEdit()
+{
+    QFETCH(bool, multiline);
+    QFETCH(bool, enlarged);
+    QFETCH(QStringList, stored);
+    QFETCH(QByteArray, written);
+    auto *person = dynamic_cast<DataItem *>(fixture->item(heinrich));
+    const QByteArray key = FormFixture::propertyKey(person, multiline ? biography : title, 0);
+    if (multiline)
+        store()->typedValue<value_TextMultiline>(key, true)->text = stored;
+    else
+        store()->typedValue<value_TextLine>(key, true)->text = stored.first();
+    EditForm *other = fixture->openForm(heinrich, curspec::LanguageId_en);
+    auto *text = editorAt<TextEdit>(other, biography);
+    auto *line = editorAt<LineEdit>(other, title);
+    if (multiline)
+        QVERIFY2(text->document()->blockCount() == stored.size(), "the editor breaks a line at a carriage return");
+    else
+        QVERIFY2(!line->text().contains(QLatin1Char('\r')), "the line editor holds a carriage return it shows as a blank");
+    const QMap<QString, QByteArray> before = fixture->snapshot();
+
+    if (enlarged) {
+        ModalDriver driver;
+        driver.expect(typeAtStart(QStringLiteral("x")));
+        if (multiline)
+            text->enlarge();
+        else
+            line->enlarge();
+        QVERIFY(driver.allAnswered());
+    } else if (multiline) {
+        text->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(text, QStringLiteral("x"));
+    } else {
+        line->home(false);
+        QTest::keyClicks(line, QStringLiteral("x"));
+    }
+    QStringList expected = stored;
+    expected.first().prepend(QLatin1Char('x'));
+    const QStringList after = multiline ? store()->typedValue<value_TextMultiline>(key, false)->text
+                                        : QStringList(store()->typedValue<value_TextLine>(key, false)->text);
+    QCOMPARE(after, expected);
+
+    other->commitChanges();
+    QVERIFY2(!other->isUnsaved(), "saving failed");
+    const QMap<QString, QByteArray> saved = fixture->snapshot();
+    const QStringList files = FormFixture::changed(before, saved);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(saved.value(files.first()).contains(written),
+             qPrintable("the saved file lacks the edited value:\n" + QString::fromUtf8(saved.value(files.first()))));
 }
 
 void TestEditors::unchangedEnlargeStoresNothing_data()

@@ -259,9 +259,9 @@ QStringList CategoryEdit::editorLines() const
 void CategoryEdit::setEditorText(const QString &text)
 {
     if (textEditor)
-        textEditor->setPlainText(text);
+        textEditor->loadText(text);
     else
-        lineEditor->setText(text);
+        lineEditor->loadText(text);
 }
 
 void CategoryEdit::runReporting(const char *function, const std::function<void()> &action)

@@ -5,6 +5,7 @@
 #include "annotations/contentlines.h"
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
+#include "editors/carriagereturns.h"
 #include "frontend.h"
 #include "values_v1_0.h"
 
@@ -12,19 +13,6 @@
 #include <QFocusEvent>
 
 using spec::v1_0::anon_value::value_TextAnnotated;
-
-namespace {
-
-// Returns `text` with each carriage return shown as its symbol. The document
-// would take "\r\n" as one line end and a lone "\r" as a new paragraph, so
-// its positions would no longer be the index's and annotations would be
-// painted over the wrong characters.
-QString shownText(const QString &text)
-{
-    return QString(text).replace(QLatin1Char('\r'), QChar(0x240D));
-}
-
-} // namespace
 
 ContentEdit::ContentEdit(EditorContext *context, const QByteArray &key, const value_TextAnnotated *content,
                          QWidget *editForm)
@@ -38,7 +26,7 @@ ContentEdit::ContentEdit(EditorContext *context, const QByteArray &key, const va
     plain.setForeground(QBrush(Qt::black, Qt::SolidPattern));
     plain.setFontWeight(QFont::Normal);
     plain.setFontItalic(false);
-    setPlainText(shownText(index.text()));
+    setPlainText(showCarriageReturns(index.text()));
     installEventFilter(this);
     setOpenLinks(false);
     setReadOnly(true);
@@ -55,7 +43,7 @@ ContentEdit::~ContentEdit()
 void ContentEdit::reload()
 {
     clearFormats(document(), plain);
-    setPlainText(shownText(index.text()));
+    setPlainText(showCarriageReturns(index.text()));
 }
 
 bool ContentEdit::eventFilter(QObject *watched, QEvent *event)

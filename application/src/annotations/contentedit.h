@@ -5,10 +5,12 @@
 //
 // Invariants: the index is built once from the content lines joined with
 // "\n" and never changes; the document always shows exactly the index's
-// text, so document positions are index positions; when the view loses the
-// focus it writes back the index's lines, trimmed only of blanks and tabs at
-// their ends, so the stored text numbers every word as the view does and no
-// annotation moves. The write-back never marks the form unsaved.
+// text, a carriage return as its symbol (one character for one, as the
+// document would break the line there), so document positions are index
+// positions; when the view loses the focus it writes back the index's
+// lines, trimmed only of blanks and tabs at their ends, so the stored text
+// numbers every word as the view does and no annotation moves. The
+// write-back never marks the form unsaved.
 #pragma once
 
 #include "textindex.h"

@@ -2,6 +2,7 @@
 
 #include "edition/editorcontext.h"
 #include "edition/formerrors.h"
+#include "editors/carriagereturns.h"
 #include "editors/enlargedialog.h"
 #include "editors/namecompletion.h"
 #include "frontend.h"
@@ -36,6 +37,11 @@ void LineEdit::setUp()
         connect(context->completer, SIGNAL(activated(QString)), this, SLOT(insertCompletion(QString)));
 }
 
+void LineEdit::loadText(const QString &text)
+{
+    setText(showCarriageReturns(text));
+}
+
 void LineEdit::userEdited()
 {
     runReportingFormError(context, Q_FUNC_INFO, QStringLiteral("Error editing: "), [this] { store(); });
@@ -49,7 +55,9 @@ void LineEdit::store()
     auto *value = frontend->typedValue<value_TextLine>(key, true);
     if (!value)
         return;
-    value->text = text().simplified();
+    // Simplified while a carriage return is still its symbol, which is no
+    // white space.
+    value->text = restoreCarriageReturns(text().simplified());
     emit edited();
 }
 

@@ -6,8 +6,10 @@
 // commits. Built without a key it only offers completion and writes
 // nothing: its owner connects its change signals.
 //
-// Setting the text from code (setText) writes nothing: only textEdited, the
-// user's own changes, reaches the store. It takes text of any length.
+// Setting the text from code (setText, loadText) writes nothing: only
+// textEdited, the user's own changes, reaches the store. It takes text of
+// any length. A carriage return shows as its symbol and is stored back as a
+// carriage return (carriagereturns.h).
 #pragma once
 
 #include <QByteArray>
@@ -22,6 +24,10 @@ class LineEdit : public QLineEdit
 public:
     LineEdit(EditorContext *context, const QByteArray &key, QWidget *parent);
     LineEdit(EditorContext *context, QWidget *parent);
+
+    // Shows `text`, a stored text, without writing it; its carriage returns
+    // show as their symbol, which the editor stores back as carriage returns.
+    void loadText(const QString &text);
 
 signals:
     // Emitted after every write into the store.

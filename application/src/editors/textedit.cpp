@@ -2,6 +2,7 @@
 
 #include "edition/editorcontext.h"
 #include "edition/formerrors.h"
+#include "editors/carriagereturns.h"
 #include "editors/documenttext.h"
 #include "editors/enlargedialog.h"
 #include "editors/longwordwrap.h"
@@ -43,8 +44,13 @@ QStringList TextEdit::lines() const
 
 void TextEdit::loadText(const QString &text)
 {
+    showText(showCarriageReturns(text));
+}
+
+void TextEdit::showText(const QString &shown)
+{
     const QSignalBlocker blocker(this);
-    setWrappedText(this, text);
+    setWrappedText(this, shown);
 }
 
 void TextEdit::finished()
@@ -67,7 +73,7 @@ void TextEdit::enlarge()
                              this);
         if (dialog.exec() != QDialog::Accepted || !dialog.isChanged())
             return;
-        loadText(dialog.text());
+        showText(dialog.text());
         store();
     });
 }

@@ -2,7 +2,9 @@
 // it writes its lines, each trimmed, into the store's value on every change
 // of its document and announces it by `edited`, which its form answers by
 // marking itself unsaved; the file is written only when the form commits.
-// Loading it (loadText) is no edit. Built without a key it only offers
+// Loading it (loadText) is no edit. A carriage return inside or at the end
+// of a line shows as its symbol and is stored back as a carriage return
+// (carriagereturns.h). Built without a key it only offers
 // completion and writes nothing: its owner connects its change signals.
 //
 // Ctrl+wheel zooms its font; Ctrl+Space completes object names.
@@ -21,10 +23,11 @@ public:
     TextEdit(EditorContext *context, const QByteArray &key, QWidget *parent);
     TextEdit(EditorContext *context, QWidget *parent);
 
-    // Returns the editor's lines as they are stored, before trimming
-    // (documentLines of its document).
+    // Returns the editor's lines as it shows them (documentLines of its
+    // document), before trimming, carriage returns as their symbol.
     QStringList lines() const;
-    // Shows `text` without writing it or emitting textChanged.
+    // Shows `text`, a stored text, without writing it or emitting
+    // textChanged; its carriage returns show as their symbol.
     void loadText(const QString &text);
 
 public slots:
@@ -46,6 +49,8 @@ private slots:
 
 private:
     void setUp();
+    // Shows `shown`, a text as lines() gives it, without emitting textChanged.
+    void showText(const QString &shown);
     // Stores the trimmed lines under `key`; emits edited when they changed.
     void store();
 

@@ -1,5 +1,7 @@
 #include "editors/trimlines.h"
 
+#include "editors/carriagereturns.h"
+
 #include "frontend.h"
 #include "values_v1_0.h"
 
@@ -16,7 +18,10 @@ bool storeTrimmedLines(SyncFrontend *store, const QByteArray &key, QStringList l
     auto *value = store->typedValue<value_TextMultiline>(key, true);
     if (!value)
         return false;
+    // Trimmed while a carriage return is still its symbol: a line's last
+    // one is part of the line, not white space around it.
     trimLines(lines);
+    restoreCarriageReturns(lines);
     value->text = lines;
     return true;
 }

@@ -26,7 +26,7 @@ QWidget *lineEditor(EditorContext *context, EditForm *form, const QByteArray &ke
     QObject::connect(editor, &LineEdit::edited, form, &EditForm::markUnsaved);
     SyncFrontend *frontend = context->frontend;
     if (auto *value = frontend->typedValue<value_TextLine>(key, false))
-        editor->setText(value->text);
+        editor->loadText(value->text);
     return editor;
 }
 
