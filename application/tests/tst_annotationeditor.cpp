@@ -38,6 +38,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <memory>
 
 using spec::v1_0::anon_value::Annotation;
@@ -142,17 +143,12 @@ public:
             editContent(edition);
         settings.set(QStringLiteral("presetDirectory"), edition.path());
         window = std::make_unique<MainWindow>();
-        CentralWidget *central = window->openCentralWidget();
+        central = window->openCentralWidget();
         if (!central)
             return;
         context = central->editorContext();
         letterId = letterIdIn(*directoryStore(context), 2, 3);
-        for (QTreeWidgetItemIterator it(context->treeWidget); *it; ++it) {
-            auto *data = dynamic_cast<DataItem *>(*it);
-            if (data && data->id == letterId)
-                central->openDataItem(*it, language);
-        }
-        form = qobject_cast<EditForm *>(context->tabWidget->currentWidget());
+        form = open(language);
         if (!form)
             return;
         view = form->findChild<ContentEdit *>();
@@ -163,6 +159,17 @@ public:
     }
 
     bool isOpen() const { return view && tabs && content && tabs->count() == 7; }
+    // Opens the letter's form in `language` as a double click does (another
+    // tab when `language` is not the first form's) and returns it.
+    EditForm *open(curspec::LanguageId language)
+    {
+        for (QTreeWidgetItemIterator it(context->treeWidget); *it; ++it) {
+            auto *data = dynamic_cast<DataItem *>(*it);
+            if (data && data->id == letterId)
+                central->openDataItem(*it, language);
+        }
+        return qobject_cast<EditForm *>(context->tabWidget->currentWidget());
+    }
     CategoryEdit *show(Tab tab)
     {
         tabs->setCurrentIndex(tab);
@@ -204,6 +211,7 @@ public:
     SettingsSandbox settings;
     SampleEdition edition;
     std::unique_ptr<MainWindow> window;
+    CentralWidget *central = nullptr;
     EditorContext *context = nullptr;
     quint64 letterId = 0;
     EditForm *form = nullptr;
@@ -277,6 +285,8 @@ private slots:
     void changesRangeKeepingEverythingElse();
     void punctuationCycle();
     void deletesAndFreesItems();
+    void otherLanguageFormFollowsAnnotationChanges_data();
+    void otherLanguageFormFollowsAnnotationChanges();
     void linksMoveTheSlider();
     void linksWithTwoDigitsAndAcrossParagraphs();
     void rightClickMenuFollowsTheTab_data();
@@ -708,6 +718,103 @@ void TestAnnotationEditor::deletesAndFreesItems()
     reloaded.load();
     for (const QString &line : describeLetter(reloaded, letterIdIn(reloaded, 2, 3)).mid(1))
         QVERIFY2(!line.startsWith(QStringLiteral("3 ")), qPrintable("a person annotation came back: " + line));
+}
+
+void TestAnnotationEditor::otherLanguageFormFollowsAnnotationChanges_data()
+{
+    QTest::addColumn<QString>("change");       // what the English form does: delete, add or move
+    QTest::addColumn<int>("index");            // the English annotation it deletes or moves
+    QTest::addColumn<int>("germanCurrent");    // the German form's current annotation before
+    QTest::addColumn<bool>("currentStays");    // whether that annotation is still there afterwards
+    // The sample letter has three person annotations, none before "Leucopyrgos".
+    QTest::newRow("deletes the German form's current annotation") << "delete" << 2 << 2 << false;
+    QTest::newRow("deletes another annotation") << "delete" << 0 << 2 << true;
+    QTest::newRow("adds an annotation before it") << "add" << -1 << 1 << true;
+    QTest::newRow("moves it before the others") << "move" << 1 << 1 << true;
+}
+
+// A letter open in English and German: once the German form is current
+// again it shows, paints and edits exactly the annotations the English form
+// left; text typed there reaches the file under the annotation it was typed
+// for, and text typed before for an annotation that stays is kept as typed.
+void TestAnnotationEditor::otherLanguageFormFollowsAnnotationChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(int, index);
+    QFETCH(int, germanCurrent);
+    QFETCH(bool, currentStays);
+    LetterForm letter;
+    QVERIFY(letter.isOpen());
+    EditForm *german = letter.open(curspec::LanguageId_de);
+    QVERIFY2(german && german != letter.form, "the German form did not open in a tab of its own");
+    auto *germanTabs = german->findChild<QTabWidget *>();
+    auto *germanView = german->findChild<ContentEdit *>();
+    germanTabs->setCurrentIndex(PersonTab);
+    auto *germanPersons = qobject_cast<CategoryEdit *>(germanTabs->widget(PersonTab));
+    germanPersons->findChild<QSlider *>()->setValue(germanCurrent);
+    const quint32 currentBefore = germanPersons->annotations().at(germanCurrent).id;
+    auto *germanLine = qobject_cast<QLineEdit *>(germanPersons->commentEditor());
+    germanLine->end(false);
+    // The blank typed last is in the editor only, not in the store.
+    QTest::keyClicks(germanLine, QStringLiteral(" vorher "));
+    const QString typedBefore = germanLine->text();
+
+    letter.context->tabWidget->setCurrentWidget(letter.form);
+    CategoryEdit *persons = letter.show(PersonTab);
+    persons->findChild<QSlider *>()->setValue(std::max(index, 0));
+    if (change == QLatin1String("delete")) {
+        QTest::mouseClick(persons->findChild<QPushButton *>(), Qt::LeftButton);
+    } else {
+        letter.select(QStringLiteral("Leucopyrgos"));
+        const QString action = change == QLatin1String("add") ? QStringLiteral("Add Annotation")
+                                                              : QStringLiteral("Change Annotation");
+        QVERIFY2(chooseInMenu(persons, action), "the annotation menu did not run as expected");
+    }
+    letter.context->tabWidget->setCurrentWidget(german);
+
+    const QVector<CommentItem> &items = germanPersons->annotations().items();
+    QStringList english;
+    QStringList shown;
+    for (int i = 0; i < persons->annotations().count(); ++i)
+        english << QString::number(persons->annotations().at(i).id);
+    for (int i = 0; i < items.size(); ++i) {
+        shown << QString::number(items.at(i).id);
+        QCOMPARE(anchoredText(germanView->document(), QStringLiteral("3;%1").arg(i)), wordsText(germanView, items.at(i)));
+    }
+    QCOMPARE(shown, english);
+    QCOMPARE(anchoredText(germanView->document(), QStringLiteral("3;%1").arg(items.size())), QString());
+    const int current = germanPersons->current();
+    QVERIFY2(current >= 0 && germanLine->isEnabled(), "the German form has no current annotation");
+    const quint32 currentAfter = items.at(current).id;
+    if (currentStays) {
+        QCOMPARE(currentAfter, currentBefore);
+        QCOMPARE(germanLine->text(), typedBefore);
+    } else {
+        QCOMPARE(current, std::min(germanCurrent, items.size() - 1));
+        QCOMPARE(germanLine->text(), letter.comment(currentAfter, 2));
+    }
+    int start = 0;
+    germanView->textIndex().wordRange(items.at(current).range.pbegin, items.at(current).range.wbegin, &start, nullptr);
+    QTextCursor cursor(germanView->document());
+    cursor.setPosition(start + 1);
+    QVERIFY2(cursor.charFormat().fontWeight() == QFont::Bold, "the current annotation is not painted as current");
+
+    germanLine->end(false);
+    QTest::keyClicks(germanLine, QStringLiteral("danach"));
+    const QString typed = germanLine->text().simplified();
+    QCOMPARE(letter.comment(currentAfter, 2), typed);
+    letter.central->saveCurrentTab();
+    QVERIFY2(!german->isUnsaved(), "saving failed");
+
+    spec::v1_0::DirFrontend reloaded{QDir(letter.edition.path())};
+    reloaded.load();
+    const AnnotationRange &range = items.at(current).range;
+    const QString head = QStringLiteral("3 %1.%2-%3.%4 ").arg(range.pbegin).arg(range.wbegin).arg(range.pend).arg(range.wend);
+    const QStringList saved = describeLetter(reloaded, letterIdIn(reloaded, 2, 3));
+    const bool found = std::any_of(saved.begin(), saved.end(), [&](const QString &line) {
+        return line.startsWith(head) && line.endsWith(QLatin1Char('|') + typed);
+    });
+    QVERIFY2(found, qPrintable("the typed text is not in the files: " + saved.join(QStringLiteral("; "))));
 }
 
 void TestAnnotationEditor::linksMoveTheSlider()

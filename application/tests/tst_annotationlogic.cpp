@@ -138,6 +138,8 @@ private slots:
     void changesReachEveryRecordWithTheIdAfterTheRecordsAreResorted();
     void removeTakesTheItemAndOneRecord();
     void removeOfAnnotationGoneElsewhereChangesNothing();
+    void reloadTakesTheOtherFormsChanges_data();
+    void reloadTakesTheOtherFormsChanges();
     void links_data();
     void links();
     void puncStates_data();
@@ -308,6 +310,65 @@ void TestAnnotationLogic::removeOfAnnotationGoneElsewhereChangesNothing()
     QCOMPARE(persons.changeRange(0, {1, 3, 1, 3}, &changed), 1);
     QCOMPARE(changed, 0);
     QCOMPARE(persons.setPunc(1, 2), 0);
+}
+
+void TestAnnotationLogic::reloadTakesTheOtherFormsChanges_data()
+{
+    QTest::addColumn<QString>("change");   // what the letter's other form does to the records
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QStringList>("items");   // "id@range/punc" after the reload
+    const QStringList unchanged{"1@1.1-1.1/0", "2@1.2-1.2/0", "3@2.1-2.1/0"};
+    QTest::newRow("nothing") << "none" << false << unchanged;
+    QTest::newRow("records re-sorted by a save") << "resort" << false << unchanged;
+    QTest::newRow("another category's annotation added") << "other" << false << unchanged;
+    QTest::newRow("deleted") << "delete" << true << QStringList{"1@1.1-1.1/0", "3@2.1-2.1/0"};
+    QTest::newRow("added") << "add" << true << QStringList{"1@1.1-1.1/0", "2@1.2-1.2/0", "9@1.3-1.3/0", "3@2.1-2.1/0"};
+    QTest::newRow("moved") << "move" << true << QStringList{"2@1.2-1.2/0", "3@2.1-2.1/0", "1@3.1-3.1/0"};
+    QTest::newRow("punctuation") << "punc" << true << QStringList{"1@1.1-1.1/0", "2@1.2-1.2/0", "3@2.1-2.1/1"};
+}
+
+// Two forms of one letter edit the same records through items of their own:
+// a reload gives one form's items the other's changes, and tells whether
+// there were any.
+void TestAnnotationLogic::reloadTakesTheOtherFormsChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, changed);
+    QFETCH(QStringList, items);
+    value_TextAnnotated content;
+    content.comments << record(3, 2, {1, 2, 1, 2}) << record(3, 1, {1, 1, 1, 1}) << record(3, 3, {2, 1, 2, 1})
+                     << record(1, 4, {1, 1, 1, 2});
+    CategoryAnnotations persons(&content, 3);
+    CategoryAnnotations other(&content, 3);
+    int moved = 0;
+    if (change == QLatin1String("resort"))
+        std::reverse(content.comments.begin(), content.comments.end());
+    else if (change == QLatin1String("other"))
+        CategoryAnnotations(&content, 1).add({1, 3, 1, 3}, 8);
+    else if (change == QLatin1String("delete"))
+        QVERIFY(other.remove(1));
+    else if (change == QLatin1String("add"))
+        other.add({1, 3, 1, 3}, 9);
+    else if (change == QLatin1String("move"))
+        other.changeRange(0, {3, 1, 3, 1}, &moved);
+    else if (change == QLatin1String("punc"))
+        other.setPunc(2, 1);
+
+    QCOMPARE(persons.reload(), changed);
+    QStringList after;
+    for (const CommentItem &item : persons.items())
+        after << QStringLiteral("%1@%2.%3-%4.%5/%6")
+                     .arg(item.id)
+                     .arg(item.range.pbegin)
+                     .arg(item.range.wbegin)
+                     .arg(item.range.pend)
+                     .arg(item.range.wend)
+                     .arg(item.punc);
+    QCOMPARE(after, items);
+    QVERIFY2(!persons.reload(), "a second reload found changes");
+    for (int i = 0; i < persons.count(); ++i)
+        QCOMPARE(persons.indexOf(persons.at(i).id), i);
+    QCOMPARE(persons.indexOf(4), -1);
 }
 
 void TestAnnotationLogic::links_data()

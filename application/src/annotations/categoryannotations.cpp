@@ -35,16 +35,46 @@ int changeRecords(CategoryAnnotations::Content *content, quint32 id, Change chan
     return changed;
 }
 
+// Returns true iff `a` and `b` are copies of the same record.
+bool isSameItem(const CommentItem &a, const CommentItem &b)
+{
+    return a.range == b.range && a.punc == b.punc && a.id == b.id;
+}
+
 } // namespace
 
 CategoryAnnotations::CategoryAnnotations(Content *content, int category)
-    : content(content), categoryNumber(category)
+    : content(content), categoryNumber(category), list(itemsOf(content, category))
 {
+}
+
+QVector<CommentItem> CategoryAnnotations::itemsOf(const Content *content, int category)
+{
+    QVector<CommentItem> items;
     for (const Annotation &record : content->comments) {
         if (record.type == category)
-            list.append(CommentItem{rangeOf(record), record.punc, record.id});
+            items.append(CommentItem{rangeOf(record), record.punc, record.id});
     }
-    sort();
+    std::stable_sort(items.begin(), items.end());
+    return items;
+}
+
+bool CategoryAnnotations::reload()
+{
+    QVector<CommentItem> fresh = itemsOf(content, categoryNumber);
+    if (std::equal(fresh.cbegin(), fresh.cend(), list.cbegin(), list.cend(), isSameItem))
+        return false;
+    list = std::move(fresh);
+    return true;
+}
+
+int CategoryAnnotations::indexOf(quint32 id) const
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).id == id)
+            return i;
+    }
+    return -1;
 }
 
 int CategoryAnnotations::add(const AnnotationRange &range, quint32 id)

@@ -2,11 +2,13 @@
 // step with the records of the letter's content value.
 //
 // Invariants: `items()` holds one item per record of the category that
-// existed when this was built or was added here since, in range order, with
-// equal ranges in the order they arrived (a stable sort); an item and its
-// record share the id, and every change made here goes to every record with
-// that id, so the records may be re-sorted (as saving does) without breaking
-// the match. Positions are valid only until the next change.
+// existed when this was built or last reloaded or was added here since, in
+// range order, with equal ranges in the order they arrived (a stable sort);
+// an item and its record share the id, and every change made here goes to
+// every record with that id, so the records may be re-sorted (as saving
+// does) without breaking the match. Another form of the letter changes the
+// same records; reload() takes them afresh. Positions are valid only until
+// the next change or reload.
 #pragma once
 
 #include "annotations/commentitem.h"
@@ -36,6 +38,13 @@ public:
     // REQUIRES: isValidIndex(index).
     const CommentItem &at(int index) const { return list.at(index); }
     const QVector<CommentItem> &items() const { return list; }
+    // Returns the position of the annotation with `id`, -1 when there is none.
+    int indexOf(quint32 id) const;
+
+    // Takes the category's records afresh, as the constructor does, for
+    // records another form added, moved, re-optioned or removed. Returns true
+    // iff the items changed (in number, order, range, option or id).
+    bool reload();
 
     // Appends a record of this category with `range`, no punctuation option
     // and `id` to the end of the content's list and returns the position of
@@ -55,6 +64,8 @@ public:
     bool remove(int index);
 
 private:
+    // Returns the items of the records of `category` in `content`, sorted.
+    static QVector<CommentItem> itemsOf(const Content *content, int category);
     void sort();
     // Returns the position of the item with `id` and `range`, -1 when none.
     int find(quint32 id, const AnnotationRange &range) const;

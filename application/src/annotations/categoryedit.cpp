@@ -104,33 +104,70 @@ void CategoryEdit::valueChanged(int value)
 
 void CategoryEdit::show(int index)
 {
+    paint(index);
+    showAnnotation(index, true);
+}
+
+void CategoryEdit::paint(int index)
+{
     const CategoryFormats formats{&contentEdit->plainFormat(), &commentFormat, &currentFormat};
-    const bool valid = items.isValidIndex(index);
     paintCategory(contentEdit->document(), contentEdit->textIndex(), items.items(), items.category(), formats,
-                  valid ? index : -1);
+                  items.isValidIndex(index) ? index : -1);
+}
+
+void CategoryEdit::showAnnotation(int index, bool withText)
+{
+    const bool valid = items.isValidIndex(index);
     updateTools();
     editor->setEnabled(valid);
     if (!valid)
         return;
     const CommentItem &item = items.at(index);
-    const QString text = commentText(context->frontend, commentKey(key, item.id));
+    const QString text = withText ? commentText(context->frontend, commentKey(key, item.id)) : QString();
     const QSignalBlocker editorBlocker(editor);
     const QSignalBlocker boxBlocker(puncBox);
     puncBox->setCheckState(Qt::CheckState(checkStateOfPunc(item.punc)));
-    setEditorText(text);
+    if (withText)
+        setEditorText(text);
 }
 
 void CategoryEdit::moveTo(int index)
 {
-    {
-        const QSignalBlocker blocker(slider);
-        // The minimum first: a slider left at -1 to -1 by an empty category
-        // comes back to 0.
-        slider->setMinimum(0);
-        slider->setMaximum(items.count() - 1);
-        slider->setValue(index);
-    }
+    placeSlider(index);
     show(slider->value());
+}
+
+void CategoryEdit::placeSlider(int index)
+{
+    const QSignalBlocker blocker(slider);
+    // The minimum first: a slider left at -1 to -1 by an empty category
+    // comes back to 0.
+    slider->setMinimum(0);
+    slider->setMaximum(items.count() - 1);
+    slider->setValue(index);
+}
+
+void CategoryEdit::reloadAnnotations(bool painted)
+{
+    const int before = current();
+    const quint32 id = before >= 0 ? items.at(before).id : 0;
+    if (!items.reload())
+        return;
+    const int kept = before >= 0 ? items.indexOf(id) : -1;
+    if (kept < 0) {
+        // The editor's text belongs to an annotation that is gone.
+        const QSignalBlocker blocker(editor);
+        setEditorText(QString());
+    }
+    placeSlider(kept >= 0 ? kept : before);
+    runReporting(Q_FUNC_INFO, [this, painted, kept] {
+        if (painted)
+            paint(slider->value());
+        // The text of an annotation that stays is what the user typed, and
+        // the store holds it already (trimmed): reloading it would only move
+        // the cursor and drop a blank typed last.
+        showAnnotation(slider->value(), kept < 0);
+    });
 }
 
 void CategoryEdit::anchorClicked(const QUrl &link)

@@ -53,6 +53,13 @@ public:
     // Makes the first annotation current and repaints the text view; the
     // form calls it when this tab becomes current.
     void resetSlider();
+    // Takes the letter's annotations of this category afresh when another
+    // form of the letter changed them. The current annotation stays current
+    // while it exists, its editor untouched; one that is gone gives way to
+    // the one at its place (the last when it was the last), so no text can be
+    // typed for it. Repaints the text view only when `painted`, that is when
+    // this tab is the one the view shows. Writes nothing.
+    void reloadAnnotations(bool painted);
     // Runs the text view's context menu with "Add Annotation" and "Change
     // Annotation" at `pos`, a position in the view's viewport.
     void contextMenu(const QPoint &pos);
@@ -77,9 +84,19 @@ private:
     // Puts the slider at `index` (clamped to its range) without a signal
     // and shows the annotation there.
     void moveTo(int index);
+    // Sets the slider's range to the items and its value to `index`
+    // (clamped), without a signal.
+    void placeSlider(int index);
     // Repaints the view and shows the annotation at `index`. Throws on a
     // store that does not follow the schema.
     void show(int index);
+    // Repaints the view with the annotation at `index`, when valid, as the
+    // current one.
+    void paint(int index);
+    // Shows the tools and the option of the annotation at `index` and
+    // enables the editor iff there is one; `withText` loads its comment text
+    // into the editor too. Throws as show does.
+    void showAnnotation(int index, bool withText);
     // Shows the punctuation box and the delete button iff there is an
     // annotation, the slider iff there are two or more.
     void updateTools();

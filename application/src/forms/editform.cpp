@@ -133,6 +133,16 @@ void EditForm::commitChanges()
     reportFormError(context, Q_FUNC_INFO, QStringLiteral("Error saving: "), failure);
 }
 
+void EditForm::reloadAnnotations()
+{
+    if (!categoryTabs)
+        return;
+    for (int tab = 0; tab < categoryTabs->count(); ++tab) {
+        if (auto *category = qobject_cast<CategoryEdit *>(categoryTabs->widget(tab)))
+            category->reloadAnnotations(tab == categoryTabs->currentIndex());
+    }
+}
+
 void EditForm::tabChanged(int)
 {
     // An annotation tab paints its annotations over the letter text; leaving

@@ -55,6 +55,11 @@ public:
     void commitChanges() override;
     bool isUnsaved() const override { return unsaved; }
     FormKey formKey() const override;
+    // Takes the letter's annotations afresh in every annotation tab, for the
+    // changes another form of the letter made (that form and this one edit
+    // the same records); the central widget calls it when this form becomes
+    // the current tab. Writes nothing; nothing happens for other kinds.
+    void reloadAnnotations();
 
     // The letter's splitter: the annotated text view goes above `categoryTabs`.
     // Null for every other kind, and for a letter without content.

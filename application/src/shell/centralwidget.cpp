@@ -283,6 +283,10 @@ void CentralWidget::tabChanged(int index)
             form->commitChanges();
     }
     previousPage = current;
+    // The other language's form of a letter may have changed its
+    // annotations meanwhile.
+    if (auto *form = qobject_cast<EditForm *>(current))
+        form->reloadAnnotations();
 }
 
 void CentralWidget::saveCurrentTab()
