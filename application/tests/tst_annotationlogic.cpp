@@ -54,17 +54,19 @@ Annotation record(int type, quint32 id, AnnotationRange range, quint8 punc = 0)
     return a;
 }
 
-// "id@pbegin.wbegin-pend.wend" of every item, in order.
-QStringList describe(const CategoryAnnotations &annotations)
+// "id@pbegin.wbegin-pend.wend" of every item, in order, followed by
+// "/punc" when `withPunc`.
+QStringList describe(const CategoryAnnotations &annotations, bool withPunc = false)
 {
     QStringList out;
     for (const CommentItem &item : annotations.items())
         out << QStringLiteral("%1@%2.%3-%4.%5")
-                   .arg(item.id)
-                   .arg(item.range.pbegin)
-                   .arg(item.range.wbegin)
-                   .arg(item.range.pend)
-                   .arg(item.range.wend);
+                       .arg(item.id)
+                       .arg(item.range.pbegin)
+                       .arg(item.range.wbegin)
+                       .arg(item.range.pend)
+                       .arg(item.range.wend)
+                   + (withPunc ? QStringLiteral("/%1").arg(item.punc) : QString());
     return out;
 }
 
@@ -355,16 +357,7 @@ void TestAnnotationLogic::reloadTakesTheOtherFormsChanges()
         other.setPunc(2, 1);
 
     QCOMPARE(persons.reload(), changed);
-    QStringList after;
-    for (const CommentItem &item : persons.items())
-        after << QStringLiteral("%1@%2.%3-%4.%5/%6")
-                     .arg(item.id)
-                     .arg(item.range.pbegin)
-                     .arg(item.range.wbegin)
-                     .arg(item.range.pend)
-                     .arg(item.range.wend)
-                     .arg(item.punc);
-    QCOMPARE(after, items);
+    QCOMPARE(describe(persons, true), items);
     QVERIFY2(!persons.reload(), "a second reload found changes");
     for (int i = 0; i < persons.count(); ++i)
         QCOMPARE(persons.indexOf(persons.at(i).id), i);

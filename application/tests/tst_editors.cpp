@@ -139,6 +139,11 @@ private slots:
 private:
     SyncFrontend *store() const { return fixture->store(); }
     QString storedLine(quint32 position) const;
+    // Gives Heinrich's title (one line) or biography (multi-line) in English
+    // the text `stored`, before his form opens; returns its key.
+    QByteArray seedHeinrich(bool multiline, const QStringList &stored);
+    // The lines of the one-line or multi-line text under `key`.
+    QStringList storedText(const QByteArray &key, bool multiline) const;
 
     std::unique_ptr<FormFixture> fixture;
     EditForm *form = nullptr;
@@ -161,6 +166,24 @@ QString TestEditors::storedLine(quint32 position) const
 {
     auto *value = store()->typedValue<value_TextLine>(FormFixture::propertyKey(form->dataItem, position, 0), false);
     return value ? value->text : QStringLiteral("(none)");
+}
+
+QByteArray TestEditors::seedHeinrich(bool multiline, const QStringList &stored)
+{
+    auto *person = dynamic_cast<DataItem *>(fixture->item(heinrich));
+    const QByteArray key = FormFixture::propertyKey(person, multiline ? biography : title, 0);
+    if (multiline)
+        store()->typedValue<value_TextMultiline>(key, true)->text = stored;
+    else
+        store()->typedValue<value_TextLine>(key, true)->text = stored.first();
+    return key;
+}
+
+QStringList TestEditors::storedText(const QByteArray &key, bool multiline) const
+{
+    if (multiline)
+        return store()->typedValue<value_TextMultiline>(key, false)->text;
+    return QStringList(store()->typedValue<value_TextLine>(key, false)->text);
 }
 
 void TestEditors::lineStoresSimplifiedText_data()
@@ -476,12 +499,7 @@ void TestEditors::carriageReturnsSurviveAnEdit()
     QFETCH(bool, enlarged);
     QFETCH(QStringList, stored);
     QFETCH(QByteArray, written);
-    auto *person = dynamic_cast<DataItem *>(fixture->item(heinrich));
-    const QByteArray key = FormFixture::propertyKey(person, multiline ? biography : title, 0);
-    if (multiline)
-        store()->typedValue<value_TextMultiline>(key, true)->text = stored;
-    else
-        store()->typedValue<value_TextLine>(key, true)->text = stored.first();
+    const QByteArray key = seedHeinrich(multiline, stored);
     EditForm *other = fixture->openForm(heinrich, curspec::LanguageId_en);
     auto *text = editorAt<TextEdit>(other, biography);
     auto *line = editorAt<LineEdit>(other, title);
@@ -508,8 +526,7 @@ void TestEditors::carriageReturnsSurviveAnEdit()
     }
     QStringList expected = stored;
     expected.first().prepend(QLatin1Char('x'));
-    const QStringList after = multiline ? store()->typedValue<value_TextMultiline>(key, false)->text
-                                        : QStringList(store()->typedValue<value_TextLine>(key, false)->text);
+    const QStringList after = storedText(key, multiline);
     QCOMPARE(after, expected);
 
     other->commitChanges();
@@ -535,12 +552,7 @@ void TestEditors::unchangedEnlargeStoresNothing()
 {
     QFETCH(bool, multiline);
     QFETCH(QStringList, stored);
-    auto *person = dynamic_cast<DataItem *>(fixture->item(heinrich));
-    const QByteArray key = FormFixture::propertyKey(person, multiline ? biography : title, 0);
-    if (multiline)
-        store()->typedValue<value_TextMultiline>(key, true)->text = stored;
-    else
-        store()->typedValue<value_TextLine>(key, true)->text = stored.first();
+    const QByteArray key = seedHeinrich(multiline, stored);
     EditForm *other = fixture->openForm(heinrich, curspec::LanguageId_en);
     fixture->context()->saveStateIndicator->setSaved();
     QString given;
@@ -552,8 +564,7 @@ void TestEditors::unchangedEnlargeStoresNothing()
         editorAt<LineEdit>(other, title)->enlarge();
     QVERIFY(driver.allAnswered());
     QCOMPARE(given, stored.join(QLatin1Char('\n')));
-    const QStringList after = multiline ? store()->typedValue<value_TextMultiline>(key, false)->text
-                                        : QStringList(store()->typedValue<value_TextLine>(key, false)->text);
+    const QStringList after = storedText(key, multiline);
     QCOMPARE(after, stored);
     QVERIFY2(!other->isUnsaved(), "an untouched enlarge window marked the form unsaved");
     QVERIFY2(fixture->context()->saveStateIndicator->isSaved(), "an untouched enlarge window switched the indicator");
@@ -575,8 +586,7 @@ void TestEditors::enlargeWindow()
     auto *text = editorAt<TextEdit>(form, biography);
     const QString shown = multiline ? text->toPlainText() : line->text();
     const QByteArray key = FormFixture::propertyKey(form->dataItem, multiline ? biography : born, 0);
-    const QStringList before = multiline ? store()->typedValue<value_TextMultiline>(key, false)->text
-                                         : QStringList(store()->typedValue<value_TextLine>(key, false)->text);
+    const QStringList before = storedText(key, multiline);
     Qt::WindowFlags type;
     Qt::WindowModality modality = Qt::NonModal;
     QDialogButtonBox::StandardButtons buttons;
@@ -598,8 +608,7 @@ void TestEditors::enlargeWindow()
     QCOMPARE(modality, Qt::ApplicationModal);
     QCOMPARE(buttons, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QCOMPARE(multiline ? text->toPlainText() : line->text(), shown);
-    const QStringList after = multiline ? store()->typedValue<value_TextMultiline>(key, false)->text
-                                        : QStringList(store()->typedValue<value_TextLine>(key, false)->text);
+    const QStringList after = storedText(key, multiline);
     QCOMPARE(after, before);
     QVERIFY2(!form->isUnsaved(), "Cancel marked the form unsaved");
 }
