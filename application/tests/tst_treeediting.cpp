@@ -423,7 +423,8 @@ void TestTreeEditing::renameFailures_data()
     // Over 159 UTF-8 bytes, the base32 file name is over 255 bytes: refused
     // before the store is asked.
     QTest::newRow("file name too long")
-        << QString(170, QLatin1Char('n')) << "Name too long: only the first 159 of its 170 characters fit in a file name";
+        << QString(170, QLatin1Char('n'))
+        << "Name too long: only the first 159 of its 170 characters fit in a file name";
 }
 
 void TestTreeEditing::renameFailures()
@@ -683,12 +684,13 @@ void TestTreeEditing::refusedNameIsOfferedAgain_data()
     QTest::addColumn<QString>("folder");   // of the retried name's file
     QTest::newRow("add, name in use") << "Add Person" << "  * " << "" << "Person \"*\" already exists"
                                       << "Zeno Novus" << "person";
-    QTest::newRow("add, 160 ascii bytes") << "Add Person" << QString(160, QLatin1Char('a')) << ""
-                                          << "Name too long: only the first 159 of its 160 characters fit in a file name"
-                                          << QString(159, QLatin1Char('a')) << "person";
-    QTest::newRow("add, 80 greek letters") << "Add Person" << alpha.repeated(80) << ""
-                                           << "Name too long: only the first 79 of its 80 characters fit in a file name"
-                                           << alpha.repeated(79) << "person";
+    QTest::newRow("add, 160 ascii bytes")
+        << "Add Person" << QString(160, QLatin1Char('a')) << ""
+        << "Name too long: only the first 159 of its 160 characters fit in a file name"
+        << QString(159, QLatin1Char('a')) << "person";
+    QTest::newRow("add, 80 greek letters")
+        << "Add Person" << alpha.repeated(80) << ""
+        << "Name too long: only the first 79 of its 80 characters fit in a file name" << alpha.repeated(79) << "person";
     QTest::newRow("add, a directory at the file") << "Add Person" << "Zeno Novus" << "person/%1/"
                                                    << "Error creating: " << "Zeno Novus" << "person";
     QTest::newRow("add, a file at the type's directory")
@@ -760,7 +762,8 @@ void TestTreeEditing::refusedNameIsOfferedAgain()
     if (obstacle.isEmpty()) {
         QCOMPARE(seen[1], refusal + QStringLiteral("\nName:|") + typed);
     } else {
-        QVERIFY2(seen[1].startsWith(refusal) && seen[1].endsWith(QStringLiteral("\nName:|") + typed), qPrintable(seen[1]));
+        QVERIFY2(seen[1].startsWith(refusal) && seen[1].endsWith(QStringLiteral("\nName:|") + typed),
+                 qPrintable(seen[1]));
         QVERIFY2(seen[1].contains(shownObstacle),
                  qPrintable(QStringLiteral("the refusal does not name the obstacle: ") + seen[1]));
     }

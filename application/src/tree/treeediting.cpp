@@ -1,10 +1,10 @@
 #include "tree/treeediting.h"
 
+#include "datadirlayout_v1_0.h"
 #include "edition/editionhost.h"
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
 #include "edition/formerrors.h"
-#include "datadirlayout_v1_0.h"
 #include "frontend.h"
 #include "tree/baseitem.h"
 #include "tree/completermodel.h"
@@ -112,7 +112,8 @@ int execMenu(const QPoint &globalPos, const QStringList &entries)
 QString attemptReporting(EditorContext *context, const QString &failurePrefix, const std::function<QString()> &attempt)
 {
     QString report;
-    runReportingExceptions([&] { report = attempt(); }, [&](const QString &message) { report = failurePrefix + message; });
+    runReportingExceptions([&] { report = attempt(); },
+                           [&](const QString &message) { report = failurePrefix + message; });
     if (!report.isEmpty())
         showReport(context, report);
     return report;

@@ -15,7 +15,6 @@ struct EditorContext;
 class BaseItem;
 class ObjectItem;
 class QPoint;
-class QTreeWidget;
 
 namespace spec {
 struct KeyDecl;
