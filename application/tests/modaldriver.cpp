@@ -62,6 +62,7 @@ void ModalDriver::poll()
     if (!modal || !modal->isVisible() || modal == lastHandled)
         return;
     lastHandled = modal;
+    modal->installEventFilter(this);
     if (auto *box = qobject_cast<QMessageBox *>(modal))
         messageBoxes << box->windowTitle() + QLatin1Char('|') + box->text();
     if (auto *menu = qobject_cast<QMenu *>(modal)) {
@@ -74,6 +75,13 @@ void ModalDriver::poll()
         return;
     }
     answers.takeFirst()(modal);
+}
+
+bool ModalDriver::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && watched == lastHandled)
+        lastHandled = nullptr;
+    return false;
 }
 
 namespace {

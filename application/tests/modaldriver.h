@@ -1,7 +1,8 @@
 // Test-side driver for modal dialogs, message boxes and menus: a timer polls
 // for the active popup or modal widget and hands it to the next queued
 // answer. A modal window nobody expected is recorded and closed, so that a
-// test fails instead of waiting for a user.
+// test fails instead of waiting for a user. A window is answered once each
+// time it is shown: a dialog that comes back takes the next answer.
 //
 // Also the watchdog: QUODEX_WIDGET_TEST_MAIN runs a test program under a
 // thread that ends the process when the program outlives its time.
@@ -39,6 +40,9 @@ public:
     QStringList menuEntries;
     // True iff every queued answer was used.
     bool allAnswered() const { return answers.isEmpty(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void poll();

@@ -5,6 +5,7 @@
 #include "base32.h"
 #include "dirfrontend_v1_0.h"
 #include "edition/editorcontext.h"
+#include "editors/documenttext.h"
 #include "editors/lineedit.h"
 #include "editors/textedit.h"
 #include "filesync.h"
@@ -29,11 +30,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
 #include <QCompleter>
 #include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -95,6 +102,60 @@ ModalDriver::Answer fillLetter(const QString &number, const QString &content)
     };
 }
 
+// An answer that records what a name dialog shows, "<label>|<text>", in
+// `seen`, then types `answer` and accepts it; a null `answer` cancels.
+ModalDriver::Answer seeName(QStringList *seen, const QString &answer)
+{
+    return [seen, answer](QWidget *modal) {
+        auto *dialog = qobject_cast<QInputDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        *seen << dialog->labelText() + QLatin1Char('|') + dialog->textValue();
+        if (answer.isNull()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setTextValue(answer);
+        dialog->accept();
+    };
+}
+
+// What a new-letter dialog showed when it came back after a refusal.
+struct LetterSeen
+{
+    QString number;
+    QString content;
+    QString refusal; // empty when the refusal was not shown
+    QString status;
+};
+
+// An answer that records in `seen` what a new-letter dialog shows and the
+// status bar of `window` holds, then lets `change` do what the user does
+// next and accepts the dialog; a null `change` cancels it.
+ModalDriver::Answer seeLetter(LetterSeen *seen, QMainWindow *window,
+                              const std::function<void(LetterInitDialog *)> &change)
+{
+    return [seen, window, change](QWidget *modal) {
+        auto *dialog = qobject_cast<LetterInitDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        seen->number = dialog->numberEdit->text();
+        seen->content = documentText(dialog->contentEdit->document());
+        seen->refusal = dialog->refusalLabel->isVisibleTo(dialog) ? dialog->refusalLabel->text() : QString();
+        seen->status = window->statusBar()->currentMessage();
+        if (!change) {
+            dialog->reject();
+            return;
+        }
+        change(dialog);
+        dialog->onAccept();
+    };
+}
+
 QTreeWidgetItem *childLabelled(QTreeWidgetItem *parent, const QString &label)
 {
     for (int index = 0; index < parent->childCount(); ++index) {
@@ -150,6 +211,11 @@ private slots:
     void newLetterKeepsItsText_data();
     void newLetterKeepsItsText();
     void newLetterTabOrder();
+    void refusedNameIsOfferedAgain_data();
+    void refusedNameIsOfferedAgain();
+    void refusedLetterComesBackAsTyped_data();
+    void refusedLetterComesBackAsTyped();
+    void newLetterTakesPlainTextOnly();
     void renameRetitlesOpenForms();
     void deletionDropsUnsavedEditsAndSearchRows();
     void deletingALetterWritesItsFormsFirst();
@@ -303,10 +369,16 @@ void TestTreeEditing::addRefusals()
     item->contextMenu(QPoint());
     QCOMPARE(status(), QString());
 
+    // The refused name comes back as typed, with the notice; Cancel ends it.
+    const QString notice = QStringLiteral("Person \"") + before.first() + QStringLiteral("\" already exists");
+    const QString typed = QStringLiteral(" ") + before.first() + QStringLiteral("  ");
+    QStringList seen;
     driver->expect(ModalDriver::choose(QStringLiteral("Add Person")));
-    driver->expect(typeName(before.first()));
+    driver->expect(typeName(typed));
+    driver->expect(seeName(&seen, QString()));
     item->contextMenu(QPoint());
-    QCOMPARE(status(), QStringLiteral("Person \"") + before.first() + QStringLiteral("\" already exists"));
+    QCOMPARE(seen, QStringList{notice + QStringLiteral("\nName:|") + typed});
+    QCOMPARE(status(), notice);
     QCOMPARE(statusTimeout(window->statusBar()), 4000);
     QCOMPARE(childLabels(persons), before);
     QCOMPARE(context->frontend->count(), entries);
@@ -348,11 +420,11 @@ void TestTreeEditing::renameFailures_data()
     QTest::addColumn<QString>("newName");
     QTest::addColumn<QString>("message");
     QTest::newRow("name of another person") << "*" << "Error renaming: cannot move value: key already exists";
-    // Over 159 UTF-8 bytes, the base32 file name is over 255 bytes.
-    const QString longName(170, QLatin1Char('n'));
-    QTest::newRow("file name too long") << longName
-                                        << "Error renaming: Error writing object file person/" + toBase32(longName)
-            + ": File name too long";
+    // Over 159 UTF-8 bytes, the base32 file name is over 255 bytes: refused
+    // before the store is asked.
+    QTest::newRow("file name too long")
+        << QString(170, QLatin1Char('n'))
+        << "Name too long: only the first 159 of its 170 characters fit in a file name";
 }
 
 void TestTreeEditing::renameFailures()
@@ -368,10 +440,13 @@ void TestTreeEditing::renameFailures()
     const QStringList labels = childLabels(persons);
     const QStringList names = completerNames(context);
 
+    QStringList seen;
     driver->expect(ModalDriver::choose(QStringLiteral("Rename Person")));
     driver->expect(typeName(newName));
+    driver->expect(seeName(&seen, QString()));
     item->contextMenu(QPoint());
 
+    QCOMPARE(seen, QStringList{message + QStringLiteral("\nName:|") + newName});
     QCOMPARE(status(), message);
     QCOMPARE(statusTimeout(window->statusBar()), 4000);
     QCOMPARE(item->text(0), oldName);
@@ -508,18 +583,23 @@ void TestTreeEditing::addAndDeleteLetter()
     auto *bookItem = dynamic_cast<BookItem *>(book);
     const QString bookDir = sample->file(QStringLiteral("letter/2/"));
 
+    LetterSeen seen;
     driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
     driver->expect(fillLetter(QStringLiteral("1"), QStringLiteral("x")));
+    driver->expect(seeLetter(&seen, window.get(), nullptr));
     bookItem->contextMenu(QPoint());
-    QCOMPARE(status(), QStringLiteral("Letter already exists"));
+    QCOMPARE(status(), QStringLiteral("Letter already exists: number 1 is taken in this book"));
+    QCOMPARE(statusTimeout(window->statusBar()), 4000);
 
     // Neither is a number, so both ask for letter 1, which exists.
     for (const QString &number : {QStringLiteral(" 2 0 "), QStringLiteral("-3")}) {
         window->statusBar()->clearMessage();
         driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
         driver->expect(fillLetter(number, QStringLiteral("Prima linea\n\nTertia")));
+        driver->expect(seeLetter(&seen, window.get(), nullptr));
         bookItem->contextMenu(QPoint());
-        QCOMPARE(status(), QStringLiteral("Letter already exists"));
+        QCOMPARE(status(), QStringLiteral("Letter already exists: number 1 is taken in this book (\"") + number
+                               + QStringLiteral("\" counts as 1: letter numbers run from 1 to 2147483647)"));
         QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 2", "Epistula 3"}));
     }
     driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
@@ -591,6 +671,218 @@ void TestTreeEditing::newLetterTabOrder()
     }
     QCOMPARE(chain, (QStringList{"number", "content", "OK", "Cancel", "number"}));
     QVERIFY2(dialog.contentEdit->toPlainText().isEmpty(), "Tab went into the content");
+}
+
+void TestTreeEditing::refusedNameIsOfferedAgain_data()
+{
+    const QString alpha(QChar(0x03B1));
+    QTest::addColumn<QString>("entry");    // on the persons root, the first person or the miscellaneous group
+    QTest::addColumn<QString>("typed");    // "*": the last person's name
+    QTest::addColumn<QString>("obstacle"); // put in the way, %1 the typed name's file; "/" at the end: a directory
+    QTest::addColumn<QString>("refusal");  // "*": the last person's name; with an obstacle only its start
+    QTest::addColumn<QString>("retry");    // typed into the dialog that comes back, with the obstacle gone
+    QTest::addColumn<QString>("folder");   // of the retried name's file
+    QTest::newRow("add, name in use") << "Add Person" << "  * " << "" << "Person \"*\" already exists"
+                                      << "Zeno Novus" << "person";
+    QTest::newRow("add, 160 ascii bytes")
+        << "Add Person" << QString(160, QLatin1Char('a')) << ""
+        << "Name too long: only the first 159 of its 160 characters fit in a file name"
+        << QString(159, QLatin1Char('a')) << "person";
+    QTest::newRow("add, 80 greek letters")
+        << "Add Person" << alpha.repeated(80) << ""
+        << "Name too long: only the first 79 of its 80 characters fit in a file name" << alpha.repeated(79) << "person";
+    QTest::newRow("add, a directory at the file") << "Add Person" << "Zeno Novus" << "person/%1/"
+                                                   << "Error creating: " << "Zeno Novus" << "person";
+    QTest::newRow("add, a file at the type's directory")
+        << "Add Miscellaneous" << "Zeno Novus" << "hist-comment/misc" << "Error creating: " << "Zeno Novus"
+        << "hist-comment/misc";
+    QTest::newRow("rename, name in use") << "Rename Person" << "*" << ""
+                                         << "Error renaming: cannot move value: key already exists" << "Zeno Novus"
+                                         << "person";
+    QTest::newRow("rename, 80 greek letters")
+        << "Rename Person" << alpha.repeated(80) << ""
+        << "Name too long: only the first 79 of its 80 characters fit in a file name" << "Zeno Novus" << "person";
+    QTest::newRow("rename, a directory at the file") << "Rename Person" << "Zeno Novus" << "person/%1/"
+                                                      << "Error renaming: " << "Zeno Novus" << "person";
+}
+
+// A refused name comes back in its dialog exactly as typed, with the
+// refusal above "Name:" and in the status bar, nothing stored; the name
+// typed there then goes through.
+void TestTreeEditing::refusedNameIsOfferedAgain()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, typed);
+    QFETCH(QString, obstacle);
+    QFETCH(QString, refusal);
+    QFETCH(QString, retry);
+    QFETCH(QString, folder);
+    QTreeWidgetItem *persons = root(QStringLiteral("Persons"));
+    const QString lastPerson = persons->child(persons->childCount() - 1)->text(0);
+    typed.replace(QLatin1Char('*'), lastPerson);
+    refusal.replace(QLatin1Char('*'), lastPerson);
+    QTreeWidgetItem *item = persons;
+    QString initial;
+    if (entry == QLatin1String("Rename Person")) {
+        item = persons->child(0);
+        initial = item->text(0);
+    } else if (entry == QLatin1String("Add Miscellaneous")) {
+        item = childLabelled(root(QStringLiteral("Historical Comments")), QStringLiteral("Miscellaneous"));
+    }
+    QTreeWidgetItem *parent = item == persons->child(0) ? persons : item;
+    QString shownObstacle = obstacle.arg(toBase32(typed.simplified()));
+    const QString obstaclePath = sample->file(shownObstacle);
+    if (shownObstacle.endsWith(QLatin1Char('/')))
+        shownObstacle.chop(1);
+    if (obstacle.endsWith(QLatin1Char('/')))
+        QVERIFY(QDir().mkpath(obstaclePath + QStringLiteral("inside")));
+    else if (!obstacle.isEmpty())
+        QVERIFY(sample->write(obstacle, "in the way"));
+    const int entries = context->frontend->count();
+
+    QStringList seen;
+    QString statusThen;
+    int entriesThen = -1;
+    driver->expect(ModalDriver::choose(entry));
+    driver->expect(seeName(&seen, typed));
+    driver->expect([&](QWidget *modal) {
+        statusThen = status();
+        entriesThen = context->frontend->count();
+        if (obstacle.endsWith(QLatin1Char('/')))
+            QDir(obstaclePath).removeRecursively();
+        else if (!obstacle.isEmpty())
+            QFile::remove(obstaclePath);
+        seeName(&seen, retry)(modal);
+    });
+    dynamic_cast<BaseItem *>(item)->contextMenu(QPoint());
+
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0], QStringLiteral("Name:|") + initial);
+    QCOMPARE(statusThen, seen[1].section(QStringLiteral("\nName:|"), 0, 0));
+    if (obstacle.isEmpty()) {
+        QCOMPARE(seen[1], refusal + QStringLiteral("\nName:|") + typed);
+    } else {
+        QVERIFY2(seen[1].startsWith(refusal) && seen[1].endsWith(QStringLiteral("\nName:|") + typed),
+                 qPrintable(seen[1]));
+        QVERIFY2(seen[1].contains(shownObstacle),
+                 qPrintable(QStringLiteral("the refusal does not name the obstacle: ") + seen[1]));
+    }
+    QCOMPARE(entriesThen, entries);
+    QVERIFY2(childLabelled(parent, retry), qPrintable(QStringLiteral("not in the tree: ") + retry));
+    QVERIFY2(QFileInfo(sample->file(folder + QLatin1Char('/') + toBase32(retry))).isFile(),
+             qPrintable(QStringLiteral("no file for ") + retry));
+    if (!initial.isEmpty())
+        QVERIFY2(!childLabelled(parent, initial), "the old name stays");
+}
+
+void TestTreeEditing::refusedLetterComesBackAsTyped_data()
+{
+    QStringList transcription;
+    for (int line = 1; line <= 3000; ++line)
+        transcription << (line % 7 == 0 ? QString() : QStringLiteral("  linea %1\tverba  ").arg(line));
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("obstacle"); // a file where letter 9 of the book goes, when set
+    QTest::addColumn<QString>("refusal");  // with an obstacle only its start
+    const QString taken = QStringLiteral("Letter already exists: number 1 is taken in this book");
+    QTest::newRow("taken") << "1" << transcription.join(QLatin1Char('\n')) << "" << taken;
+    QTest::newRow("taken, blanks around") << " 1 " << QStringLiteral("Prima\n\nTertia\n") << "" << taken;
+    QTest::newRow("not a number") << "abc" << QStringLiteral("Prima") << ""
+                                  << taken + " (\"abc\" counts as 1: letter numbers run from 1 to 2147483647)";
+    QTest::newRow("negative") << "-3" << QStringLiteral("Prima") << ""
+                              << taken + " (\"-3\" counts as 1: letter numbers run from 1 to 2147483647)";
+    QTest::newRow("beyond the numbers") << "3000000000 and more text" << QStringLiteral("Prima") << ""
+                                        << taken + QString::fromUtf8(" (\"3000000000 and more \u2026\" counts as 1: "
+                                                                     "letter numbers run from 1 to 2147483647)");
+    QTest::newRow("a file where the letter goes")
+        << "9" << transcription.join(QLatin1Char('\n')) << "letter/2/9" << "Error creating: Error ";
+}
+
+// A letter that cannot be created brings its dialog back with the number
+// and the content as typed and the refusal shown above them; changing what
+// the refusal names then creates the letter with that very content.
+void TestTreeEditing::refusedLetterComesBackAsTyped()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, content);
+    QFETCH(QString, obstacle);
+    QFETCH(QString, refusal);
+    auto *book = dynamic_cast<BookItem *>(childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber II")));
+    if (!obstacle.isEmpty())
+        QVERIFY(sample->write(obstacle, "in the way"));
+    const QStringList letters = childLabels(book);
+    const int entries = context->frontend->count();
+
+    LetterSeen seen;
+    int entriesThen = -1;
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
+    driver->expect(fillLetter(number, content));
+    driver->expect(seeLetter(&seen, window.get(), [&](LetterInitDialog *dialog) {
+        entriesThen = context->frontend->count();
+        if (obstacle.isEmpty())
+            dialog->numberEdit->setText(QStringLiteral("9"));
+        else
+            QFile::remove(sample->file(obstacle));
+    }));
+    book->contextMenu(QPoint());
+
+    QCOMPARE(seen.number, number);
+    QVERIFY2(seen.content == content, "the content did not come back as typed");
+    if (obstacle.isEmpty())
+        QCOMPARE(seen.refusal, refusal);
+    else
+        QVERIFY2(seen.refusal.startsWith(refusal) && seen.refusal.contains(QStringLiteral("letter/2/9")),
+                 qPrintable(seen.refusal));
+    QCOMPARE(seen.status, seen.refusal);
+    QCOMPARE(entriesThen, entries);
+    QCOMPARE(childLabels(book), QStringList(letters) << QStringLiteral("Epistula 9"));
+    QFile written(sample->file(QStringLiteral("letter/2/9/content")));
+    QVERIFY2(written.open(QIODevice::ReadOnly), "the letter has no content file");
+    QVERIFY2(written.readAll() == content.toUtf8() + '\n', "the content file differs from the text typed");
+}
+
+// Pasted rich text (bold, a bullet list, paragraph gaps) arrives as its
+// plain text: the field shows no formatting, and the letter's lines are the
+// lines it shows.
+void TestTreeEditing::newLetterTakesPlainTextOnly()
+{
+    const QString plain = QStringLiteral("Titulus\n\n\u2022 unum\n\u2022 duo\n\nUltima pars");
+    auto *mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<p><b>Titulus</b></p><ul><li>unum</li><li>duo</li></ul><p>Ultima pars</p>"));
+    mime->setText(plain);
+    QApplication::clipboard()->setMimeData(mime);
+    auto *book = dynamic_cast<BookItem *>(childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber II")));
+    QStringList shown;
+    QString formatting;
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
+    driver->expect([&](QWidget *modal) {
+        auto *dialog = qobject_cast<LetterInitDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        dialog->numberEdit->setText(QStringLiteral("9"));
+        dialog->contentEdit->paste();
+        const QTextDocument *document = dialog->contentEdit->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            shown << block.text();
+            const QTextBlockFormat format = block.blockFormat();
+            if (block.textList() || format.topMargin() > 0 || format.bottomMargin() > 0 || format.indent() > 0)
+                formatting += QStringLiteral("a list or a gap at \"") + block.text() + QStringLiteral("\"; ");
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+                if (fragment.fragment().charFormat().fontWeight() > QFont::Normal)
+                    formatting += QStringLiteral("bold \"") + fragment.fragment().text() + QStringLiteral("\"; ");
+            }
+        }
+        dialog->onAccept();
+    });
+    book->contextMenu(QPoint());
+
+    QVERIFY2(formatting.isEmpty(), qPrintable(formatting));
+    QCOMPARE(shown, plain.split(QLatin1Char('\n')));
+    QFile written(sample->file(QStringLiteral("letter/2/9/content")));
+    QVERIFY2(written.open(QIODevice::ReadOnly), "the letter has no content file");
+    QCOMPARE(QString::fromUtf8(written.readAll()).split(QLatin1Char('\n')), QStringList(shown) << QString());
 }
 
 void TestTreeEditing::renameRetitlesOpenForms()
@@ -671,39 +963,58 @@ void TestTreeEditing::deletingALetterWritesItsFormsFirst()
     QVERIFY2(status().isEmpty(), qPrintable(status()));
 }
 
-// An add whose files cannot be written takes back what it stored: the retry
-// meets the same cause, not a name in use, and succeeds once it is gone.
+// An add whose files cannot be written takes back what it stored: the
+// retry in the dialog that comes back meets the same cause, not a name in
+// use, and succeeds once the cause is gone.
 void TestTreeEditing::failedAddLeavesNoPhantom()
 {
-    auto *persons = dynamic_cast<BaseItem *>(root(QStringLiteral("Persons")));
-    const QStringList people = childLabels(root(QStringLiteral("Persons")));
-    const QString longName(170, QLatin1Char('n'));
-    const QString tooLong = QStringLiteral("Error creating: Error writing object file person/") + toBase32(longName)
-        + QStringLiteral(": File name too long");
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        window->statusBar()->clearMessage();
-        driver->expect(ModalDriver::choose(QStringLiteral("Add Person")));
-        driver->expect(typeName(longName));
-        persons->contextMenu(QPoint());
-        QCOMPARE(status(), tooLong);
-    }
-    QCOMPARE(childLabels(root(QStringLiteral("Persons"))), people);
+    QStringList statuses;
+    // Records the status bar, clears it, runs `step`, then accepts the
+    // dialog that came back as it stands.
+    const auto retryAfter = [&](const std::function<void()> &step) -> ModalDriver::Answer {
+        return [&statuses, this, step](QWidget *modal) {
+            statuses << status();
+            window->statusBar()->clearMessage();
+            step();
+            if (auto *letter = qobject_cast<LetterInitDialog *>(modal))
+                letter->onAccept();
+            else if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->accept();
+        };
+    };
+    const auto nothing = [] {};
+
+    // A directory stands where the person's file goes.
+    QTreeWidgetItem *persons = root(QStringLiteral("Persons"));
+    const QStringList people = childLabels(persons);
+    const QString name = QStringLiteral("Nemo Obstat");
+    const QString file = sample->file(QStringLiteral("person/") + toBase32(name));
+    QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
+    driver->expect(ModalDriver::choose(QStringLiteral("Add Person")));
+    driver->expect(typeName(name));
+    driver->expect(retryAfter(nothing));
+    driver->expect(retryAfter([&] { QDir(file).removeRecursively(); }));
+    dynamic_cast<BaseItem *>(persons)->contextMenu(QPoint());
+    QCOMPARE(statuses.size(), 2);
+    QVERIFY2(statuses[0].startsWith(QStringLiteral("Error creating: ")), qPrintable(statuses[0]));
+    QCOMPARE(statuses[1], statuses[0]);
+    QVERIFY2(status().isEmpty(), qPrintable(status()));
+    QCOMPARE(childLabels(persons).size(), people.size() + 1);
+    QVERIFY(childLabels(persons).contains(name));
+    QVERIFY2(QFileInfo(file).isFile(), "the person's file was not written");
 
     // A plain file stands where the letter's directory goes.
+    statuses.clear();
     auto *book = dynamic_cast<BookItem *>(childLabelled(root(QStringLiteral("Texts")), QStringLiteral("Liber II")));
     QVERIFY(sample->write(QStringLiteral("letter/2/9"), "in the way"));
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        window->statusBar()->clearMessage();
-        driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
-        driver->expect(fillLetter(QStringLiteral("9"), QStringLiteral("Nona")));
-        book->contextMenu(QPoint());
-        QVERIFY2(status().startsWith(QStringLiteral("Error creating: Error ")), qPrintable(status()));
-    }
-    QVERIFY(QFile::remove(sample->file(QStringLiteral("letter/2/9"))));
-    window->statusBar()->clearMessage();
     driver->expect(ModalDriver::choose(QStringLiteral("Add Letter")));
     driver->expect(fillLetter(QStringLiteral("9"), QStringLiteral("Nona")));
+    driver->expect(retryAfter(nothing));
+    driver->expect(retryAfter([&] { QFile::remove(sample->file(QStringLiteral("letter/2/9"))); }));
     book->contextMenu(QPoint());
+    QCOMPARE(statuses.size(), 2);
+    QVERIFY2(statuses[0].startsWith(QStringLiteral("Error creating: Error ")), qPrintable(statuses[0]));
+    QCOMPARE(statuses[1], statuses[0]);
     QVERIFY2(status().isEmpty(), qPrintable(status()));
     QVERIFY(childLabels(book).contains(QStringLiteral("Epistula 9")));
     QFile content(sample->file(QStringLiteral("letter/2/9/content")));

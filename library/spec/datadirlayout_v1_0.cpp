@@ -56,6 +56,22 @@ EntryName classifyNumberDirName(const QString &name, quint64 *number)
 
 QString objectFileName(const QString &name) { return toBase32(name); }
 
+QString fittingObjectName(const QString &name)
+{
+    int bytes = 0;
+    int end = 0;
+    while (end < name.size()) {
+        const bool pair = name.at(end).isHighSurrogate() && end + 1 < name.size() && name.at(end + 1).isLowSurrogate();
+        const int width = pair ? 2 : 1;
+        // Encoded alone, a code point takes as many bytes as within the name.
+        bytes += name.midRef(end, width).toUtf8().size();
+        if (base32EncodedLength(size_t(bytes)) > size_t(maxFileNameBytes))
+            break;
+        end += width;
+    }
+    return name.left(end);
+}
+
 EntryName classifyObjectFileName(const QString &fileName, QString *name)
 {
     const QString decoded = fromBase32(fileName);

@@ -59,6 +59,13 @@ EntryName classifyNumberDirName(const QString &name, quint64 *number);
 // Returns the file name of the object called `name`: its lower-case base32.
 QString objectFileName(const QString &name);
 
+// The longest file name, in bytes, that the file systems of editions take.
+constexpr int maxFileNameBytes = 255;
+// Returns the longest start of `name`, cut between characters (code points),
+// whose objectFileName has at most maxFileNameBytes: `name` itself iff it
+// fits. Bounds a name before it is stored, not at its file's write.
+QString fittingObjectName(const QString &name);
+
 // Classifies an object file name. A name that decodes to non-empty UTF-8
 // without U+0000 sets `name` and is Written iff it equals objectFileName of
 // that name (Other: another case); anything else is Foreign.

@@ -12,11 +12,44 @@
 #include "tree/treeactions.h"
 #include "tree/treeediting.h"
 
+#include <QLineEdit>
+
 #include <memory>
 
 namespace {
 
 const spec::KeyDecl *const bookDecl = &spec::v1_0::keyDecl_TextBook;
+
+// Returns the refusal of letter `number`, typed as `typed`, that its book
+// has already: it names the number and, when the text was not read as
+// itself, how it was read.
+QString takenNumberNotice(quint32 number, const QString &typed)
+{
+    QString notice = QStringLiteral("Letter already exists: number %1 is taken in this book").arg(number);
+    if (!treeactions::isLetterNumber(typed)) {
+        const QString shown = typed.size() > 20 ? typed.left(20) + QChar(0x2026) : typed;
+        // One pass, so that a "%2" typed into the number stays as it is.
+        notice += QStringLiteral(" (\"%1\" counts as %2: letter numbers run from 1 to 2147483647)")
+                      .arg(shown, QString::number(number));
+    }
+    return notice;
+}
+
+// Adds letter `number` with `lines` to `book`, in the store, on disk and in
+// the tree. Returns the refusal of a taken number, empty otherwise.
+QString addLetter(BookItem *book, quint32 number, const QStringList &lines, const QString &typedNumber)
+{
+    EditorContext *context = book->context;
+    const QByteArray letterKey = treeactions::letterKey(book->id, number);
+    if (context->frontend->contains(letterKey))
+        return takenNumberNotice(number, typedNumber);
+    const quint64 letterId = treeactions::addLetter(*context->frontend, letterKey, lines);
+    if (letterId != 0) {
+        new LetterItem(context, book, letterKey, letterId);
+        book->sortChildren(0, Qt::AscendingOrder);
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -49,22 +82,17 @@ void BookItem::contextMenu(const QPoint &globalPos)
 void BookItem::createChild()
 {
     const std::unique_ptr<LetterInitDialog> dialog(new LetterInitDialog(nullptr));
-    if (dialog->exec() != QDialog::Accepted)
-        return;
-    const quint64 number = dialog->number;
-    const QStringList lines = dialog->lines;
-    treeediting::runReporting(context, QStringLiteral("Error creating: "), [&] {
-        const QByteArray letterKey = treeactions::letterKey(id, quint32(number));
-        if (context->frontend->contains(letterKey)) {
-            showReport(context, QStringLiteral("Letter already exists"));
+    // A refused letter brings the dialog back as it was typed, with the
+    // refusal, until a letter is added or the user cancels: a pasted
+    // transcription is never lost to a taken number or a failed write.
+    while (dialog->exec() == QDialog::Accepted) {
+        const QString refusal = treeediting::attemptReporting(context, QStringLiteral("Error creating: "), [&] {
+            return addLetter(this, quint32(dialog->number), dialog->lines, dialog->numberEdit->text());
+        });
+        if (refusal.isEmpty())
             return;
-        }
-        const quint64 letterId = treeactions::addLetter(*context->frontend, letterKey, lines);
-        if (letterId == 0)
-            return;
-        new LetterItem(context, this, letterKey, letterId);
-        sortChildren(0, Qt::AscendingOrder);
-    });
+        dialog->showRefusal(refusal);
+    }
 }
 
 QString BookItem::romanNumeral(qint32 number)

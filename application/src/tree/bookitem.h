@@ -20,6 +20,8 @@ public:
 
     bool operator<(const QTreeWidgetItem &other) const override;
     void contextMenu(const QPoint &globalPos) override;
+    // Asks for a new letter and adds it; a refused letter is asked for again,
+    // its number and text as typed, until it is added or the user cancels.
     void createChild() override;
 
     // Returns the Roman numeral of `number`: thousands as "M"s, then the

@@ -5,6 +5,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -14,9 +15,13 @@ LetterInitDialog::LetterInitDialog(QWidget *parent)
     : QDialog(parent)
     , contentEdit(new QTextEdit(this))
     , numberEdit(new QLineEdit(this))
+    , refusalLabel(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Quodex - Create Letter"));
     auto *layout = new QVBoxLayout(this);
+    refusalLabel->setWordWrap(true);
+    refusalLabel->hide();
+    layout->addWidget(refusalLabel);
     auto *fields = new QFormLayout;
     fields->addRow(QStringLiteral("Number:"), numberEdit);
     fields->addRow(QStringLiteral("Content:"), contentEdit);
@@ -31,6 +36,9 @@ LetterInitDialog::LetterInitDialog(QWidget *parent)
     // a letter without text: the content takes no Tab character, and the
     // order is set explicitly as the content field is created first.
     contentEdit->setTabChangesFocus(true);
+    // Pasted formatting (bold, bullets, paragraph gaps) would show what the
+    // lines taken from the field do not hold.
+    contentEdit->setAcceptRichText(false);
     setTabOrder(numberEdit, contentEdit);
     setTabOrder(contentEdit, ok);
     setTabOrder(ok, cancel);
@@ -39,6 +47,12 @@ LetterInitDialog::LetterInitDialog(QWidget *parent)
 }
 
 LetterInitDialog::~LetterInitDialog() = default;
+
+void LetterInitDialog::showRefusal(const QString &refusal)
+{
+    refusalLabel->setText(refusal);
+    refusalLabel->show();
+}
 
 void LetterInitDialog::onAccept()
 {

@@ -67,10 +67,11 @@ quint64 addLetter(SyncFrontend &store, const QByteArray &key, const QStringList 
     return id;
 }
 
+bool isLetterNumber(const QString &text) { return text.toInt(nullptr, 10) > 0; }
+
 quint32 letterNumberFromText(const QString &text)
 {
-    const int number = text.toInt(nullptr, 10);
-    return number > 0 ? quint32(number) : 1;
+    return isLetterNumber(text) ? quint32(text.toInt(nullptr, 10)) : 1;
 }
 
 } // namespace treeactions

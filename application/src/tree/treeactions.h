@@ -41,9 +41,11 @@ quint64 addReference(SyncFrontend &store, const QByteArray &key);
 // REQUIRES: nothing is stored under `key`.
 quint64 addLetter(SyncFrontend &store, const QByteArray &key, const QStringList &lines);
 
-// Returns the letter number typed as `text`: a decimal number of 1 to
-// 2147483647 (blanks around it allowed); anything else, zero and negative
-// numbers included, gives 1.
+// Returns true iff `text` is a decimal number of 1 to 2147483647 (blanks
+// around it allowed): a text that letterNumberFromText reads as itself.
+bool isLetterNumber(const QString &text);
+// Returns the letter number typed as `text`: its number when isLetterNumber;
+// anything else, zero and negative numbers included, gives 1.
 quint32 letterNumberFromText(const QString &text);
 
 } // namespace treeactions

@@ -1,5 +1,6 @@
 #include "tree/treeediting.h"
 
+#include "datadirlayout_v1_0.h"
 #include "edition/editionhost.h"
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
@@ -34,14 +35,31 @@ QStandardItemModel *completerModel(EditorContext *context)
     return qobject_cast<QStandardItemModel *>(context->completer->model());
 }
 
+// Returns the refusal of `name` when its file name would pass what file
+// systems take, stated in characters of that very name; empty when it fits.
+QString tooLongNotice(const QString &name)
+{
+    const QString fitting = spec::v1_0::layout::fittingObjectName(name);
+    if (fitting.size() == name.size())
+        return QString();
+    return QStringLiteral("Name too long: only the first %1 of its %2 characters fit in a file name")
+        .arg(fitting.toUcs4().size())
+        .arg(name.toUcs4().size());
+}
+
+QString nameLabel(const QString &refusal)
+{
+    const QString label = QStringLiteral("Name:");
+    return refusal.isEmpty() ? label : refusal + QLatin1Char('\n') + label;
+}
+
 void renameObject(ObjectItem *item, const QString &word)
 {
-    EditorContext *context = item->context;
-    const QString title = QStringLiteral("Rename ") + word;
-    const QString name = askName(item->treeWidget(), title, item->text(0));
-    if (name.isEmpty())
-        return;
-    runReporting(context, QStringLiteral("Error renaming: "), [&] { renameObjectTo(item, name); });
+    askName(item, QStringLiteral("Rename ") + word, item->text(0), QStringLiteral("Error renaming: "),
+            [item](const QString &name) {
+                renameObjectTo(item, name);
+                return QString();
+            });
 }
 
 void deleteObject(ObjectItem *item, const QString &word)
@@ -91,16 +109,45 @@ int execMenu(const QPoint &globalPos, const QStringList &entries)
     return actions.indexOf(menu->exec(globalPos));
 }
 
-bool runReporting(EditorContext *context, const QString &failurePrefix, const std::function<void()> &action)
+QString attemptReporting(EditorContext *context, const QString &failurePrefix, const std::function<QString()> &attempt)
 {
-    return runReportingExceptions(action, [&](const QString &message) { showReport(context, failurePrefix + message); });
+    QString report;
+    runReportingExceptions([&] { report = attempt(); },
+                           [&](const QString &message) { report = failurePrefix + message; });
+    if (!report.isEmpty())
+        showReport(context, report);
+    return report;
 }
 
-QString askName(QTreeWidget *tree, const QString &title, const QString &initial)
+bool runReporting(EditorContext *context, const QString &failurePrefix, const std::function<void()> &action)
 {
-    bool accepted = false;
-    const QString name = QInputDialog::getText(tree, title, QStringLiteral("Name:"), QLineEdit::Normal, initial, &accepted);
-    return accepted ? name.simplified() : QString();
+    // Only a failure, which carries the prefix, leaves a report.
+    return attemptReporting(context, failurePrefix, [&] {
+               action();
+               return QString();
+           }).isEmpty();
+}
+
+void askName(BaseItem *item, const QString &title, const QString &initial, const QString &failurePrefix,
+             const std::function<QString(const QString &name)> &attempt)
+{
+    QString offered = initial;
+    QString refusal;
+    for (;;) {
+        bool accepted = false;
+        const QString typed = QInputDialog::getText(item->treeWidget(), title, nameLabel(refusal), QLineEdit::Normal,
+                                                    offered, &accepted);
+        const QString name = typed.simplified();
+        if (!accepted || name.isEmpty())
+            return;
+        refusal = attemptReporting(item->context, failurePrefix, [&] {
+            const QString notice = tooLongNotice(name);
+            return notice.isEmpty() ? attempt(name) : notice;
+        });
+        if (refusal.isEmpty())
+            return;
+        offered = typed;
+    }
 }
 
 bool confirm(const QString &title, const QString &text)
@@ -113,20 +160,16 @@ void addObject(BaseItem *parent, const QString &title, const QString &noticeWord
                const spec::KeyDecl *classDecl, const std::function<void(const QByteArray &key, quint64 id)> &makeItem)
 {
     EditorContext *context = parent->context;
-    const QString name = askName(parent->treeWidget(), title, QString());
-    if (name.isEmpty())
-        return;
-    runReporting(context, QStringLiteral("Error creating: "), [&] {
+    askName(parent, title, QString(), QStringLiteral("Error creating: "), [&](const QString &name) {
         const QByteArray key = treeactions::classKey(prefix, classDecl, name);
-        if (context->frontend->contains(key)) {
-            showReport(context, quotedNotice(noticeWord, name));
-            return;
-        }
+        if (context->frontend->contains(key))
+            return quotedNotice(noticeWord, name);
         const quint64 id = treeactions::addReference(*context->frontend, key);
-        if (id == 0)
-            return;
-        makeItem(key, id);
-        placeAmongSiblings(parent->child(parent->childCount() - 1));
+        if (id != 0) {
+            makeItem(key, id);
+            placeAmongSiblings(parent->child(parent->childCount() - 1));
+        }
+        return QString();
     });
 }
 

@@ -15,7 +15,6 @@ struct EditorContext;
 class BaseItem;
 class ObjectItem;
 class QPoint;
-class QTreeWidget;
 
 namespace spec {
 struct KeyDecl;
@@ -27,13 +26,25 @@ namespace treeediting {
 // entry, -1 when the menu was dismissed.
 int execMenu(const QPoint &globalPos, const QStringList &entries);
 
+// Runs `attempt`, which returns the notice of a refusal (empty when it did
+// its work or stopped without a word), and shows that notice, or an
+// Exception it raised as `failurePrefix` and its message, in the status bar.
+// Returns what it showed, empty when nothing.
+QString attemptReporting(EditorContext *context, const QString &failurePrefix,
+                         const std::function<QString()> &attempt);
+
 // Runs `action`; an Exception it raises is shown as `failurePrefix` and its
 // message. Returns true iff it raised none.
 bool runReporting(EditorContext *context, const QString &failurePrefix, const std::function<void()> &action);
 
-// Asks for a name in a dialog over `tree`. Returns its simplified form, an
-// empty text when the user cancelled or typed only blanks.
-QString askName(QTreeWidget *tree, const QString &title, const QString &initial);
+// Asks for the name of an object in a dialog over the tree of `item`, first
+// offering `initial`, and hands its simplified form to `attempt` as
+// attemptReporting runs it, until a name is not refused or the user cancels
+// or types only blanks. A name whose file name would be too long is refused
+// before `attempt`. A refused name is offered again as typed, with the
+// refusal above "Name:", so that no typed name is lost.
+void askName(BaseItem *item, const QString &title, const QString &initial, const QString &failurePrefix,
+             const std::function<QString(const QString &name)> &attempt);
 
 // Asks `text` with Ok and Cancel, Cancel the default. Returns true iff Ok.
 bool confirm(const QString &title, const QString &text);
@@ -42,6 +53,7 @@ bool confirm(const QString &title, const QString &text);
 // in use with "<noticeWord> "<name>" already exists", stores and commits the
 // object under the class key that `prefix` and the name give, and lets
 // `makeItem` append its item to `parent`, then moves it to its sorted place.
+// A refused name, the store's failure included, is asked for again (askName).
 void addObject(BaseItem *parent, const QString &title, const QString &noticeWord, const QByteArray &prefix,
                const spec::KeyDecl *classDecl,
                const std::function<void(const QByteArray &key, quint64 id)> &makeItem);
@@ -54,7 +66,8 @@ void addObject(BaseItem *parent, const QString &title, const QString &noticeWord
 void renameObjectTo(ObjectItem *item, const QString &name);
 
 // The rename and delete entries of an object item, with `word` naming its
-// kind ("Person", or the type label of a typed object).
+// kind ("Person", or the type label of a typed object). A refused rename is
+// asked for again (askName).
 void objectMenu(ObjectItem *item, const QPoint &globalPos, const QString &word);
 
 } // namespace treeediting

@@ -1,0 +1,55 @@
+// The names of a data directory's entries: how long an object's name may be
+// before its file name passes what the file systems take.
+#include "base32.h"
+#include "datadirlayout_v1_0.h"
+
+#include <QtTest>
+
+using namespace spec::v1_0;
+
+class tst_DataDirLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fittingObjectName_data();
+    void fittingObjectName();
+};
+
+void tst_DataDirLayout::fittingObjectName_data()
+{
+    const QString alpha(QChar(0x03B1));                  // two UTF-8 bytes
+    const QString han(QChar(0x6587));                    // three
+    const QString clef = QString::fromUcs4(U"\U0001D11E"); // four, a surrogate pair
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("fitting"); // QChars of the name that fit
+    QTest::newRow("ascii 159 bytes") << QString(159, QLatin1Char('a')) << 159;
+    QTest::newRow("ascii 160 bytes") << QString(160, QLatin1Char('a')) << 159;
+    QTest::newRow("greek 79 letters") << alpha.repeated(79) << 79;
+    QTest::newRow("greek 80 letters") << alpha.repeated(80) << 79;
+    QTest::newRow("han 53 characters") << han.repeated(53) << 53;
+    QTest::newRow("han 54 characters") << han.repeated(54) << 53;
+    QTest::newRow("pairs, never cut inside one") << clef.repeated(40) << 78;
+    QTest::newRow("a greek letter past the last byte") << QString(158, QLatin1Char('a')) + alpha << 158;
+    QTest::newRow("empty") << QString() << 0;
+}
+
+void tst_DataDirLayout::fittingObjectName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, fitting);
+    const QString fit = layout::fittingObjectName(name);
+    QCOMPARE(fit, name.left(fitting));
+    // The edge itself: what fits makes a file name of at most 255 bytes, one
+    // more character of the name would not.
+    QVERIFY2(layout::objectFileName(fit).toUtf8().size() <= 255,
+             qPrintable(QStringLiteral("a file name of %1 bytes").arg(layout::objectFileName(fit).size())));
+    if (fit.size() < name.size()) {
+        const int next = name.at(fit.size()).isHighSurrogate() ? 2 : 1;
+        QVERIFY2(layout::objectFileName(name.left(fit.size() + next)).size() > 255,
+                 "one more character would still have fitted");
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_DataDirLayout)
+#include "tst_datadirlayout.moc"
