@@ -431,11 +431,12 @@ void DirFrontend::planObjects(const ObjectCategory &category)
             continue;
         const QString dirPath = d.path() + QLatin1Char('/');
         const DirectoryListing listing = listForLoad(d.path());
-        // Links, FIFOs and the like are planned too: one standing under an
-        // object's name is refused when read, never silently left out. A
-        // plain directory holds no object and is left alone.
+        // A link is planned too: one standing under an object's name is
+        // refused when read, never silently left out. A directory, FIFO,
+        // socket or device holds no object's bytes and is left alone, as
+        // are hidden files.
         for (const DirectoryListing::Entry &entry : listing.entries()) {
-            if (isHidden(entry.name) || entry.type == RegularFile::Directory)
+            if (isHidden(entry.name) || entry.type == RegularFile::Directory || entry.type == RegularFile::Other)
                 continue;
             QString name;
             const layout::EntryName kind = layout::classifyObjectFileName(entry.name, &name);

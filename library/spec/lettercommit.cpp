@@ -3,6 +3,7 @@
 #include "datadirlayout_v1_0.h"
 #include "exception.h"
 #include "filesync.h"
+#include "regularfile.h"
 
 #include <QFile>
 
@@ -15,6 +16,8 @@ using namespace spec::v1_0;
 namespace {
 
 const char *const recordEnd = "end";
+// Far more than a record of eight lines takes: anything larger is no record.
+constexpr qint64 maxRecordSize = 1 << 20;
 
 QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -29,10 +32,12 @@ bool renameFile(const QDir &dir, const QString &from, const QString &to)
 // is missing, unfinished or names anything but staged and letter files.
 QMap<QString, QString> readRecord(const QDir &dir)
 {
-    QFile file(dir.filePath(layout::commitRecordName()));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read like every file of the data directory: a FIFO in its place would
+    // block a plain open for good.
+    const RegularFile::Content record = RegularFile::read(dir.filePath(layout::commitRecordName()), maxRecordSize);
+    if (record.kind != RegularFile::Regular)
         return {};
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = record.bytes.split('\n');
     // A complete record ends "end\n", so its last split part is empty.
     if (lines.size() < 2 || lines.last() != "" || lines.at(lines.size() - 2) != recordEnd)
         return {};

@@ -5,6 +5,7 @@
 // without touching what is not the store's.
 #include "base32.h"
 #include "datadirlock.h"
+#include "directorylisting.h"
 #include "dirfrontend_v1_0.h"
 #include "editionfixture.h"
 #include "filesync.h"
@@ -15,7 +16,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using namespace editionfixture;
@@ -50,6 +56,22 @@ FileMap savedLetter(const QByteArray &content)
     return files;
 }
 
+// Binds a Unix socket at `path`, which stays there after its descriptor closes.
+bool makeSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
 } // namespace
 
 class tst_HostileDirectories : public QObject
@@ -71,6 +93,7 @@ private slots:
     void failedSyncKeepsOldFiles_data();
     void failedSyncKeepsOldFiles();
     void failedSyncInSaveAllKeepsOldFiles();
+    void listingOutlastsFailedCallsForEntries();
 
 private:
     QScopedPointer<QTemporaryDir> tempDir;
@@ -111,6 +134,7 @@ void tst_HostileDirectories::cleanup()
 {
     FileSync::failSyncAfter(0);
     FileSync::observeSyncs(nullptr);
+    DirectoryListing::observeEntries(nullptr);
 }
 
 void tst_HostileDirectories::load_data()
@@ -164,6 +188,14 @@ void tst_HostileDirectories::load_data()
                                         << QStringList{} << FileMap{};
     QTest::newRow("category is a link") << FileMap{{"elsewhere/ifxg4", annFile}} << "link:person" << "Error reading directory person"
                                         << QStringList{} << FileMap{};
+    // A FIFO or socket under an object's name holds no object's bytes: left
+    // alone, and never opened, so that nothing blocks on it.
+    const QStringList annAlone = ann;
+    const FileMap annWithSpecial = {{"person/ifxg4", annFile}, {"person/ijxq", "<special file>"}};
+    QTest::newRow("FIFO under an object's name") << FileMap{{"person/ifxg4", annFile}} << "fifo:person/ijxq" << none
+                                                 << annAlone << annWithSpecial;
+    QTest::newRow("socket under an object's name") << FileMap{{"person/ifxg4", annFile}} << "socket:person/ijxq" << none
+                                                   << annAlone << annWithSpecial;
     QTest::newRow("FIFO as a letter file") << FileMap{{"letter/1/1/", ""}} << "fifo:letter/1/1/content"
                                            << "Error opening letter content file letter/1/1/content: not a regular file"
                                            << QStringList{} << FileMap{};
@@ -207,6 +239,13 @@ void tst_HostileDirectories::load_data()
         << FileMap{{"letter/1/.quodex-removed-k1ll3d/content", "b\n"}, {"letter/1/.quodex-removed-k1ll3d/notes", "mine"}}
         << none << none << QStringList{"text-book 1 = #1"}
         << FileMap{{"letter/1/.quodex-removed-k1ll3d/notes", "mine"}};
+    // A commit record that is no regular file is no record: read without
+    // blocking, and cleared away with the store's other leftovers.
+    QTest::newRow("FIFO as a letter's commit record")
+        << FileMap{{"letter/1/1/content", "a\n"}} << "fifo:letter/1/1/.quodex-commit" << none
+        << QStringList{"text-book 1 = #1", "text-letter 1 1 = #2", "text-content 2 = [a]"} << savedLetter("a\n");
+    QTest::newRow("FIFO as an object's commit record")
+        << FileMap{{"person/ifxg4", annFile}} << "fifo:person/.quodex-commit" << none << ann << annSaved;
     FileMap withNotes = savedLetter("a\n");
     withNotes.insert(QStringLiteral("letter/1/1/notes"), "mine");
     QTest::newRow("record naming a foreign file")
@@ -231,6 +270,8 @@ void tst_HostileDirectories::load()
             QVERIFY(QFile::link(root + QStringLiteral("/elsewhere"), path));
         else if (kind == QLatin1String("fifo"))
             QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else if (kind == QLatin1String("socket"))
+            QVERIFY(makeSocket(path));
         else {
             QFile sparse(path);
             QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(1) << 31));
@@ -469,6 +510,32 @@ void tst_HostileDirectories::failedSyncInSaveAllKeepsOldFiles()
     FileSync::failSyncAfter(1);
     QCOMPARE(outcome([&] { s.resumeSync(); }), QStringLiteral("FrontendException: Error writing object file: Input/output error"));
     QVERIFY2(readTree(root) == before, "every file is the old one and nothing is left over");
+}
+
+// Typing an entry may set errno (an lstat of an entry removed meanwhile, on
+// a file system whose listing gives no types); the listing goes on, and only
+// a failing readdir fails it.
+void tst_HostileDirectories::listingOutlastsFailedCallsForEntries()
+{
+    writeFiles(root, {{"person/ifxg4", annFile}, {"person/ijxq", oldAnnFile}, {"letter/1/1/content", "a\n"}});
+    int calls = 0;
+    DirectoryListing::observeEntries([&](const QString &) {
+        struct stat info;
+        ++calls;
+        QVERIFY(::lstat("/nonexistent/entry", &info) != 0 && errno == ENOENT);
+    });
+    DirectoryListing listing;
+    int error = 0;
+    QVERIFY2(listing.read(root + QStringLiteral("/person"), &error),
+             qPrintable(QStringLiteral("a good listing failed: ") + RegularFile::reason(error)));
+    QCOMPARE(listing.entries().size(), size_t(2));
+    QCOMPARE(calls, 2);
+
+    DirFrontend s{QDir(root)};
+    QCOMPARE(loadDescribed(s, 2),
+             (QStringList{"ok", "person-class Ann = #1", "person-class Bo = #2", "person-object 1 name en = 'Ann'",
+                          "person-object 2 name en = 'Ann (old)'", "text-book 1 = #3", "text-letter 3 1 = #4",
+                          "text-content 4 = [a]"}));
 }
 
 QTEST_MAIN(tst_HostileDirectories)
