@@ -18,6 +18,7 @@
 
 #include <cstring>
 
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -90,6 +91,8 @@ private slots:
     void interruptedRename();
     void saveAllSyncsFilesBeforeRecords();
     void oneProgramPerDirectory();
+    void lockFiles_data();
+    void lockFiles();
     void failedSyncKeepsOldFiles_data();
     void failedSyncKeepsOldFiles();
     void failedSyncInSaveAllKeepsOldFiles();
@@ -462,6 +465,88 @@ void tst_HostileDirectories::oneProgramPerDirectory()
     writeFiles(root, {{".quodex.lock", stale}});
     DataDirLock takenOver{QDir(root)};
     QVERIFY2(takenOver.isLocked(), "the lock of a process that no longer runs was not taken over");
+}
+
+// A lock file names its holder by process, program and host, one a line.
+// Who a row's lock names: "$pid" stands for a live process of this host,
+// "$dead" for one that no longer runs, "$host" for this host's name as a
+// lock has it; "hold" has this process hold the lock, "held" hold an empty
+// one the way QLockFile does while it writes it, "fifo" puts a FIFO there.
+void tst_HostileDirectories::lockFiles_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<QString>("refusal"); // empty when the lock is taken over
+
+    const QString hint = QStringLiteral("; if no program on %1 uses the directory, the lock file .quodex.lock can be deleted");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("garbage") << QByteArray("\x7f\x01 not a lock \xff\n\n") << QString();
+    QTest::newRow("dead process") << QByteArray("$dead\nquodex\n$host\n") << QString();
+    QTest::newRow("other host")
+        << QByteArray("$pid\nquodex\nfar.example.org\n")
+        << QStringLiteral("Data directory in use by another program (quodex, process $pid on far.example.org)")
+            + hint.arg(QStringLiteral("far.example.org"));
+    QTest::newRow("live holder")
+        << QByteArray("hold") << QStringLiteral("Data directory in use by another program ($program, process $pid on $host)")
+            + hint.arg(QStringLiteral("$host"));
+    // A program of this host that has created its lock and not yet written
+    // it holds it all the same.
+    QTest::newRow("empty, held") << QByteArray("held")
+                                 << QStringLiteral("Data directory in use by another program; if no program uses the "
+                                                   "directory, the lock file .quodex.lock can be deleted");
+    QTest::newRow("FIFO") << QByteArray("fifo")
+                          << QStringLiteral("Error locking data directory .quodex.lock: not a regular file");
+}
+
+void tst_HostileDirectories::lockFiles()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(QString, refusal);
+    const QString lockPath = root + QStringLiteral("/.quodex.lock");
+    QByteArray written;
+    {
+        DataDirLock probe{QDir(root)};
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+    }
+    const QList<QByteArray> lines = written.split('\n');
+    QVERIFY(lines.size() > 3);
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    QVERIFY(shell.waitForFinished());
+    const QByteArray dead = shell.readAllStandardOutput().trimmed();
+    const auto fill = [&](QByteArray text) {
+        return text.replace("$pid", QByteArray::number(QCoreApplication::applicationPid()))
+            .replace("$dead", dead)
+            .replace("$host", lines.at(2))
+            .replace("$program", lines.at(1));
+    };
+
+    QScopedPointer<DataDirLock> holder;
+    QFile held(lockPath);
+    if (lock == "hold")
+        holder.reset(new DataDirLock(QDir(root)));
+    else if (lock == "held")
+        QVERIFY(held.open(QIODevice::WriteOnly) && ::flock(held.handle(), LOCK_EX | LOCK_NB) == 0);
+    else if (lock == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(lockPath).constData(), 0600) == 0);
+    else
+        writeFiles(root, {{".quodex.lock", fill(lock)}});
+    const FileMap before = readTree(root);
+
+    QScopedPointer<DataDirLock> opened;
+    const QString result = outcome([&] { opened.reset(new DataDirLock(QDir(root))); });
+    if (refusal.isEmpty()) {
+        QVERIFY2(result == QLatin1String("ok") && opened->isLocked(),
+                 qPrintable(QStringLiteral("the stale lock was not taken over: ") + result));
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'),
+                 "the lock does not name its new holder");
+        return;
+    }
+    QCOMPARE(result, QStringLiteral("FrontendException: ") + QString::fromUtf8(fill(refusal.toUtf8())));
+    QVERIFY2(readTree(root) == before, "a refused lock was changed");
 }
 
 void tst_HostileDirectories::failedSyncKeepsOldFiles_data()
