@@ -275,7 +275,7 @@ namespace {
 void DirFrontend::loadAll()
 {
     _recoveries.clear();
-    _removedLetters.clear();
+    _letterRemains.clear();
     _stamps.clear();
     _plan.clear();
     struct PlanScope
@@ -329,7 +329,7 @@ void DirFrontend::finishRecovery()
     }
     // What a removal left is gone as a letter already; failing to clear it
     // away costs nothing but space.
-    for (const QString &path : std::exchange(_removedLetters, {}))
+    for (const QString &path : std::exchange(_letterRemains, {}))
         removeLetterRemains(path);
 }
 
@@ -464,22 +464,29 @@ void DirFrontend::planObjects(const ObjectCategory &category)
 }
 
 // Returns the book or letter directories in `listing` (links to directories
-// among them, refused when entered) and notes the remains of removed letters.
-std::vector<QString> DirFrontend::numberDirectories(const QString &dirPath, const DirectoryListing &listing)
+// among them, refused when entered); hidden ones are left out.
+std::vector<QString> DirFrontend::numberDirectories(const QString &dirPath, const DirectoryListing &listing) const
 {
     std::vector<QString> names;
     for (const DirectoryListing::Entry &entry : listing.entries()) {
         const bool directory = entry.type == RegularFile::Directory
             || (entry.type == RegularFile::Link
                 && DirectoryListing::targetType(dirPath + entry.name) == RegularFile::Directory);
-        if (!directory)
-            continue;
-        if (!isHidden(entry.name))
+        if (directory && !isHidden(entry.name))
             names.push_back(entry.name);
-        else if (layout::isStoreFile(entry.name) && entry.type == RegularFile::Directory)
-            _removedLetters << dirPath + entry.name;
     }
     return names;
+}
+
+// Only directories named exactly as a removal or a new letter names them
+// are the store's: a user's hidden folder that merely shares the prefix is
+// left alone, as is everything in the letter root.
+void DirFrontend::noteLetterRemains(const QString &bookPath, const DirectoryListing &letters)
+{
+    for (const DirectoryListing::Entry &entry : letters.entries()) {
+        if (entry.type == RegularFile::Directory && layout::isLetterRemainsDirName(entry.name))
+            _letterRemains << bookPath + entry.name;
+    }
 }
 
 // A book or letter directory behind a symbolic link lies outside the data
@@ -515,6 +522,7 @@ void DirFrontend::planBook(const QString &rootPath, const DirectoryListing &book
     const QString bookPath = rootPath + bookName + QLatin1Char('/');
     for (const QString &letterName : numberDirectories(bookPath, letters))
         planLetter(bookPath, letters, letterName);
+    noteLetterRemains(bookPath, letters);
 }
 
 // Listed and read by a worker: a letter that cannot be listed fails in its
@@ -847,8 +855,7 @@ void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
     if (reached && !(moving && _letterDirs.value(letterId) == letterPath)) {
         QDir bookDir = letterDir;
         bookDir.cdUp();
-        const QString hidden = bookDir.filePath(layout::storeFilePrefix() + QStringLiteral("removed-")
-                                                + QString::number(QRandomGenerator::global()->generate64(), 36));
+        const QString hidden = bookDir.filePath(layout::removedLetterDirName(QRandomGenerator::global()->generate64()));
         if (std::rename(QFile::encodeName(letterPath).constData(), QFile::encodeName(hidden).constData()) != 0)
             fail(systemError("Error removing letter file", letterPath));
         step();

@@ -144,7 +144,10 @@ private:
     // Returns the number of the book or letter directory `name` in `dirPath`, or throws.
     quint64 numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
                             const char *what, const char *invalidError) const;
-    std::vector<QString> numberDirectories(const QString &dirPath, const DirectoryListing &listing);
+    std::vector<QString> numberDirectories(const QString &dirPath, const DirectoryListing &listing) const;
+    // Notes the remains of removed or unfinished new letters among the
+    // entries of the book directory `bookPath`; the load clears them.
+    void noteLetterRemains(const QString &bookPath, const DirectoryListing &letters);
     // Throws when the entry `name` of `parent` is a symbolic link.
     void refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const;
     // Returns the listing of `path`, or throws "Error reading directory".
@@ -207,8 +210,9 @@ private:
     // While saveAll runs: the staged files waiting for one file-system sync.
     std::unique_ptr<SaveBatch> _batch;
     std::vector<Recovery> _recoveries;
-    // The hidden remains of removed letters met by the load, cleared once it succeeded.
-    QStringList _removedLetters;
+    // The hidden remains of removed and unfinished new letters met by the
+    // load, cleared once it succeeded.
+    QStringList _letterRemains;
     std::vector<LoadTask> _plan;
 
     // What each file was when this store last read or wrote it. A file is

@@ -249,6 +249,21 @@ void tst_HostileDirectories::load_data()
         << QStringList{"text-book 1 = #1", "text-letter 1 1 = #2", "text-content 2 = [a]"} << savedLetter("a\n");
     QTest::newRow("FIFO as an object's commit record")
         << FileMap{{"person/ifxg4", annFile}} << "fifo:person/.quodex-commit" << none << ann << annSaved;
+    // Hidden folders of the user's that share the store's prefix, but not
+    // the exact form of a removed or new letter's remains: never cleared.
+    const FileMap usersFolders = {{"letter/1/.quodex-keep/content", "mine"},
+                                  {"letter/1/.quodex-keep/.quodex-s1", "mine too"},
+                                  {"letter/1/.quodex-removed-K1LL3D/content", "upper case"},
+                                  {"letter/1/.quodex-removed-0k1/content", "leading zero"},
+                                  {"letter/1/.quodex-removed-/content", "no number"},
+                                  {"letter/1/.quodex-new-k1ll3d.bak/content", "suffix"},
+                                  {"letter/.quodex-removed-k1ll3d/content", "in the letter root"},
+                                  {"letter/.quodex-keep/content", "in the letter root"}};
+    QTest::newRow("a user's hidden folders") << usersFolders << none << none << QStringList{"text-book 1 = #1"}
+                                             << usersFolders;
+    QTest::newRow("remains of a new letter")
+        << FileMap{{"letter/1/.quodex-new-k1ll3d/content", "b\n"}, {"letter/1/.quodex-new-k1ll3d/.quodex-s1", "c\n"}}
+        << none << none << QStringList{"text-book 1 = #1"} << FileMap{};
     FileMap withNotes = savedLetter("a\n");
     withNotes.insert(QStringLiteral("letter/1/1/notes"), "mine");
     QTest::newRow("record naming a foreign file")
