@@ -837,6 +837,36 @@ void DirFrontend::removeObjectFile(const ObjectCategory &category, const KeyEdit
         fail(systemError("Error removing object file", d.filePath(fileName)));
 }
 
+QString DirFrontend::letterPath(const KeyEditor &key)
+{
+    const quint64 book = bookNumber(key.typedGetUInt(&keyDecl_TextLetter, letterBookIdField));
+    const quint64 letter = key.typedGetUInt(&keyDecl_TextLetter, letterNumberField);
+    return dir().absoluteFilePath(layout::letterDirPath(book, letter).join(QLatin1Char('/')));
+}
+
+// Anything in a letter's directory but its eight files and the store's own
+// is another program's: a removal would hide it under a random name for good.
+void DirFrontend::refuseForeignEntries(const QString &letterPath) const
+{
+    if (RegularFile::inspect(letterPath, nullptr) != RegularFile::Directory)
+        return;
+    DirectoryListing listing;
+    int error = 0;
+    if (!listing.read(letterPath, &error))
+        fail(fileError("Error removing letter file", letterPath, RegularFile::reason(error)));
+    const QStringList letterFiles = layout::letterFileNames();
+    QStringList foreign;
+    for (const DirectoryListing::Entry &entry : listing.entries()) {
+        const bool own = entry.type != RegularFile::Directory
+            && (letterFiles.contains(entry.name) || layout::isStoreFile(entry.name));
+        if (!own)
+            foreign << shown(letterPath + QLatin1Char('/') + entry.name);
+    }
+    if (!foreign.isEmpty())
+        fail(fileError("Error removing letter file", letterPath,
+                       QStringLiteral("holds files that are not the letter's: ") + foreign.join(QStringLiteral(", "))));
+}
+
 // The letter goes in one step: its directory is renamed out of the book's
 // listing under a hidden name, and from the sync of the book directory on
 // the letter is gone, whatever happens next. What the hidden directory
@@ -853,6 +883,7 @@ void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
     const QDir letterDir = enterLetterDir(book, letter, reached);
     const QString letterPath = letterDir.absolutePath();
     if (reached && !(moving && _letterDirs.value(letterId) == letterPath)) {
+        refuseForeignEntries(letterPath);
         QDir bookDir = letterDir;
         bookDir.cdUp();
         const QString hidden = bookDir.filePath(layout::removedLetterDirName(QRandomGenerator::global()->generate64()));
@@ -874,6 +905,20 @@ void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
     }
 }
 
+// Every letter of the range is checked before the first entry goes, so that
+// a refusal leaves the store and the directory as they were.
+void DirFrontend::removePrefix(const QByteArray &prefix)
+{
+    if (!isSyncSuspended()) {
+        forEachWithPrefix(prefix, [this](int, const QByteArray &bytes, Value *) {
+            const KeyEditor key(metaSpec, bytes);
+            if (key.decl() == &keyDecl_TextLetter)
+                refuseForeignEntries(letterPath(key));
+        });
+    }
+    AbstractDirFrontend::removePrefix(prefix);
+}
+
 void DirFrontend::removeFiles(const QByteArray &key, const Value *value)
 {
     const KeyEditor k(metaSpec, key);
@@ -889,6 +934,14 @@ bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const 
 {
     const KeyEditor source(metaSpec, from);
     const KeyEditor target(metaSpec, to);
+    // A renumbered letter is written anew and its old directory removed: a
+    // refusal of that removal must come before the new one is written.
+    if (source.decl() == &keyDecl_TextLetter && target.decl() == &keyDecl_TextLetter) {
+        const QString sourcePath = letterPath(source);
+        if (sourcePath != letterPath(target))
+            refuseForeignEntries(sourcePath);
+        return false;
+    }
     const ObjectCategory *category = categoryOf(source.decl());
     if (!category || target.decl() != source.decl())
         return false;

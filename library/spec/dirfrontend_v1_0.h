@@ -69,6 +69,10 @@ public:
     // translation and comment values.
     void writeLetter(quint64 book, quint64 letter, quint64 letterId);
 
+    // Refuses, before anything changes, to remove a letter whose directory
+    // holds what is not the letter's; see removeLetterFiles.
+    void removePrefix(const QByteArray &prefix) override;
+
     // The directory number of every book and letter id, as loaded or written.
     QMap<quint64, quint64> dirNumbers;
 
@@ -192,7 +196,17 @@ private:
     // and, when `create`, created; `create` tells whether it was reached.
     QDir objectDir(const ObjectCategory &category, const KeyEditor &key, bool &create) const;
     void removeObjectFile(const ObjectCategory &category, const KeyEditor &key);
+    // Removes the directory of the letter `key` names, all or nothing.
+    // Throws, and changes nothing, while it holds anything but the letter's
+    // eight files and the store's own: another program's files, named in
+    // the message.
     void removeLetterFiles(const KeyEditor &key, const spec::Value *value);
+    // Returns the path of the directory of the letter `key` names.
+    QString letterPath(const KeyEditor &key);
+    // Throws "Error removing letter file" naming every entry of the letter
+    // directory at `letterPath` that is neither one of the letter's eight
+    // files nor one of the store's own files; a directory among them too.
+    void refuseForeignEntries(const QString &letterPath) const;
     // Returns the directory number of the book with `bookId`.
     quint64 bookNumber(quint64 bookId);
     QString shown(const QString &path) const;

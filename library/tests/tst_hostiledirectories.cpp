@@ -400,9 +400,18 @@ void tst_HostileDirectories::failedLetterRemovalKeepsTheLetter()
     QVERIFY2(s.contains(letterKey(1, 1)), "the store lost the letter");
     QCOMPARE(readTree(root), before);
 
-    // Something in the letter that cannot be removed no longer keeps half
-    // of it: the letter goes whole, and its remains never stop a load.
+    // A directory in the letter, even under a letter file's name, is another
+    // program's: the removal is refused whole, naming it, and nothing changes.
     QVERIFY(QDir(root).mkpath(QStringLiteral("letter/1/1/phil-comment/inner")));
+    QCOMPARE(outcome([&] { s.removePrefix(letterKey(1, 1)); }),
+             QStringLiteral("FrontendException: Error removing letter file letter/1/1: holds files that are not the "
+                            "letter's: letter/1/1/phil-comment"));
+    QVERIFY2(s.contains(letterKey(1, 1)), "the store lost the letter");
+    QVERIFY(QDir(root + QStringLiteral("/letter/1/1/phil-comment/inner")).exists());
+    QCOMPARE(readTree(root), before);
+
+    // Once it is gone, the letter goes whole, and the next load finds nothing of it.
+    QVERIFY(QDir(root + QStringLiteral("/letter/1/1/phil-comment")).removeRecursively());
     QCOMPARE(outcome([&] { s.removePrefix(letterKey(1, 1)); }), QStringLiteral("ok"));
     QVERIFY(!s.contains(letterKey(1, 1)));
     QVERIFY(!QDir(root + QStringLiteral("/letter/1/1")).exists());
