@@ -76,40 +76,6 @@ QString latin1(const char *text) { return QString::fromLatin1(text); }
 // Returns the name field of a class key: its last field.
 unsigned nameField(const KeyDecl *classDecl) { return classDecl->nFields - 1; }
 
-// Removes what the store put into the directory of a removed letter: its
-// eight files and the store's own. Anything else stays, and so does the
-// directory then: what another program keeps there is not the store's to
-// remove. Returns true iff the directory is gone.
-bool removeLetterRemains(const QString &path, const std::function<void()> &afterEach = nullptr)
-{
-    QDir d(path);
-    QStringList names = layout::letterFileNames();
-    names += d.entryList(QStringList{layout::storeFilePrefix() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (QFile::remove(d.filePath(name)) && afterEach)
-            afterEach();
-    }
-    return QDir().rmdir(path);
-}
-
-// Renames `from` to `to` unless something is at `to` already (EEXIST then).
-// Returns 0 on success, -1 with errno set otherwise.
-int renameNoReplace(const QString &from, const QString &to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    // A file system without the flag: a check, then a plain rename.
-    if (RegularFile::inspect(to, nullptr) != RegularFile::Missing) {
-        errno = EEXIST;
-        return -1;
-    }
-    return std::rename(source.constData(), target.constData());
-}
-
 const value_ObjectRef *objectRef(const Value *value)
 {
     const auto *ref = dynamic_cast<const value_ObjectRef *>(value);
@@ -330,7 +296,7 @@ void DirFrontend::finishRecovery()
     // What a removal left is gone as a letter already; failing to clear it
     // away costs nothing but space.
     for (const QString &path : std::exchange(_letterRemains, {}))
-        removeLetterRemains(path);
+        LetterCommit::removeRemains(path);
 }
 
 // A file that is not a regular one (a directory, a symbolic link, a FIFO
@@ -736,9 +702,8 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
     std::stable_sort(content->comments.begin(), content->comments.end(), annotationLess);
 
     // Every file's bytes exist before the disk is touched.
-    bool create = true;
-    const QDir letterDir = enterLetterDir(book, letter, create);
-    auto commit = std::make_unique<LetterCommit>(letterDir, shown(letterDir.absolutePath()));
+    std::unique_ptr<LetterCommit> commit = letterCommit(book, letter);
+    const QString letterPath = commit->letterPath();
     commit->add(layout::contentFileName(), contentFileBytes(content->text), "Error opening letter content file",
                 "Error writing letter content file");
     commit->add(layout::metadataFileName(), propertiesFileBytes(*this, &keyDecl_TextMetadata, letterId, false),
@@ -760,7 +725,36 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
         for (const auto &stamp : commit->stamps())
             _stamps.note(stamp);
     }
-    _letterDirs.insert(letterId, letterDir.absolutePath());
+    _letterDirs.insert(letterId, letterPath);
+}
+
+// A letter whose directory is missing is a new one, built beside its number
+// and renamed to it whole (LetterCommit); the letter root and the book
+// directory it goes into are made first, each durable before anything goes
+// into it. An empty book directory loads as a book without letters.
+std::unique_ptr<LetterCommit> DirFrontend::letterCommit(quint64 book, quint64 letter)
+{
+    const QStringList path = layout::letterDirPath(book, letter);
+    QDir d = dir();
+    enterMaking(d, path.at(0), "Error creating letter subdir", "Error entering letter subdir");
+    enterMaking(d, path.at(1), "Error creating book subdir", "Error entering book subdir");
+    const QString letterPath = d.filePath(path.at(2));
+    if (RegularFile::inspect(letterPath, nullptr) == RegularFile::Missing)
+        return std::make_unique<LetterCommit>(d, path.at(2), shown(letterPath), [this] { step(); });
+    enterOne(d, path.at(2), true, "Error creating letter subdir", "Error entering letter subdir");
+    return std::make_unique<LetterCommit>(d, shown(d.absolutePath()));
+}
+
+void DirFrontend::enterMaking(QDir &d, const QString &component, const char *createError, const char *enterError) const
+{
+    const QString parent = d.absolutePath();
+    const bool missing = RegularFile::inspect(d.filePath(component), nullptr) == RegularFile::Missing;
+    enterOne(d, component, true, createError, enterError);
+    if (!missing)
+        return;
+    step();
+    if (!FileSync::syncDirectory(parent))
+        fail(systemError(createError, d.absolutePath()));
 }
 
 quint64 DirFrontend::bookNumber(quint64 bookId)
@@ -897,7 +891,7 @@ void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
             fail(failure);
         }
         step();
-        removeLetterRemains(hidden, [this] { step(); });
+        LetterCommit::removeRemains(hidden, [this] { step(); });
     }
     if (!moving) {
         dirNumbers.remove(letterId);
@@ -958,7 +952,7 @@ bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const 
     bool create = true;
     const QDir targetDir = objectDir(*category, target, create);
     const QString targetPath = targetDir.filePath(targetName);
-    if (renameNoReplace(sourcePath, targetPath) != 0)
+    if (RegularFile::renameNoReplace(sourcePath, targetPath) != 0)
         fail(systemError("Error writing object file", targetPath));
     step();
     const bool synced = FileSync::syncDirectory(targetDir.absolutePath())

@@ -87,7 +87,7 @@ public:
     // leave it.
     std::function<void(int renamed)> afterLetterRename;
     // For tests: runs after each change on disk while an object file is
-    // renamed or a letter is removed, for the same purpose.
+    // renamed or a letter is added or removed, for the same purpose.
     std::function<void()> afterDiskStep;
     // The threads that read and parse files beside the one that loads; 0
     // reads everything on the loading thread.
@@ -190,6 +190,13 @@ private:
     void askToOverwrite(const std::vector<std::pair<QString, const char *>> &changed);
     void step() const;
     void writeObject(const ObjectCategory &category, int type, const QString &name, quint64 id);
+    // Returns the commit that writes letter `letter` of book `book`: into
+    // its directory, or, when that is missing, into a new one that appears
+    // whole. Makes the letter root and the book directory when missing.
+    std::unique_ptr<LetterCommit> letterCommit(quint64 book, quint64 letter);
+    // Enters `component` of `d` like enterOne, creating it when missing; a
+    // directory it creates is synced into its parent before it returns.
+    void enterMaking(QDir &d, const QString &component, const char *createError, const char *enterError) const;
     void saveObjects(const ObjectCategory &category);
     void saveLetters();
     // Returns the directory of the file of the object `key` names, entered

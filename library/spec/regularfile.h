@@ -57,6 +57,10 @@ public:
     // Returns the kind of a file of mode `mode` (st_mode).
     static Kind kindOfMode(unsigned mode);
 
+    // Renames `from` to `to` unless something is at `to` already (EEXIST
+    // then). Returns 0 on success, -1 with errno set otherwise.
+    static int renameNoReplace(const QString &from, const QString &to);
+
     // Returns the system's text for `error`, empty for 0.
     static QString reason(int error);
 };

@@ -12,6 +12,7 @@
 #include "spec_v1_0.h"
 #include "testsupport.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -87,6 +88,9 @@ private slots:
     void load();
     void interruptedLetterCommit();
     void interruptedLetterRemoval();
+    void interruptedLetterAdd_data();
+    void interruptedLetterAdd();
+    void addedLetterNeverReplacesADirectory();
     void failedLetterRemovalKeepsTheLetter();
     void interruptedRename();
     void saveAllSyncsFilesBeforeRecords();
@@ -387,6 +391,114 @@ void tst_HostileDirectories::interruptedLetterRemoval()
                  qPrintable(name + QStringLiteral(" loaded ") + loaded.join(QLatin1Char(','))));
         QVERIFY2(readTree(crash) == removed, qPrintable(name + QStringLiteral(" kept the remains")));
     }
+}
+
+// Returns the key of book `number`.
+QByteArray bookKeyOf(quint64 number)
+{
+    KeyEditor key(&keyDecl_TextBook);
+    key.setUInt(1, number);
+    return key.bytes();
+}
+
+// Adds letter `number` to book `book` (and the book, when it is new) in the
+// store only, as "Add Letter" does, with a text and a translation; returns
+// the letter's key.
+QByteArray addLetter(DirFrontend &s, quint64 book, quint64 number)
+{
+    const QByteArray bookKey = bookKeyOf(book);
+    if (!s.contains(bookKey)) {
+        s.typedValue<value_ObjectRef>(bookKey, true)->id = quint32(s.acquireId(&declType_ObjectId));
+        s.commit(bookKey);
+    }
+    const quint64 bookId = s.typedValue<value_ObjectRef>(bookKey, false)->id;
+    const quint64 letterId = s.acquireId(&declType_ObjectId);
+    s.typedValue<value_ObjectRef>(letterKey(bookId, number), true)->id = quint32(letterId);
+    s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, letterId), true)->text = QStringList{"new", "letter"};
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextTranslation, letterId, 1), true)->text = QStringList{"neu"};
+    return letterKey(bookId, number);
+}
+
+// Returns every file and directory under `root` whose name is the store's own.
+QStringList storeDebris(const QString &root)
+{
+    QStringList debris;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1String(".quodex-")))
+            debris << QDir(root).relativeFilePath(path);
+    }
+    return debris;
+}
+
+void tst_HostileDirectories::interruptedLetterAdd_data()
+{
+    QTest::addColumn<FileMap>("files");
+    QTest::addColumn<quint64>("book");
+    QTest::newRow("into a book") << FileMap{{"letter/1/1/content", "a\n"}} << quint64(1);
+    QTest::newRow("into a new book") << FileMap{{"letter/1/1/content", "a\n"}} << quint64(2);
+    QTest::newRow("into the first book") << FileMap{{"person/ifxg4", annFile}} << quint64(1);
+}
+
+// A crash at any moment of adding a letter leaves it wholly there, with all
+// its files, or not there at all (its new book at most, empty); and what it
+// leaves the next load clears away.
+void tst_HostileDirectories::interruptedLetterAdd()
+{
+    QFETCH(FileMap, files);
+    QFETCH(quint64, book);
+    writeFiles(root, files);
+    const FileMap before = readTree(root);
+    DirFrontend &s = openStore(root);
+    const QByteArray key = addLetter(s, book, 5);
+    QStringList crashes;
+    s.afterDiskStep = crashRecorder(crashes);
+    s.commit(key);
+    s.afterDiskStep = nullptr;
+    QVERIFY2(crashes.size() >= 10, "adding a letter takes its steps one by one");
+    const FileMap added = readTree(root);
+    QCOMPARE(added.size(), before.size() + 8);
+    const QStringList with = describeStore(openStore(root));
+    // Without the letter: as before, or with its new book, empty.
+    const QString initial = tempDir->path() + QStringLiteral("/initial");
+    writeFiles(initial, before);
+    const QStringList without = describeStore(openStore(initial));
+    QVERIFY(QDir(initial).mkpath(QStringLiteral("letter/%1").arg(book)));
+    const QStringList withEmptyBook = describeStore(openStore(initial));
+
+    int whole = 0;
+    int absent = 0;
+    for (const QString &crash : crashes) {
+        const QString name = QFileInfo(crash).fileName();
+        const QStringList loaded = describeStore(openStore(crash));
+        const FileMap tree = readTree(crash);
+        if (tree == added && loaded == with)
+            ++whole;
+        else if (tree == before && (loaded == without || loaded == withEmptyBook))
+            ++absent;
+        else
+            QFAIL(qPrintable(name + QStringLiteral(" holds part of the letter: ") + QStringList(tree.keys()).join(QLatin1Char(','))
+                             + QStringLiteral("; loaded ") + loaded.join(QLatin1Char(','))));
+        QVERIFY2(storeDebris(crash).isEmpty(), qPrintable(name + QStringLiteral(" kept ") + storeDebris(crash).join(QLatin1Char(','))));
+    }
+    QVERIFY2(whole > 0 && absent > 0, "no crash came before and after the letter appeared");
+}
+
+// Another program that makes the new letter's directory meanwhile keeps
+// it: the add is refused, and nothing of the store's is left.
+void tst_HostileDirectories::addedLetterNeverReplacesADirectory()
+{
+    writeFiles(root, {{"letter/1/1/content", "a\n"}});
+    DirFrontend &s = openStore(root);
+    const QByteArray key = addLetter(s, 1, 2);
+    s.afterDiskStep = [this] { QDir(root).mkpath(QStringLiteral("letter/1/2")); };
+    QCOMPARE(outcome([&] { s.commit(key); }),
+             QStringLiteral("FrontendException: Error creating letter subdir letter/1/2: exists on disk already"));
+    s.afterDiskStep = nullptr;
+    QVERIFY2(storeDebris(root).isEmpty(), qPrintable(storeDebris(root).join(QLatin1Char(','))));
+    QVERIFY(QDir(root + QStringLiteral("/letter/1/2")).exists());
+    QCOMPARE(readTree(root), (FileMap{{"letter/1/1/content", "a\n"}}));
 }
 
 void tst_HostileDirectories::failedLetterRemovalKeepsTheLetter()
