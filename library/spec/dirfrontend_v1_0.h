@@ -16,7 +16,9 @@
 //
 // Invariants: a file is only ever replaced whole (written beside it, synced
 // and renamed over it), a letter's eight files only together, also across a
-// crash; a save that returned is on disk; nothing outside the data directory
+// crash; a new letter appears with all its files or not at all, and never in
+// place of a directory another program made; a removal never takes or hides
+// another program's files; a save that returned is on disk; nothing outside the data directory
 // is read, written or removed through a symbolic link inside it; two
 // directory entries never load into one key, and an entry the store would
 // not write under its exact name is either refused or left alone; a load

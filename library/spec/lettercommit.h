@@ -75,7 +75,8 @@ public:
     // are done.
     std::vector<FileStamp> stamps() const;
     // Destroying a commit whose renames have not begun removes its record and
-    // staged files; the letter keeps its old files.
+    // staged files; the letter keeps its old files. A new letter's hidden
+    // directory that was never renamed into place goes with it.
 
     // What a letter directory holds of unfinished commits.
     struct Leftovers

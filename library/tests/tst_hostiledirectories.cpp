@@ -436,9 +436,11 @@ void tst_HostileDirectories::interruptedLetterAdd_data()
 {
     QTest::addColumn<FileMap>("files");
     QTest::addColumn<quint64>("book");
-    QTest::newRow("into a book") << FileMap{{"letter/1/1/content", "a\n"}} << quint64(1);
-    QTest::newRow("into a new book") << FileMap{{"letter/1/1/content", "a\n"}} << quint64(2);
-    QTest::newRow("into the first book") << FileMap{{"person/ifxg4", annFile}} << quint64(1);
+    QTest::addColumn<bool>("saveAll"); // written by a save of everything instead of its commit
+    QTest::newRow("into a book") << FileMap{{"letter/1/1/content", "a\n"}} << quint64(1) << false;
+    QTest::newRow("into a new book") << FileMap{{"letter/1/1/content", "a\n"}} << quint64(2) << false;
+    QTest::newRow("into the first book") << FileMap{{"person/ifxg4", annFile}} << quint64(1) << false;
+    QTest::newRow("by a save of everything") << FileMap{} << quint64(1) << true;
 }
 
 // A crash at any moment of adding a letter leaves it wholly there, with all
@@ -448,13 +450,19 @@ void tst_HostileDirectories::interruptedLetterAdd()
 {
     QFETCH(FileMap, files);
     QFETCH(quint64, book);
+    QFETCH(bool, saveAll);
     writeFiles(root, files);
     const FileMap before = readTree(root);
     DirFrontend &s = openStore(root);
+    if (saveAll)
+        s.suspendSync();
     const QByteArray key = addLetter(s, book, 5);
     QStringList crashes;
     s.afterDiskStep = crashRecorder(crashes);
-    s.commit(key);
+    if (saveAll)
+        QCOMPARE(outcome([&] { s.resumeSync(); }), QStringLiteral("ok"));
+    else
+        s.commit(key);
     s.afterDiskStep = nullptr;
     QVERIFY2(crashes.size() >= 10, "adding a letter takes its steps one by one");
     const FileMap added = readTree(root);
@@ -462,6 +470,7 @@ void tst_HostileDirectories::interruptedLetterAdd()
     const QStringList with = describeStore(openStore(root));
     // Without the letter: as before, or with its new book, empty.
     const QString initial = tempDir->path() + QStringLiteral("/initial");
+    QVERIFY(QDir().mkpath(initial));
     writeFiles(initial, before);
     const QStringList without = describeStore(openStore(initial));
     QVERIFY(QDir(initial).mkpath(QStringLiteral("letter/%1").arg(book)));
