@@ -91,6 +91,8 @@ private slots:
     void interruptedLetterAdd_data();
     void interruptedLetterAdd();
     void addedLetterNeverReplacesADirectory();
+    void failedSyncLeavesNoNewLetter_data();
+    void failedSyncLeavesNoNewLetter();
     void failedLetterRemovalKeepsTheLetter();
     void interruptedRename();
     void saveAllSyncsFilesBeforeRecords();
@@ -508,6 +510,30 @@ void tst_HostileDirectories::addedLetterNeverReplacesADirectory()
     QVERIFY2(storeDebris(root).isEmpty(), qPrintable(storeDebris(root).join(QLatin1Char(','))));
     QVERIFY(QDir(root + QStringLiteral("/letter/1/2")).exists());
     QCOMPARE(readTree(root), (FileMap{{"letter/1/1/content", "a\n"}}));
+}
+
+void tst_HostileDirectories::failedSyncLeavesNoNewLetter_data()
+{
+    QTest::addColumn<int>("failingSync");
+    // A new letter syncs its eight files and its hidden directory before it
+    // is renamed into place; any of them failing leaves no trace of it.
+    for (int n = 1; n <= 9; ++n)
+        QTest::newRow(qPrintable(QStringLiteral("sync %1").arg(n))) << n;
+}
+
+void tst_HostileDirectories::failedSyncLeavesNoNewLetter()
+{
+    QFETCH(int, failingSync);
+    writeFiles(root, {{"letter/1/1/content", "a\n"}});
+    DirFrontend &s = openStore(root);
+    const QByteArray key = addLetter(s, 1, 2);
+    FileSync::failSyncAfter(failingSync);
+    const QString failure = outcome([&] { s.commit(key); });
+    QVERIFY2(failure.startsWith(QStringLiteral("FrontendException: Error writing letter ")) && failure.contains(QStringLiteral(" letter/1/2")),
+             qPrintable(failure));
+    QCOMPARE(readTree(root), (FileMap{{"letter/1/1/content", "a\n"}}));
+    QVERIFY2(storeDebris(root).isEmpty(), qPrintable(storeDebris(root).join(QLatin1Char(','))));
+    QVERIFY(!QFileInfo::exists(root + QStringLiteral("/letter/1/2")));
 }
 
 void tst_HostileDirectories::failedLetterRemovalKeepsTheLetter()
