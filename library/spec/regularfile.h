@@ -1,7 +1,8 @@
 // RegularFile: reads and identifies the files of the data directory without
 // ever following a symbolic link or blocking on a FIFO: a file is opened
 // with O_NOFOLLOW | O_NONBLOCK and judged by fstat of the open descriptor,
-// so that what is checked is what is read.
+// so that what is checked is what is read. A rename that must not replace
+// what another program put in its place goes through renameNoReplace.
 //
 // A FileStamp tells whether a file is still the one this program last read
 // or wrote: another program that rewrites it (in place or by renaming a new
