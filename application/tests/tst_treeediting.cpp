@@ -1041,10 +1041,22 @@ void TestTreeEditing::letterDeletionIsAllOrNothing()
     QCOMPARE(context->tabWidget->count(), 1);
     QCOMPARE(QDir(letterDir).entryList(QDir::Files), files);
 
-    // Something that cannot be removed inside the letter no longer keeps
-    // half of it: the letter goes whole, and a reload agrees.
+    // A directory another program put into the letter, even under a letter
+    // file's name, is not the letter's: the deletion is refused, naming it.
     QVERIFY(QFile::remove(letterDir + QStringLiteral("/content")));
     QVERIFY(QDir().mkpath(letterDir + QStringLiteral("/content/locked")));
+    window->statusBar()->clearMessage();
+    driver->expect(ModalDriver::choose(QStringLiteral("Delete Letter")));
+    driver->expect(ModalDriver::press(QMessageBox::Ok));
+    letter->contextMenu(QPoint());
+    QCOMPARE(status(), QStringLiteral("Error deleting: Error removing letter file letter/1/2: holds files that are not "
+                                      "the letter's: letter/1/2/content"));
+    QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 2", "Epistula 3"}));
+    QCOMPARE(context->tabWidget->count(), 1);
+    QVERIFY(QFileInfo::exists(letterDir + QStringLiteral("/content/locked")));
+
+    // Without it, the letter goes whole, and a reload agrees.
+    QVERIFY(QDir(letterDir + QStringLiteral("/content")).removeRecursively());
     window->statusBar()->clearMessage();
     driver->expect(ModalDriver::choose(QStringLiteral("Delete Letter")));
     driver->expect(ModalDriver::press(QMessageBox::Ok));

@@ -95,6 +95,33 @@ QString commitRecordName() { return QStringLiteral(".quodex-commit"); }
 bool isStoreFile(const QString &fileName) { return fileName.startsWith(storeFilePrefix()); }
 QString lockFileName() { return QStringLiteral(".quodex.lock"); }
 
+namespace {
+
+QString removedLetterPrefix() { return storeFilePrefix() + QStringLiteral("removed-"); }
+QString newLetterPrefix() { return storeFilePrefix() + QStringLiteral("new-"); }
+
+// Returns true iff `name` is `prefix` followed by a number in the form
+// QString::number gives in base 36: lower-case, no sign, no leading zero.
+bool isNumberedName(const QString &name, const QString &prefix)
+{
+    if (!name.startsWith(prefix))
+        return false;
+    const QString digits = name.mid(prefix.size());
+    bool ok = false;
+    const quint64 value = digits.toULongLong(&ok, 36);
+    return ok && QString::number(value, 36) == digits;
+}
+
+} // namespace
+
+QString removedLetterDirName(quint64 random) { return removedLetterPrefix() + QString::number(random, 36); }
+QString newLetterDirName(quint64 random) { return newLetterPrefix() + QString::number(random, 36); }
+
+bool isLetterRemainsDirName(const QString &name)
+{
+    return isNumberedName(name, removedLetterPrefix()) || isNumberedName(name, newLetterPrefix());
+}
+
 QString shownPath(const QString &root, const QString &path) { return QDir(root).relativeFilePath(path); }
 
 QString failureMessage(const char *text, const QString &shown, const QString &reason)

@@ -78,6 +78,17 @@ QString storeFilePrefix();
 QString commitRecordName();
 // Returns true iff `fileName` is one of the store's own files.
 bool isStoreFile(const QString &fileName);
+// The hidden directory, in its book directory, that a removed letter's
+// directory is renamed to before what it holds is removed, from `random`.
+QString removedLetterDirName(quint64 random);
+// The hidden directory, in its book directory, where a new letter is built
+// before it is renamed to its number, from `random`.
+QString newLetterDirName(quint64 random);
+// Returns true iff `name` is exactly what removedLetterDirName or
+// newLetterDirName gives for some number: the remains that a removal or a
+// crash leaves in a book directory. Any other name, hidden or not, is no
+// store's.
+bool isLetterRemainsDirName(const QString &name);
 // The lock of an open data directory, in its root; not a store file, so no
 // clean-up of leftovers ever removes it.
 QString lockFileName();

@@ -5,8 +5,11 @@
 // before anything is read and held until the directory is closed.
 //
 // The lock is a hidden file in the data directory that no load, save or
-// clean-up ever touches. A lock left behind by a process that no longer
-// runs is taken over; a live holder's lock never goes stale, however old.
+// clean-up ever touches. A lock left behind by a process of this host that
+// no longer runs is taken over, and so is one that names no holder (empty
+// or garbled) and that no process holds; a live holder's lock never goes
+// stale, however old, nor does a readable one of another host, which may
+// use the directory through a shared file system.
 #pragma once
 
 #include <QDir>
@@ -20,8 +23,11 @@ class DataDirLock
 public:
     // Takes the lock of the data directory `dir`, or throws
     // FrontendException "Data directory in use by another program" with who
-    // holds it. A directory where no lock can be created (one the user may
-    // only read) opens without it: nothing can be saved there anyway.
+    // holds it and that its lock file can be deleted if no program on that
+    // host uses the directory; "Error locking data directory" when anything
+    // but a file stands in the lock's place. A directory where no lock can
+    // be created (one the user may only read) opens without it: nothing can
+    // be saved there anyway.
     explicit DataDirLock(const QDir &dir);
     ~DataDirLock();
 

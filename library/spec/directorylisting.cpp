@@ -10,6 +10,8 @@
 
 namespace {
 
+std::function<void(const QString &)> entryObserver;
+
 // Returns the type `entry` names, asking the file system only when the
 // directory did not say.
 DirectoryListing::Type typeOf(const QByteArray &directory, const dirent *entry)
@@ -45,14 +47,23 @@ bool DirectoryListing::read(const QString &path, int *error)
             *error = errno;
         return false;
     }
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
+    // readdir tells its end from its failure only by errno, which the calls
+    // for the entry before (an lstat, the decoding) may have set.
+    int readError = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            readError = errno;
+            break;
+        }
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
         _entries.push_back({QFile::decodeName(name), typeOf(directory, entry)});
+        if (entryObserver)
+            entryObserver(_entries.back().name);
     }
-    const int readError = errno;
     ::closedir(dir);
     if (readError != 0) {
         _entries.clear();
@@ -87,3 +98,5 @@ DirectoryListing::Type DirectoryListing::targetType(const QString &path)
         return RegularFile::Other;
     return RegularFile::kindOfMode(info.st_mode);
 }
+
+void DirectoryListing::observeEntries(const std::function<void(const QString &)> &observer) { entryObserver = observer; }

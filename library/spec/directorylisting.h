@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class DirectoryListing
@@ -34,6 +35,12 @@ public:
     bool contains(const QString &name) const;
     // Returns the type of the link's target at `path`, Other when there is none.
     static Type targetType(const QString &path);
+
+    // For tests: `observer` runs inside the listing after each entry is
+    // typed, with its name, so that a test can make a call there fail as
+    // typing an entry may (an lstat of an entry another program removed
+    // meanwhile); null clears it.
+    static void observeEntries(const std::function<void(const QString &name)> &observer);
 
 private:
     std::vector<Entry> _entries;

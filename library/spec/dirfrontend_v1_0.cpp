@@ -76,40 +76,6 @@ QString latin1(const char *text) { return QString::fromLatin1(text); }
 // Returns the name field of a class key: its last field.
 unsigned nameField(const KeyDecl *classDecl) { return classDecl->nFields - 1; }
 
-// Removes what the store put into the directory of a removed letter: its
-// eight files and the store's own. Anything else stays, and so does the
-// directory then: what another program keeps there is not the store's to
-// remove. Returns true iff the directory is gone.
-bool removeLetterRemains(const QString &path, const std::function<void()> &afterEach = nullptr)
-{
-    QDir d(path);
-    QStringList names = layout::letterFileNames();
-    names += d.entryList(QStringList{layout::storeFilePrefix() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (QFile::remove(d.filePath(name)) && afterEach)
-            afterEach();
-    }
-    return QDir().rmdir(path);
-}
-
-// Renames `from` to `to` unless something is at `to` already (EEXIST then).
-// Returns 0 on success, -1 with errno set otherwise.
-int renameNoReplace(const QString &from, const QString &to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    // A file system without the flag: a check, then a plain rename.
-    if (RegularFile::inspect(to, nullptr) != RegularFile::Missing) {
-        errno = EEXIST;
-        return -1;
-    }
-    return std::rename(source.constData(), target.constData());
-}
-
 const value_ObjectRef *objectRef(const Value *value)
 {
     const auto *ref = dynamic_cast<const value_ObjectRef *>(value);
@@ -275,7 +241,7 @@ namespace {
 void DirFrontend::loadAll()
 {
     _recoveries.clear();
-    _removedLetters.clear();
+    _letterRemains.clear();
     _stamps.clear();
     _plan.clear();
     struct PlanScope
@@ -329,8 +295,8 @@ void DirFrontend::finishRecovery()
     }
     // What a removal left is gone as a letter already; failing to clear it
     // away costs nothing but space.
-    for (const QString &path : std::exchange(_removedLetters, {}))
-        removeLetterRemains(path);
+    for (const QString &path : std::exchange(_letterRemains, {}))
+        LetterCommit::removeRemains(path);
 }
 
 // A file that is not a regular one (a directory, a symbolic link, a FIFO
@@ -431,11 +397,12 @@ void DirFrontend::planObjects(const ObjectCategory &category)
             continue;
         const QString dirPath = d.path() + QLatin1Char('/');
         const DirectoryListing listing = listForLoad(d.path());
-        // Links, FIFOs and the like are planned too: one standing under an
-        // object's name is refused when read, never silently left out. A
-        // plain directory holds no object and is left alone.
+        // A link is planned too: one standing under an object's name is
+        // refused when read, never silently left out. A directory, FIFO,
+        // socket or device holds no object's bytes and is left alone, as
+        // are hidden files.
         for (const DirectoryListing::Entry &entry : listing.entries()) {
-            if (isHidden(entry.name) || entry.type == RegularFile::Directory)
+            if (isHidden(entry.name) || entry.type == RegularFile::Directory || entry.type == RegularFile::Other)
                 continue;
             QString name;
             const layout::EntryName kind = layout::classifyObjectFileName(entry.name, &name);
@@ -463,22 +430,29 @@ void DirFrontend::planObjects(const ObjectCategory &category)
 }
 
 // Returns the book or letter directories in `listing` (links to directories
-// among them, refused when entered) and notes the remains of removed letters.
-std::vector<QString> DirFrontend::numberDirectories(const QString &dirPath, const DirectoryListing &listing)
+// among them, refused when entered); hidden ones are left out.
+std::vector<QString> DirFrontend::numberDirectories(const QString &dirPath, const DirectoryListing &listing) const
 {
     std::vector<QString> names;
     for (const DirectoryListing::Entry &entry : listing.entries()) {
         const bool directory = entry.type == RegularFile::Directory
             || (entry.type == RegularFile::Link
                 && DirectoryListing::targetType(dirPath + entry.name) == RegularFile::Directory);
-        if (!directory)
-            continue;
-        if (!isHidden(entry.name))
+        if (directory && !isHidden(entry.name))
             names.push_back(entry.name);
-        else if (layout::isStoreFile(entry.name) && entry.type == RegularFile::Directory)
-            _removedLetters << dirPath + entry.name;
     }
     return names;
+}
+
+// Only directories named exactly as a removal or a new letter names them
+// are the store's: a user's hidden folder that merely shares the prefix is
+// left alone, as is everything in the letter root.
+void DirFrontend::noteLetterRemains(const QString &bookPath, const DirectoryListing &letters)
+{
+    for (const DirectoryListing::Entry &entry : letters.entries()) {
+        if (entry.type == RegularFile::Directory && layout::isLetterRemainsDirName(entry.name))
+            _letterRemains << bookPath + entry.name;
+    }
 }
 
 // A book or letter directory behind a symbolic link lies outside the data
@@ -514,6 +488,7 @@ void DirFrontend::planBook(const QString &rootPath, const DirectoryListing &book
     const QString bookPath = rootPath + bookName + QLatin1Char('/');
     for (const QString &letterName : numberDirectories(bookPath, letters))
         planLetter(bookPath, letters, letterName);
+    noteLetterRemains(bookPath, letters);
 }
 
 // Listed and read by a worker: a letter that cannot be listed fails in its
@@ -727,9 +702,8 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
     std::stable_sort(content->comments.begin(), content->comments.end(), annotationLess);
 
     // Every file's bytes exist before the disk is touched.
-    bool create = true;
-    const QDir letterDir = enterLetterDir(book, letter, create);
-    auto commit = std::make_unique<LetterCommit>(letterDir, shown(letterDir.absolutePath()));
+    std::unique_ptr<LetterCommit> commit = letterCommit(book, letter);
+    const QString letterPath = commit->letterPath();
     commit->add(layout::contentFileName(), contentFileBytes(content->text), "Error opening letter content file",
                 "Error writing letter content file");
     commit->add(layout::metadataFileName(), propertiesFileBytes(*this, &keyDecl_TextMetadata, letterId, false),
@@ -751,7 +725,36 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
         for (const auto &stamp : commit->stamps())
             _stamps.note(stamp);
     }
-    _letterDirs.insert(letterId, letterDir.absolutePath());
+    _letterDirs.insert(letterId, letterPath);
+}
+
+// A letter whose directory is missing is a new one, built beside its number
+// and renamed to it whole (LetterCommit); the letter root and the book
+// directory it goes into are made first, each durable before anything goes
+// into it. An empty book directory loads as a book without letters.
+std::unique_ptr<LetterCommit> DirFrontend::letterCommit(quint64 book, quint64 letter)
+{
+    const QStringList path = layout::letterDirPath(book, letter);
+    QDir d = dir();
+    enterMaking(d, path.at(0), "Error creating letter subdir", "Error entering letter subdir");
+    enterMaking(d, path.at(1), "Error creating book subdir", "Error entering book subdir");
+    const QString letterPath = d.filePath(path.at(2));
+    if (RegularFile::inspect(letterPath, nullptr) == RegularFile::Missing)
+        return std::make_unique<LetterCommit>(d, path.at(2), shown(letterPath), [this] { step(); });
+    enterOne(d, path.at(2), true, "Error creating letter subdir", "Error entering letter subdir");
+    return std::make_unique<LetterCommit>(d, shown(d.absolutePath()));
+}
+
+void DirFrontend::enterMaking(QDir &d, const QString &component, const char *createError, const char *enterError) const
+{
+    const QString parent = d.absolutePath();
+    const bool missing = RegularFile::inspect(d.filePath(component), nullptr) == RegularFile::Missing;
+    enterOne(d, component, true, createError, enterError);
+    if (!missing)
+        return;
+    step();
+    if (!FileSync::syncDirectory(parent))
+        fail(systemError(createError, d.absolutePath()));
 }
 
 quint64 DirFrontend::bookNumber(quint64 bookId)
@@ -828,6 +831,36 @@ void DirFrontend::removeObjectFile(const ObjectCategory &category, const KeyEdit
         fail(systemError("Error removing object file", d.filePath(fileName)));
 }
 
+QString DirFrontend::letterPath(const KeyEditor &key)
+{
+    const quint64 book = bookNumber(key.typedGetUInt(&keyDecl_TextLetter, letterBookIdField));
+    const quint64 letter = key.typedGetUInt(&keyDecl_TextLetter, letterNumberField);
+    return dir().absoluteFilePath(layout::letterDirPath(book, letter).join(QLatin1Char('/')));
+}
+
+// Anything in a letter's directory but its eight files and the store's own
+// is another program's: a removal would hide it under a random name for good.
+void DirFrontend::refuseForeignEntries(const QString &letterPath) const
+{
+    if (RegularFile::inspect(letterPath, nullptr) != RegularFile::Directory)
+        return;
+    DirectoryListing listing;
+    int error = 0;
+    if (!listing.read(letterPath, &error))
+        fail(fileError("Error removing letter file", letterPath, RegularFile::reason(error)));
+    const QStringList letterFiles = layout::letterFileNames();
+    QStringList foreign;
+    for (const DirectoryListing::Entry &entry : listing.entries()) {
+        const bool own = entry.type != RegularFile::Directory
+            && (letterFiles.contains(entry.name) || layout::isStoreFile(entry.name));
+        if (!own)
+            foreign << shown(letterPath + QLatin1Char('/') + entry.name);
+    }
+    if (!foreign.isEmpty())
+        fail(fileError("Error removing letter file", letterPath,
+                       QStringLiteral("holds files that are not the letter's: ") + foreign.join(QStringLiteral(", "))));
+}
+
 // The letter goes in one step: its directory is renamed out of the book's
 // listing under a hidden name, and from the sync of the book directory on
 // the letter is gone, whatever happens next. What the hidden directory
@@ -844,10 +877,10 @@ void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
     const QDir letterDir = enterLetterDir(book, letter, reached);
     const QString letterPath = letterDir.absolutePath();
     if (reached && !(moving && _letterDirs.value(letterId) == letterPath)) {
+        refuseForeignEntries(letterPath);
         QDir bookDir = letterDir;
         bookDir.cdUp();
-        const QString hidden = bookDir.filePath(layout::storeFilePrefix() + QStringLiteral("removed-")
-                                                + QString::number(QRandomGenerator::global()->generate64(), 36));
+        const QString hidden = bookDir.filePath(layout::removedLetterDirName(QRandomGenerator::global()->generate64()));
         if (std::rename(QFile::encodeName(letterPath).constData(), QFile::encodeName(hidden).constData()) != 0)
             fail(systemError("Error removing letter file", letterPath));
         step();
@@ -858,12 +891,26 @@ void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
             fail(failure);
         }
         step();
-        removeLetterRemains(hidden, [this] { step(); });
+        LetterCommit::removeRemains(hidden, [this] { step(); });
     }
     if (!moving) {
         dirNumbers.remove(letterId);
         _letterDirs.remove(letterId);
     }
+}
+
+// Every letter of the range is checked before the first entry goes, so that
+// a refusal leaves the store and the directory as they were.
+void DirFrontend::removePrefix(const QByteArray &prefix)
+{
+    if (!isSyncSuspended()) {
+        forEachWithPrefix(prefix, [this](int, const QByteArray &bytes, Value *) {
+            const KeyEditor key(metaSpec, bytes);
+            if (key.decl() == &keyDecl_TextLetter)
+                refuseForeignEntries(letterPath(key));
+        });
+    }
+    AbstractDirFrontend::removePrefix(prefix);
 }
 
 void DirFrontend::removeFiles(const QByteArray &key, const Value *value)
@@ -881,6 +928,14 @@ bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const 
 {
     const KeyEditor source(metaSpec, from);
     const KeyEditor target(metaSpec, to);
+    // A renumbered letter is written anew and its old directory removed: a
+    // refusal of that removal must come before the new one is written.
+    if (source.decl() == &keyDecl_TextLetter && target.decl() == &keyDecl_TextLetter) {
+        const QString sourcePath = letterPath(source);
+        if (sourcePath != letterPath(target))
+            refuseForeignEntries(sourcePath);
+        return false;
+    }
     const ObjectCategory *category = categoryOf(source.decl());
     if (!category || target.decl() != source.decl())
         return false;
@@ -897,7 +952,7 @@ bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const 
     bool create = true;
     const QDir targetDir = objectDir(*category, target, create);
     const QString targetPath = targetDir.filePath(targetName);
-    if (renameNoReplace(sourcePath, targetPath) != 0)
+    if (RegularFile::renameNoReplace(sourcePath, targetPath) != 0)
         fail(systemError("Error writing object file", targetPath));
     step();
     const bool synced = FileSync::syncDirectory(targetDir.absolutePath())

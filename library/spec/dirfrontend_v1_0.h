@@ -16,7 +16,9 @@
 //
 // Invariants: a file is only ever replaced whole (written beside it, synced
 // and renamed over it), a letter's eight files only together, also across a
-// crash; a save that returned is on disk; nothing outside the data directory
+// crash; a new letter appears with all its files or not at all, and never in
+// place of a directory another program made; a removal never takes or hides
+// another program's files; a save that returned is on disk; nothing outside the data directory
 // is read, written or removed through a symbolic link inside it; two
 // directory entries never load into one key, and an entry the store would
 // not write under its exact name is either refused or left alone; a load
@@ -69,6 +71,10 @@ public:
     // translation and comment values.
     void writeLetter(quint64 book, quint64 letter, quint64 letterId);
 
+    // Refuses, before anything changes, to remove a letter whose directory
+    // holds what is not the letter's; see removeLetterFiles.
+    void removePrefix(const QByteArray &prefix) override;
+
     // The directory number of every book and letter id, as loaded or written.
     QMap<quint64, quint64> dirNumbers;
 
@@ -83,7 +89,7 @@ public:
     // leave it.
     std::function<void(int renamed)> afterLetterRename;
     // For tests: runs after each change on disk while an object file is
-    // renamed or a letter is removed, for the same purpose.
+    // renamed or a letter is added or removed, for the same purpose.
     std::function<void()> afterDiskStep;
     // The threads that read and parse files beside the one that loads; 0
     // reads everything on the loading thread.
@@ -144,7 +150,10 @@ private:
     // Returns the number of the book or letter directory `name` in `dirPath`, or throws.
     quint64 numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
                             const char *what, const char *invalidError) const;
-    std::vector<QString> numberDirectories(const QString &dirPath, const DirectoryListing &listing);
+    std::vector<QString> numberDirectories(const QString &dirPath, const DirectoryListing &listing) const;
+    // Notes the remains of removed or unfinished new letters among the
+    // entries of the book directory `bookPath`; the load clears them.
+    void noteLetterRemains(const QString &bookPath, const DirectoryListing &letters);
     // Throws when the entry `name` of `parent` is a symbolic link.
     void refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const;
     // Returns the listing of `path`, or throws "Error reading directory".
@@ -183,13 +192,30 @@ private:
     void askToOverwrite(const std::vector<std::pair<QString, const char *>> &changed);
     void step() const;
     void writeObject(const ObjectCategory &category, int type, const QString &name, quint64 id);
+    // Returns the commit that writes letter `letter` of book `book`: into
+    // its directory, or, when that is missing, into a new one that appears
+    // whole. Makes the letter root and the book directory when missing.
+    std::unique_ptr<LetterCommit> letterCommit(quint64 book, quint64 letter);
+    // Enters `component` of `d` like enterOne, creating it when missing; a
+    // directory it creates is synced into its parent before it returns.
+    void enterMaking(QDir &d, const QString &component, const char *createError, const char *enterError) const;
     void saveObjects(const ObjectCategory &category);
     void saveLetters();
     // Returns the directory of the file of the object `key` names, entered
     // and, when `create`, created; `create` tells whether it was reached.
     QDir objectDir(const ObjectCategory &category, const KeyEditor &key, bool &create) const;
     void removeObjectFile(const ObjectCategory &category, const KeyEditor &key);
+    // Removes the directory of the letter `key` names, all or nothing.
+    // Throws, and changes nothing, while it holds anything but the letter's
+    // eight files and the store's own: another program's files, named in
+    // the message.
     void removeLetterFiles(const KeyEditor &key, const spec::Value *value);
+    // Returns the path of the directory of the letter `key` names.
+    QString letterPath(const KeyEditor &key);
+    // Throws "Error removing letter file" naming every entry of the letter
+    // directory at `letterPath` that is neither one of the letter's eight
+    // files nor one of the store's own files; a directory among them too.
+    void refuseForeignEntries(const QString &letterPath) const;
     // Returns the directory number of the book with `bookId`.
     quint64 bookNumber(quint64 bookId);
     QString shown(const QString &path) const;
@@ -207,8 +233,9 @@ private:
     // While saveAll runs: the staged files waiting for one file-system sync.
     std::unique_ptr<SaveBatch> _batch;
     std::vector<Recovery> _recoveries;
-    // The hidden remains of removed letters met by the load, cleared once it succeeded.
-    QStringList _removedLetters;
+    // The hidden remains of removed and unfinished new letters met by the
+    // load, cleared once it succeeded.
+    QStringList _letterRemains;
     std::vector<LoadTask> _plan;
 
     // What each file was when this store last read or wrote it. A file is

@@ -3,18 +3,27 @@
 #include "datadirlayout_v1_0.h"
 #include "exception.h"
 #include "filesync.h"
+#include "regularfile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 using namespace spec::v1_0;
 
 namespace {
 
 const char *const recordEnd = "end";
+// What a new letter's directory is refused with when it cannot be made.
+const char *const createError = "Error creating letter subdir";
+// Far more than a record of eight lines takes: anything larger is no record.
+constexpr qint64 maxRecordSize = 1 << 20;
 
 QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -29,10 +38,12 @@ bool renameFile(const QDir &dir, const QString &from, const QString &to)
 // is missing, unfinished or names anything but staged and letter files.
 QMap<QString, QString> readRecord(const QDir &dir)
 {
-    QFile file(dir.filePath(layout::commitRecordName()));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read like every file of the data directory: a FIFO in its place would
+    // block a plain open for good.
+    const RegularFile::Content record = RegularFile::read(dir.filePath(layout::commitRecordName()), maxRecordSize);
+    if (record.kind != RegularFile::Regular)
         return {};
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = record.bytes.split('\n');
     // A complete record ends "end\n", so its last split part is empty.
     if (lines.size() < 2 || lines.last() != "" || lines.at(lines.size() - 2) != recordEnd)
         return {};
@@ -55,8 +66,25 @@ QMap<QString, QString> readRecord(const QDir &dir)
 
 LetterCommit::LetterCommit(const QDir &letterDir, const QString &shownDir)
     : _dir(letterDir)
+    , _letterDir(letterDir)
     , _shownDir(shownDir)
 {
+}
+
+LetterCommit::LetterCommit(const QDir &bookDir, const QString &letterName, const QString &shownDir,
+                           const std::function<void()> &afterStep)
+    : _dir(bookDir)
+    , _letterDir(bookDir.filePath(letterName))
+    , _shownDir(shownDir)
+    , _creating(true)
+    , _afterStep(afterStep)
+{
+}
+
+void LetterCommit::step() const
+{
+    if (_afterStep)
+        _afterStep();
 }
 
 void LetterCommit::fail(const char *error, const QString &name, const QString &reason) const
@@ -71,6 +99,10 @@ LetterCommit::~LetterCommit()
 {
     if (_recordWritten && !_replacing)
         QFile::remove(_dir.filePath(layout::commitRecordName()));
+    if (!_buildPath.isEmpty()) {
+        _staged.clear();
+        removeRemains(_buildPath);
+    }
 }
 
 void LetterCommit::add(const QString &fileName, const QByteArray &bytes, const char *openError, const char *writeError)
@@ -80,6 +112,10 @@ void LetterCommit::add(const QString &fileName, const QByteArray &bytes, const c
 
 void LetterCommit::stage(StagedFile::Durability durability)
 {
+    if (_creating) {
+        build(durability);
+        return;
+    }
     for (const Planned &p : _planned) {
         _staged.push_back(std::make_unique<StagedFile>(_dir, p.name, _shownDir + QLatin1Char('/') + p.name));
         _staged.back()->stage(p.bytes, durability, p.openError, p.writeError);
@@ -89,10 +125,55 @@ void LetterCommit::stage(StagedFile::Durability durability)
         writeRecord(StagedFile::Synced);
 }
 
+// The hidden directory is made in the book directory, so that the rename
+// that shows the letter stays within one directory.
+void LetterCommit::build(StagedFile::Durability durability)
+{
+    const QString bookPath = QFileInfo(_letterDir.absolutePath()).absolutePath();
+    for (int attempt = 0; attempt < 16 && _buildPath.isEmpty(); ++attempt) {
+        const QString path = bookPath + QLatin1Char('/') + layout::newLetterDirName(QRandomGenerator::global()->generate64());
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+            _buildPath = path;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (_buildPath.isEmpty())
+        fail(createError, QString(), systemReason());
+    step();
+    _dir = QDir(_buildPath);
+    for (const Planned &p : _planned) {
+        _staged.push_back(std::make_unique<StagedFile>(_dir, p.name, _shownDir + QLatin1Char('/') + p.name));
+        _staged.back()->writeNew(p.bytes, durability, p.openError, p.writeError);
+        step();
+    }
+    if (durability == StagedFile::Synced && !FileSync::syncDirectory(_buildPath))
+        fail(_planned.empty() ? createError : _planned.back().writeError, QString(), systemReason());
+}
+
+void LetterCommit::place(StagedFile::Durability durability, const std::function<void(int)> &afterRename)
+{
+    if (RegularFile::renameNoReplace(_buildPath, _letterDir.absolutePath()) != 0) {
+        const int error = errno;
+        fail(createError, QString(),
+             error == EEXIST || error == ENOTEMPTY ? QStringLiteral("exists on disk already") : RegularFile::reason(error));
+    }
+    _buildPath.clear();
+    _dir = _letterDir;
+    step();
+    if (afterRename)
+        afterRename(1);
+    const QString bookPath = QFileInfo(_letterDir.absolutePath()).absolutePath();
+    if (durability == StagedFile::Synced && !FileSync::syncDirectory(bookPath))
+        fail(_planned.empty() ? createError : _planned.back().writeError, QString(), systemReason());
+}
+
 void LetterCommit::writeRecord() { writeRecord(StagedFile::Batched); }
 
 void LetterCommit::writeRecord(StagedFile::Durability durability)
 {
+    // A new letter's files are not renamed one by one: no record.
+    if (_creating)
+        return;
     QByteArray record;
     for (size_t i = 0; i < _planned.size(); ++i)
         record += QFile::encodeName(_stagedNames.at(int(i))) + '\t' + QFile::encodeName(_planned[i].name) + '\n';
@@ -119,6 +200,10 @@ void LetterCommit::writeRecord(StagedFile::Durability durability)
 
 void LetterCommit::replace(StagedFile::Durability durability, const std::function<void(int)> &afterRename)
 {
+    if (_creating) {
+        place(durability, afterRename);
+        return;
+    }
     Q_ASSERT(_recordWritten);
     // From here on the record owns the staged files: a failure must leave
     // them for the next load to finish the commit.
@@ -149,7 +234,7 @@ std::vector<std::pair<QString, const char *>> LetterCommit::targets() const
 {
     std::vector<std::pair<QString, const char *>> result;
     for (const Planned &p : _planned)
-        result.emplace_back(_dir.filePath(p.name), p.writeError);
+        result.emplace_back(_letterDir.filePath(p.name), p.writeError);
     return result;
 }
 
@@ -194,4 +279,16 @@ bool LetterCommit::recover(const QDir &letterDir, const Leftovers &leftovers)
         QFile::remove(letterDir.filePath(layout::commitRecordName()));
     }
     return ok;
+}
+
+bool LetterCommit::removeRemains(const QString &path, const std::function<void()> &afterEach)
+{
+    QDir d(path);
+    QStringList names = layout::letterFileNames();
+    names += d.entryList(QStringList{layout::storeFilePrefix() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (QFile::remove(d.filePath(name)) && afterEach)
+            afterEach();
+    }
+    return QDir().rmdir(path);
 }

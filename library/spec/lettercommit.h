@@ -17,6 +17,12 @@
 // ones: recovery drops the staged files. A crash after leaves a complete
 // record: recovery finishes the renames whose staged file is still there.
 // Either way the letter is wholly old or wholly new.
+//
+// A new letter, whose directory does not exist yet, appears whole or not at
+// all: its files are written into a hidden directory of its book (staging:
+// no record), which replace renames to the letter's number without
+// replacing anything; a crash leaves that hidden directory, which the next
+// load clears away. Each file keeps the inode and bytes it was written with.
 #pragma once
 
 #include "stagedfile.h"
@@ -34,6 +40,11 @@ public:
     // Failures name files by `shownDir` (the letter directory as the user
     // knows it) and their names.
     LetterCommit(const QDir &letterDir, const QString &shownDir);
+    // A commit that creates the letter directory `letterName` in `bookDir`;
+    // `afterStep` (may be null) runs after each change on disk, so that a
+    // test can see the directory as a crash would leave it.
+    LetterCommit(const QDir &bookDir, const QString &letterName, const QString &shownDir,
+                 const std::function<void()> &afterStep);
     ~LetterCommit();
 
     LetterCommit(const LetterCommit &) = delete;
@@ -50,16 +61,22 @@ public:
     // Step 2, calling `afterRename` with the count of renames done after each
     // one. With Synced, also step 3. Throws the failing file's write error;
     // the record and the staged files stay, so the next load completes it.
+    // A new letter whose directory another program made meanwhile is
+    // refused with "Error creating letter subdir" and "exists on disk
+    // already"; its hidden directory goes with the commit.
     void replace(StagedFile::Durability durability, const std::function<void(int)> &afterRename = nullptr);
     // Step 3.
     void finish();
+    // The letter's directory.
+    QString letterPath() const { return _letterDir.absolutePath(); }
     // The target path and write error of every file added.
     std::vector<std::pair<QString, const char *>> targets() const;
     // The stamp of every file written, as its target has it once the renames
     // are done.
     std::vector<FileStamp> stamps() const;
     // Destroying a commit whose renames have not begun removes its record and
-    // staged files; the letter keeps its old files.
+    // staged files; the letter keeps its old files. A new letter's hidden
+    // directory that was never renamed into place goes with it.
 
     // What a letter directory holds of unfinished commits.
     struct Leftovers
@@ -78,8 +95,19 @@ public:
     // Returns false iff a rename or the sync failed.
     static bool recover(const QDir &letterDir, const Leftovers &leftovers);
 
+    // Removes what the store puts into the directory at `path`, a letter's
+    // or the hidden one a removed or new letter leaves: the eight files and
+    // the store's own, calling `afterEach` after each. Anything else stays,
+    // and so does the directory then: what another program keeps there is
+    // not the store's to remove. Returns true iff the directory is gone.
+    static bool removeRemains(const QString &path, const std::function<void()> &afterEach = nullptr);
+
 private:
     void writeRecord(StagedFile::Durability durability);
+    // Stage and replace of a new letter.
+    void build(StagedFile::Durability durability);
+    void place(StagedFile::Durability durability, const std::function<void(int)> &afterRename);
+    void step() const;
     [[noreturn]] void fail(const char *error, const QString &name, const QString &reason) const;
 
     struct Planned
@@ -90,8 +118,14 @@ private:
         const char *writeError;
     };
 
+    // Where the files are written: the letter's directory, or for a new
+    // letter its hidden one until it is renamed into place.
     QDir _dir;
+    QDir _letterDir;
     QString _shownDir;
+    bool _creating = false;
+    QString _buildPath;                 // the hidden directory while it exists
+    std::function<void()> _afterStep;
     std::vector<Planned> _planned;
     std::vector<std::unique_ptr<StagedFile>> _staged;
     QStringList _stagedNames;

@@ -3,9 +3,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +112,22 @@ FileStamp RegularFile::stampOf(int fd)
     if (fd < 0 || ::fstat(fd, &info) != 0)
         return FileStamp();
     return stampFromStat(info);
+}
+
+int RegularFile::renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the flag: a check, then a plain rename.
+    if (inspect(to, nullptr) != Missing) {
+        errno = EEXIST;
+        return -1;
+    }
+    return std::rename(source.constData(), target.constData());
 }
 
 QString RegularFile::reason(int error)

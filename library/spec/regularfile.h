@@ -1,7 +1,8 @@
 // RegularFile: reads and identifies the files of the data directory without
 // ever following a symbolic link or blocking on a FIFO: a file is opened
 // with O_NOFOLLOW | O_NONBLOCK and judged by fstat of the open descriptor,
-// so that what is checked is what is read.
+// so that what is checked is what is read. A rename that must not replace
+// what another program put in its place goes through renameNoReplace.
 //
 // A FileStamp tells whether a file is still the one this program last read
 // or wrote: another program that rewrites it (in place or by renaming a new
@@ -56,6 +57,10 @@ public:
 
     // Returns the kind of a file of mode `mode` (st_mode).
     static Kind kindOfMode(unsigned mode);
+
+    // Renames `from` to `to` unless something is at `to` already (EEXIST
+    // then). Returns 0 on success, -1 with errno set otherwise.
+    static int renameNoReplace(const QString &from, const QString &to);
 
     // Returns the system's text for `error`, empty for 0.
     static QString reason(int error);

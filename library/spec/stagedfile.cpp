@@ -58,19 +58,35 @@ void StagedFile::stage(const QByteArray &bytes, Durability durability, const cha
     if (!temp.isOpen())
         fail(openError, temp.errorString());
     _tempPath = temp.fileName();
+    write(temp, bytes, durability, writeError);
+}
+
+void StagedFile::writeNew(const QByteArray &bytes, Durability durability, const char *openError, const char *writeError)
+{
+    discard();
+    QFile file(_targetPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        fail(openError, file.errorString());
+    _tempPath = _targetPath;
+    write(file, bytes, durability, writeError);
+    _tempPath.clear();
+}
+
+void StagedFile::write(QFile &file, const QByteArray &bytes, Durability durability, const char *writeError)
+{
     QString reason;
-    bool written = temp.write(bytes) == bytes.size() && temp.flush();
+    bool written = file.write(bytes) == bytes.size() && file.flush();
     if (!written)
-        reason = temp.errorString();
-    if (written && durability == Synced && !FileSync::syncFile(temp)) {
+        reason = file.errorString();
+    if (written && durability == Synced && !FileSync::syncFile(file)) {
         written = false;
         reason = QString::fromLocal8Bit(std::strerror(errno));
     }
-    _stamp = RegularFile::stampOf(temp.handle());
-    temp.close();
-    if (written && temp.error() != QFileDevice::NoError) {
+    _stamp = RegularFile::stampOf(file.handle());
+    file.close();
+    if (written && file.error() != QFileDevice::NoError) {
         written = false;
-        reason = temp.errorString();
+        reason = file.errorString();
     }
     if (!written) {
         discard();

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QString>
 
+class QFile;
+
 class StagedFile
 {
 public:
@@ -36,6 +38,10 @@ public:
     // sync or the close fails, each followed by the target and the reason;
     // the target is untouched either way.
     void stage(const QByteArray &bytes, Durability durability, const char *openError, const char *writeError);
+    // Writes `bytes` as the target itself, created exclusively: for a file
+    // in a directory that no one sees yet, which needs no rename to appear
+    // whole. Throws as stage() does; a target not written whole is removed.
+    void writeNew(const QByteArray &bytes, Durability durability, const char *openError, const char *writeError);
     // Renames the staged file over the target. Throws FrontendException
     // `writeError` when that fails; the target is then untouched.
     // REQUIRES: stage() succeeded.
@@ -54,6 +60,8 @@ public:
 
 private:
     void discard();
+    // Writes `bytes` to the open `file`, which discard() removes on failure.
+    void write(QFile &file, const QByteArray &bytes, Durability durability, const char *writeError);
 
     [[noreturn]] void fail(const char *error, const QString &reason) const;
 

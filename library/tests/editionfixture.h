@@ -13,6 +13,8 @@
 #include <QMap>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using FileMap = QMap<QString, QByteArray>;
 Q_DECLARE_METATYPE(FileMap)
 
@@ -65,7 +67,8 @@ inline FileMap readTree(const QString &root)
 }
 
 // Copies the directory tree `from` to `to`, as a crash at this moment would
-// leave it on disk.
+// leave it on disk. A FIFO or socket comes over as a FIFO, which readTree
+// tells from a file as it tells the original, and is never opened.
 inline void copyTree(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
@@ -74,8 +77,13 @@ inline void copyTree(const QString &from, const QString &to)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
-        if (QFileInfo(path).isDir())
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            QFile::link(info.symLinkTarget(), target);
+        else if (info.isDir())
             QDir().mkpath(target);
+        else if (!info.isFile())
+            ::mkfifo(QFile::encodeName(target).constData(), 0600);
         else
             QFile::copy(path, target);
     }

@@ -376,25 +376,34 @@ void tst_DirFrontend::failedRemovalIsReported()
 
 void tst_DirFrontend::removeLetter()
 {
-    writeFiles(root, {{"letter/1/1/content", "x\n"}, {"letter/1/2/content", "y\n"}, {"letter/1/2/notes", "mine"}});
+    writeFiles(root, {{"letter/1/1/content", "x\n"}, {"letter/1/2/content", "y\n"}, {"letter/1/2/scan.jpg", "mine"}});
     DirFrontend &s = openStore();
     s.commit(letterKey(1, 2)); // writes all eight files of the second letter
-    // What a save killed after loading leaves must not keep the directory alive.
+    // What a save killed after loading leaves is the store's, no foreign file.
     writeFiles(root, {{"letter/1/1/.quodex-k1ll3d", "half"}});
+    const FileMap before = readTree(root);
+    const QString refusal = QStringLiteral("FrontendException: Error removing letter file letter/1/2: holds files that "
+                                           "are not the letter's: letter/1/2/scan.jpg");
+
+    // Another program's file would be hidden for good with the letter: the
+    // removal is refused before anything goes, also of the letter that
+    // comes before it in the same range, and so is a renumbering.
+    QCOMPARE(outcome([&] { s.removePrefix(letterKey(1, 0).left(5)); }), refusal);
+    QCOMPARE(outcome([&] { s.removeValue(letterKey(1, 2)); }), refusal);
+    QCOMPARE(outcome([&] { s.moveValue(letterKey(1, 2), letterKey(1, 3)); }), refusal);
+    QVERIFY2(s.contains(letterKey(1, 1)) && s.contains(letterKey(1, 2)) && !s.contains(letterKey(1, 3)),
+             "a refused removal changed the store");
+    QVERIFY2(readTree(root) == before, "a refused removal changed the directory");
+
+    QVERIFY(QFile::remove(root + QStringLiteral("/letter/1/2/scan.jpg")));
     s.removePrefix(letterKey(1, 0).left(5));
     QVERIFY2(!QDir(root + QStringLiteral("/letter/1/1")).exists(), "a removed letter's directory goes");
-    QVERIFY2(!QDir(root + QStringLiteral("/letter/1/2")).exists(), "a letter with a foreign file goes as a letter");
+    QVERIFY2(!QDir(root + QStringLiteral("/letter/1/2")).exists(), "a removed letter's directory goes");
     QVERIFY2(QDir(root + QStringLiteral("/letter/1")).exists(), "the book directory stays");
     QVERIFY(!s.dirNumbers.contains(2));
-    // Another program's file is no letter file: it is kept, hidden with what
-    // is left of its letter, and the next load leaves it there.
-    const FileMap files = readTree(root);
-    QCOMPARE(files.size(), 1);
-    QVERIFY2(files.firstKey().startsWith(QStringLiteral("letter/1/.quodex-")) && files.first() == "mine",
-             qPrintable(files.keys().join(QLatin1Char(','))));
+    QCOMPARE(readTree(root), FileMap{});
     DirFrontend &reloaded = openStore();
     QCOMPARE(describeStore(reloaded), QStringList{"text-book 1 = #1"});
-    QCOMPARE(readTree(root), files);
 }
 
 void tst_DirFrontend::bookOfUnknownId()

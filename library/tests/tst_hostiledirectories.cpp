@@ -5,17 +5,25 @@
 // without touching what is not the store's.
 #include "base32.h"
 #include "datadirlock.h"
+#include "directorylisting.h"
 #include "dirfrontend_v1_0.h"
 #include "editionfixture.h"
 #include "filesync.h"
 #include "spec_v1_0.h"
 #include "testsupport.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using namespace editionfixture;
@@ -50,6 +58,22 @@ FileMap savedLetter(const QByteArray &content)
     return files;
 }
 
+// Binds a Unix socket at `path`, which stays there after its descriptor closes.
+bool makeSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
 } // namespace
 
 class tst_HostileDirectories : public QObject
@@ -64,13 +88,21 @@ private slots:
     void load();
     void interruptedLetterCommit();
     void interruptedLetterRemoval();
+    void interruptedLetterAdd_data();
+    void interruptedLetterAdd();
+    void addedLetterNeverReplacesADirectory();
+    void failedSyncLeavesNoNewLetter_data();
+    void failedSyncLeavesNoNewLetter();
     void failedLetterRemovalKeepsTheLetter();
     void interruptedRename();
     void saveAllSyncsFilesBeforeRecords();
     void oneProgramPerDirectory();
+    void lockFiles_data();
+    void lockFiles();
     void failedSyncKeepsOldFiles_data();
     void failedSyncKeepsOldFiles();
     void failedSyncInSaveAllKeepsOldFiles();
+    void listingOutlastsFailedCallsForEntries();
 
 private:
     QScopedPointer<QTemporaryDir> tempDir;
@@ -111,6 +143,7 @@ void tst_HostileDirectories::cleanup()
 {
     FileSync::failSyncAfter(0);
     FileSync::observeSyncs(nullptr);
+    DirectoryListing::observeEntries(nullptr);
 }
 
 void tst_HostileDirectories::load_data()
@@ -164,6 +197,14 @@ void tst_HostileDirectories::load_data()
                                         << QStringList{} << FileMap{};
     QTest::newRow("category is a link") << FileMap{{"elsewhere/ifxg4", annFile}} << "link:person" << "Error reading directory person"
                                         << QStringList{} << FileMap{};
+    // A FIFO or socket under an object's name holds no object's bytes: left
+    // alone, and never opened, so that nothing blocks on it.
+    const QStringList annAlone = ann;
+    const FileMap annWithSpecial = {{"person/ifxg4", annFile}, {"person/ijxq", "<special file>"}};
+    QTest::newRow("FIFO under an object's name") << FileMap{{"person/ifxg4", annFile}} << "fifo:person/ijxq" << none
+                                                 << annAlone << annWithSpecial;
+    QTest::newRow("socket under an object's name") << FileMap{{"person/ifxg4", annFile}} << "socket:person/ijxq" << none
+                                                   << annAlone << annWithSpecial;
     QTest::newRow("FIFO as a letter file") << FileMap{{"letter/1/1/", ""}} << "fifo:letter/1/1/content"
                                            << "Error opening letter content file letter/1/1/content: not a regular file"
                                            << QStringList{} << FileMap{};
@@ -207,6 +248,28 @@ void tst_HostileDirectories::load_data()
         << FileMap{{"letter/1/.quodex-removed-k1ll3d/content", "b\n"}, {"letter/1/.quodex-removed-k1ll3d/notes", "mine"}}
         << none << none << QStringList{"text-book 1 = #1"}
         << FileMap{{"letter/1/.quodex-removed-k1ll3d/notes", "mine"}};
+    // A commit record that is no regular file is no record: read without
+    // blocking, and cleared away with the store's other leftovers.
+    QTest::newRow("FIFO as a letter's commit record")
+        << FileMap{{"letter/1/1/content", "a\n"}} << "fifo:letter/1/1/.quodex-commit" << none
+        << QStringList{"text-book 1 = #1", "text-letter 1 1 = #2", "text-content 2 = [a]"} << savedLetter("a\n");
+    QTest::newRow("FIFO as an object's commit record")
+        << FileMap{{"person/ifxg4", annFile}} << "fifo:person/.quodex-commit" << none << ann << annSaved;
+    // Hidden folders of the user's that share the store's prefix, but not
+    // the exact form of a removed or new letter's remains: never cleared.
+    const FileMap usersFolders = {{"letter/1/.quodex-keep/content", "mine"},
+                                  {"letter/1/.quodex-keep/.quodex-s1", "mine too"},
+                                  {"letter/1/.quodex-removed-K1LL3D/content", "upper case"},
+                                  {"letter/1/.quodex-removed-0k1/content", "leading zero"},
+                                  {"letter/1/.quodex-removed-/content", "no number"},
+                                  {"letter/1/.quodex-new-k1ll3d.bak/content", "suffix"},
+                                  {"letter/.quodex-removed-k1ll3d/content", "in the letter root"},
+                                  {"letter/.quodex-keep/content", "in the letter root"}};
+    QTest::newRow("a user's hidden folders") << usersFolders << none << none << QStringList{"text-book 1 = #1"}
+                                             << usersFolders;
+    QTest::newRow("remains of a new letter")
+        << FileMap{{"letter/1/.quodex-new-k1ll3d/content", "b\n"}, {"letter/1/.quodex-new-k1ll3d/.quodex-s1", "c\n"}}
+        << none << none << QStringList{"text-book 1 = #1"} << FileMap{};
     FileMap withNotes = savedLetter("a\n");
     withNotes.insert(QStringLiteral("letter/1/1/notes"), "mine");
     QTest::newRow("record naming a foreign file")
@@ -231,6 +294,8 @@ void tst_HostileDirectories::load()
             QVERIFY(QFile::link(root + QStringLiteral("/elsewhere"), path));
         else if (kind == QLatin1String("fifo"))
             QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else if (kind == QLatin1String("socket"))
+            QVERIFY(makeSocket(path));
         else {
             QFile sparse(path);
             QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(1) << 31));
@@ -330,6 +395,147 @@ void tst_HostileDirectories::interruptedLetterRemoval()
     }
 }
 
+// Returns the key of book `number`.
+QByteArray bookKeyOf(quint64 number)
+{
+    KeyEditor key(&keyDecl_TextBook);
+    key.setUInt(1, number);
+    return key.bytes();
+}
+
+// Adds letter `number` to book `book` (and the book, when it is new) in the
+// store only, as "Add Letter" does, with a text and a translation; returns
+// the letter's key.
+QByteArray addLetter(DirFrontend &s, quint64 book, quint64 number)
+{
+    const QByteArray bookKey = bookKeyOf(book);
+    if (!s.contains(bookKey)) {
+        s.typedValue<value_ObjectRef>(bookKey, true)->id = quint32(s.acquireId(&declType_ObjectId));
+        s.commit(bookKey);
+    }
+    const quint64 bookId = s.typedValue<value_ObjectRef>(bookKey, false)->id;
+    const quint64 letterId = s.acquireId(&declType_ObjectId);
+    s.typedValue<value_ObjectRef>(letterKey(bookId, number), true)->id = quint32(letterId);
+    s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, letterId), true)->text = QStringList{"new", "letter"};
+    s.typedValue<value_TextMultiline>(letterIdKey(&keyDecl_TextTranslation, letterId, 1), true)->text = QStringList{"neu"};
+    return letterKey(bookId, number);
+}
+
+// Returns every file and directory under `root` whose name is the store's own.
+QStringList storeDebris(const QString &root)
+{
+    QStringList debris;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1String(".quodex-")))
+            debris << QDir(root).relativeFilePath(path);
+    }
+    return debris;
+}
+
+void tst_HostileDirectories::interruptedLetterAdd_data()
+{
+    QTest::addColumn<FileMap>("files");
+    QTest::addColumn<quint64>("book");
+    QTest::addColumn<bool>("saveAll"); // written by a save of everything instead of its commit
+    QTest::newRow("into a book") << FileMap{{"letter/1/1/content", "a\n"}} << quint64(1) << false;
+    QTest::newRow("into a new book") << FileMap{{"letter/1/1/content", "a\n"}} << quint64(2) << false;
+    QTest::newRow("into the first book") << FileMap{{"person/ifxg4", annFile}} << quint64(1) << false;
+    QTest::newRow("by a save of everything") << FileMap{} << quint64(1) << true;
+}
+
+// A crash at any moment of adding a letter leaves it wholly there, with all
+// its files, or not there at all (its new book at most, empty); and what it
+// leaves the next load clears away.
+void tst_HostileDirectories::interruptedLetterAdd()
+{
+    QFETCH(FileMap, files);
+    QFETCH(quint64, book);
+    QFETCH(bool, saveAll);
+    writeFiles(root, files);
+    const FileMap before = readTree(root);
+    DirFrontend &s = openStore(root);
+    if (saveAll)
+        s.suspendSync();
+    const QByteArray key = addLetter(s, book, 5);
+    QStringList crashes;
+    s.afterDiskStep = crashRecorder(crashes);
+    if (saveAll)
+        QCOMPARE(outcome([&] { s.resumeSync(); }), QStringLiteral("ok"));
+    else
+        s.commit(key);
+    s.afterDiskStep = nullptr;
+    QVERIFY2(crashes.size() >= 10, "adding a letter takes its steps one by one");
+    const FileMap added = readTree(root);
+    QCOMPARE(added.size(), before.size() + 8);
+    const QStringList with = describeStore(openStore(root));
+    // Without the letter: as before, or with its new book, empty.
+    const QString initial = tempDir->path() + QStringLiteral("/initial");
+    QVERIFY(QDir().mkpath(initial));
+    writeFiles(initial, before);
+    const QStringList without = describeStore(openStore(initial));
+    QVERIFY(QDir(initial).mkpath(QStringLiteral("letter/%1").arg(book)));
+    const QStringList withEmptyBook = describeStore(openStore(initial));
+
+    int whole = 0;
+    int absent = 0;
+    for (const QString &crash : crashes) {
+        const QString name = QFileInfo(crash).fileName();
+        const QStringList loaded = describeStore(openStore(crash));
+        const FileMap tree = readTree(crash);
+        if (tree == added && loaded == with)
+            ++whole;
+        else if (tree == before && (loaded == without || loaded == withEmptyBook))
+            ++absent;
+        else
+            QFAIL(qPrintable(name + QStringLiteral(" holds part of the letter: ") + QStringList(tree.keys()).join(QLatin1Char(','))
+                             + QStringLiteral("; loaded ") + loaded.join(QLatin1Char(','))));
+        QVERIFY2(storeDebris(crash).isEmpty(), qPrintable(name + QStringLiteral(" kept ") + storeDebris(crash).join(QLatin1Char(','))));
+    }
+    QVERIFY2(whole > 0 && absent > 0, "no crash came before and after the letter appeared");
+}
+
+// Another program that makes the new letter's directory meanwhile keeps
+// it: the add is refused, and nothing of the store's is left.
+void tst_HostileDirectories::addedLetterNeverReplacesADirectory()
+{
+    writeFiles(root, {{"letter/1/1/content", "a\n"}});
+    DirFrontend &s = openStore(root);
+    const QByteArray key = addLetter(s, 1, 2);
+    s.afterDiskStep = [this] { QDir(root).mkpath(QStringLiteral("letter/1/2")); };
+    QCOMPARE(outcome([&] { s.commit(key); }),
+             QStringLiteral("FrontendException: Error creating letter subdir letter/1/2: exists on disk already"));
+    s.afterDiskStep = nullptr;
+    QVERIFY2(storeDebris(root).isEmpty(), qPrintable(storeDebris(root).join(QLatin1Char(','))));
+    QVERIFY(QDir(root + QStringLiteral("/letter/1/2")).exists());
+    QCOMPARE(readTree(root), (FileMap{{"letter/1/1/content", "a\n"}}));
+}
+
+void tst_HostileDirectories::failedSyncLeavesNoNewLetter_data()
+{
+    QTest::addColumn<int>("failingSync");
+    // A new letter syncs its eight files and its hidden directory before it
+    // is renamed into place; any of them failing leaves no trace of it.
+    for (int n = 1; n <= 9; ++n)
+        QTest::newRow(qPrintable(QStringLiteral("sync %1").arg(n))) << n;
+}
+
+void tst_HostileDirectories::failedSyncLeavesNoNewLetter()
+{
+    QFETCH(int, failingSync);
+    writeFiles(root, {{"letter/1/1/content", "a\n"}});
+    DirFrontend &s = openStore(root);
+    const QByteArray key = addLetter(s, 1, 2);
+    FileSync::failSyncAfter(failingSync);
+    const QString failure = outcome([&] { s.commit(key); });
+    QVERIFY2(failure.startsWith(QStringLiteral("FrontendException: Error writing letter ")) && failure.contains(QStringLiteral(" letter/1/2")),
+             qPrintable(failure));
+    QCOMPARE(readTree(root), (FileMap{{"letter/1/1/content", "a\n"}}));
+    QVERIFY2(storeDebris(root).isEmpty(), qPrintable(storeDebris(root).join(QLatin1Char(','))));
+    QVERIFY(!QFileInfo::exists(root + QStringLiteral("/letter/1/2")));
+}
+
 void tst_HostileDirectories::failedLetterRemovalKeepsTheLetter()
 {
     writeFiles(root, oldLetter);
@@ -341,9 +547,18 @@ void tst_HostileDirectories::failedLetterRemovalKeepsTheLetter()
     QVERIFY2(s.contains(letterKey(1, 1)), "the store lost the letter");
     QCOMPARE(readTree(root), before);
 
-    // Something in the letter that cannot be removed no longer keeps half
-    // of it: the letter goes whole, and its remains never stop a load.
+    // A directory in the letter, even under a letter file's name, is another
+    // program's: the removal is refused whole, naming it, and nothing changes.
     QVERIFY(QDir(root).mkpath(QStringLiteral("letter/1/1/phil-comment/inner")));
+    QCOMPARE(outcome([&] { s.removePrefix(letterKey(1, 1)); }),
+             QStringLiteral("FrontendException: Error removing letter file letter/1/1: holds files that are not the "
+                            "letter's: letter/1/1/phil-comment"));
+    QVERIFY2(s.contains(letterKey(1, 1)), "the store lost the letter");
+    QVERIFY(QDir(root + QStringLiteral("/letter/1/1/phil-comment/inner")).exists());
+    QCOMPARE(readTree(root), before);
+
+    // Once it is gone, the letter goes whole, and the next load finds nothing of it.
+    QVERIFY(QDir(root + QStringLiteral("/letter/1/1/phil-comment")).removeRecursively());
     QCOMPARE(outcome([&] { s.removePrefix(letterKey(1, 1)); }), QStringLiteral("ok"));
     QVERIFY(!s.contains(letterKey(1, 1)));
     QVERIFY(!QDir(root + QStringLiteral("/letter/1/1")).exists());
@@ -423,6 +638,88 @@ void tst_HostileDirectories::oneProgramPerDirectory()
     QVERIFY2(takenOver.isLocked(), "the lock of a process that no longer runs was not taken over");
 }
 
+// A lock file names its holder by process, program and host, one a line.
+// Who a row's lock names: "$pid" stands for a live process of this host,
+// "$dead" for one that no longer runs, "$host" for this host's name as a
+// lock has it; "hold" has this process hold the lock, "held" hold an empty
+// one the way QLockFile does while it writes it, "fifo" puts a FIFO there.
+void tst_HostileDirectories::lockFiles_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<QString>("refusal"); // empty when the lock is taken over
+
+    const QString hint = QStringLiteral("; if no program on %1 uses the directory, the lock file .quodex.lock can be deleted");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("garbage") << QByteArray("\x7f\x01 not a lock \xff\n\n") << QString();
+    QTest::newRow("dead process") << QByteArray("$dead\nquodex\n$host\n") << QString();
+    QTest::newRow("other host")
+        << QByteArray("$pid\nquodex\nfar.example.org\n")
+        << QStringLiteral("Data directory in use by another program (quodex, process $pid on far.example.org)")
+            + hint.arg(QStringLiteral("far.example.org"));
+    QTest::newRow("live holder")
+        << QByteArray("hold") << QStringLiteral("Data directory in use by another program ($program, process $pid on $host)")
+            + hint.arg(QStringLiteral("$host"));
+    // A program of this host that has created its lock and not yet written
+    // it holds it all the same.
+    QTest::newRow("empty, held") << QByteArray("held")
+                                 << QStringLiteral("Data directory in use by another program; if no program uses the "
+                                                   "directory, the lock file .quodex.lock can be deleted");
+    QTest::newRow("FIFO") << QByteArray("fifo")
+                          << QStringLiteral("Error locking data directory .quodex.lock: not a regular file");
+}
+
+void tst_HostileDirectories::lockFiles()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(QString, refusal);
+    const QString lockPath = root + QStringLiteral("/.quodex.lock");
+    QByteArray written;
+    {
+        DataDirLock probe{QDir(root)};
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+    }
+    const QList<QByteArray> lines = written.split('\n');
+    QVERIFY(lines.size() > 3);
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    QVERIFY(shell.waitForFinished());
+    const QByteArray dead = shell.readAllStandardOutput().trimmed();
+    const auto fill = [&](QByteArray text) {
+        return text.replace("$pid", QByteArray::number(QCoreApplication::applicationPid()))
+            .replace("$dead", dead)
+            .replace("$host", lines.at(2))
+            .replace("$program", lines.at(1));
+    };
+
+    QScopedPointer<DataDirLock> holder;
+    QFile held(lockPath);
+    if (lock == "hold")
+        holder.reset(new DataDirLock(QDir(root)));
+    else if (lock == "held")
+        QVERIFY(held.open(QIODevice::WriteOnly) && ::flock(held.handle(), LOCK_EX | LOCK_NB) == 0);
+    else if (lock == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(lockPath).constData(), 0600) == 0);
+    else
+        writeFiles(root, {{".quodex.lock", fill(lock)}});
+    const FileMap before = readTree(root);
+
+    QScopedPointer<DataDirLock> opened;
+    const QString result = outcome([&] { opened.reset(new DataDirLock(QDir(root))); });
+    if (refusal.isEmpty()) {
+        QVERIFY2(result == QLatin1String("ok") && opened->isLocked(),
+                 qPrintable(QStringLiteral("the stale lock was not taken over: ") + result));
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'),
+                 "the lock does not name its new holder");
+        return;
+    }
+    QCOMPARE(result, QStringLiteral("FrontendException: ") + QString::fromUtf8(fill(refusal.toUtf8())));
+    QVERIFY2(readTree(root) == before, "a refused lock was changed");
+}
+
 void tst_HostileDirectories::failedSyncKeepsOldFiles_data()
 {
     QTest::addColumn<int>("failingSync");
@@ -469,6 +766,32 @@ void tst_HostileDirectories::failedSyncInSaveAllKeepsOldFiles()
     FileSync::failSyncAfter(1);
     QCOMPARE(outcome([&] { s.resumeSync(); }), QStringLiteral("FrontendException: Error writing object file: Input/output error"));
     QVERIFY2(readTree(root) == before, "every file is the old one and nothing is left over");
+}
+
+// Typing an entry may set errno (an lstat of an entry removed meanwhile, on
+// a file system whose listing gives no types); the listing goes on, and only
+// a failing readdir fails it.
+void tst_HostileDirectories::listingOutlastsFailedCallsForEntries()
+{
+    writeFiles(root, {{"person/ifxg4", annFile}, {"person/ijxq", oldAnnFile}, {"letter/1/1/content", "a\n"}});
+    int calls = 0;
+    DirectoryListing::observeEntries([&](const QString &) {
+        struct stat info;
+        ++calls;
+        QVERIFY(::lstat("/nonexistent/entry", &info) != 0 && errno == ENOENT);
+    });
+    DirectoryListing listing;
+    int error = 0;
+    QVERIFY2(listing.read(root + QStringLiteral("/person"), &error),
+             qPrintable(QStringLiteral("a good listing failed: ") + RegularFile::reason(error)));
+    QCOMPARE(listing.entries().size(), size_t(2));
+    QCOMPARE(calls, 2);
+
+    DirFrontend s{QDir(root)};
+    QCOMPARE(loadDescribed(s, 2),
+             (QStringList{"ok", "person-class Ann = #1", "person-class Bo = #2", "person-object 1 name en = 'Ann'",
+                          "person-object 2 name en = 'Ann (old)'", "text-book 1 = #3", "text-letter 3 1 = #4",
+                          "text-content 4 = [a]"}));
 }
 
 QTEST_MAIN(tst_HostileDirectories)
