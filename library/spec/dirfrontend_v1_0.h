@@ -29,6 +29,7 @@
 #include "directorylisting.h"
 #include "filestamptable.h"
 #include "keyeditor.h"
+#include "knownpaths.h"
 #include "lettercommit.h"
 #include "regularfile.h"
 #include "stagedfile.h"
@@ -57,6 +58,9 @@ public:
     QDir enterCategoryDir(const QString &name, bool &create) const;
     QDir enterCategoryDirs(const QStringList &names, bool &create) const;
     QDir enterLetterDir(quint64 book, quint64 letter, bool &create) const;
+    // Throws what enterLetterDir does for a symbolic link on the way to the
+    // letter's directory, creating nothing.
+    void refuseLinkedLetterDirs(quint64 book, quint64 letter) const;
 
     // Rewrite the file of one object from its property values.
     void writePerson(const QString &name, quint64 id);
@@ -72,10 +76,13 @@ public:
     // The directory number of every book and letter id, as loaded or written.
     QMap<quint64, quint64> dirNumbers;
 
-    // Asked before a save replaces files that another program changed since
-    // this store last read or wrote them, with their paths relative to the
-    // data directory. Returns true to overwrite them. Without it, or when it
-    // returns false, the save is refused and every file keeps its bytes.
+    // Asked before a save replaces files that another program changed or
+    // removed since this store last read or wrote them, with their paths
+    // relative to the data directory. Returns true to overwrite them.
+    // Without it, or when it returns false, the save is refused and every
+    // file keeps its bytes (a removed one stays absent). A file of an object
+    // or letter this store never had on disk that another program put there
+    // is never overwritten: the save is refused without asking.
     std::function<bool(const QStringList &changedFiles)> confirmOverwrite;
 
     // For tests: runs after each rename of a letter commit with the count of
@@ -85,6 +92,10 @@ public:
     // For tests: runs after each change on disk while an object file is
     // renamed or a letter is removed, for the same purpose.
     std::function<void()> afterDiskStep;
+    // For tests: runs once a commit's or a save's files are staged and
+    // synced, right before the store looks at their targets a last time and
+    // renames the first, so that a test can change a file in that gap.
+    std::function<void()> afterStaging;
     // The threads that read and parse files beside the one that loads; 0
     // reads everything on the loading thread.
     int loadWorkers;
@@ -107,6 +118,8 @@ private:
 
     struct SaveBatch;
     struct Recovery;
+    struct Target;
+    enum class Finding;
 
     // One file a load reads; a worker fills in its bytes' fate and parse.
     struct LoadFile
@@ -115,6 +128,7 @@ private:
         const char *openError = nullptr;
         DataFileKind kind = DataFileKind::Properties;
         int slot = 0;                               // a letter file's slot (LetterSlot)
+        quint64 pathKey = 0;                        // KnownPaths' key of its path as written
         PropertyTarget target;                      // a properties file's
         RegularFile::Content file;
         ParsedFile parsed;
@@ -129,6 +143,7 @@ private:
         int type = -1;                              // ObjectFile: type position, -1 for none
         QString name;                               // ObjectFile: the object's name
         QString path;                               // Letter: its directory
+        QString relative;                           // Letter: its directory, relative to the data directory
         quint64 number = 0;                         // Book, Letter
         std::vector<LoadFile> files;                // ObjectFile: one; Letter: those it holds
         int listError = 0;                          // Letter: errno of a listing that failed
@@ -140,7 +155,8 @@ private:
     // Plan a book directory of the letter root with its letters, and one
     // letter directory of a book.
     void planBook(const QString &rootPath, const DirectoryListing &books, const QString &bookName);
-    void planLetter(const QString &bookPath, const DirectoryListing &letters, const QString &letterName);
+    void planLetter(const QString &bookPath, const QString &bookRelative, const DirectoryListing &letters,
+                    const QString &letterName);
     // Returns the number of the book or letter directory `name` in `dirPath`, or throws.
     quint64 numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
                             const char *what, const char *invalidError) const;
@@ -173,14 +189,35 @@ private:
     // load removes them (finishing a letter's commit) once it succeeded.
     void noteLeftovers(const QDir &dir, const DirectoryListing &listing);
     void finishRecovery();
-    // Throws unless every regular file among `targets` (path, write error)
-    // is still what this store last read or wrote there, or the user allows
-    // overwriting those that are not. While saveAll runs, only notes them.
-    void checkUnchanged(const std::vector<std::pair<QString, const char *>> &targets);
+    // Returns once every one of `targets` holds what this store last read or
+    // wrote there, or nothing where it never had a file, or what the user
+    // allowed to overwrite. Throws "exists on disk already" for a file where
+    // its object or letter never was; asks about the others (each time a
+    // look finds something new) when `ask`, and throws when refused.
+    void confirmTargets(std::vector<Target> &targets, bool ask);
+    Finding inspectTarget(Target &target);
+    // Returns true iff the file at `path`, stamped `now`, has the bytes this
+    // store last read or wrote there.
+    bool isOurs(const QString &path, const FileStamp &now);
+    // Returns true iff what is at `path`, stamped `now` (invalid: nothing),
+    // is still what was `seen` there.
+    static bool isStill(const QString &path, const FileStamp &seen, const FileStamp &now);
+    // Runs the test hook, then looks at `targets` a last time before a rename.
+    void confirmBeforeRename(std::vector<Target> &targets);
+    // The targets of a letter commit in `relativeDir`.
+    std::vector<Target> letterTargets(const QString &relativeDir, const LetterCommit &commit) const;
+    // Keeps what this store wrote: the files' paths and stamps, and the
+    // letter directory of a letter.
+    void noteWritten(const QString &relative, const FileStamp &stamp);
+    void noteLetterWritten(const QString &relativeDir, const LetterCommit &commit);
+    // Notes that this store renamed the file at `fromRelative` to `toRelative` (at `toPath`).
+    void noteRenamed(const QString &fromRelative, const QString &toRelative, const QString &toPath);
+    // Forgets the letter directory `relativeDir` and its files.
+    void forgetLetter(const QString &relativeDir);
     // Runs `parse` over the bytes of the file at `path`; what it throws
     // names that file.
     void parseIn(const QString &path, const std::function<void()> &parse) const;
-    void askToOverwrite(const std::vector<std::pair<QString, const char *>> &changed);
+    void askToOverwrite(const std::vector<std::pair<Target *, Finding>> &changed);
     void step() const;
     void writeObject(const ObjectCategory &category, int type, const QString &name, quint64 id);
     void saveObjects(const ObjectCategory &category);
@@ -188,6 +225,8 @@ private:
     // Returns the directory of the file of the object `key` names, entered
     // and, when `create`, created; `create` tells whether it was reached.
     QDir objectDir(const ObjectCategory &category, const KeyEditor &key, bool &create) const;
+    // Returns the path of the object file `fileName` of `key`, relative to the data directory.
+    static QString objectRelativePath(const ObjectCategory &category, const KeyEditor &key, const QString &fileName);
     void removeObjectFile(const ObjectCategory &category, const KeyEditor &key);
     void removeLetterFiles(const KeyEditor &key, const spec::Value *value);
     // Returns the directory number of the book with `bookId`.
@@ -212,12 +251,16 @@ private:
     std::vector<LoadTask> _plan;
 
     // What each file was when this store last read or wrote it. A file is
-    // known by its inode: a rename keeps it (so a renamed object or a
-    // recovered staged file needs no bookkeeping), and another program that
-    // replaces the file, or rewrites it in place, changes the inode or the
-    // size and modification time. Stamps of files gone since are never met
-    // again.
+    // known by its inode: a rename keeps it (a renamed object or a recovered
+    // staged file takes the times the rename gave it), and another program
+    // that replaces the file, or rewrites it in place, changes the inode,
+    // the size or the times, or (within one tick) the bytes. Stamps of files
+    // gone since are never met again.
     FileStampTable _stamps;
+    // Where this store read or wrote files and letter directories, so that
+    // one missing now counts as removed by another program, and one there
+    // that it never had as another program's.
+    KnownPaths _paths;
 
     // The directory each loaded or written letter id lives in, so that a
     // renumbering that lands in the same directory removes nothing.

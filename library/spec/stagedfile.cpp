@@ -67,6 +67,7 @@ void StagedFile::stage(const QByteArray &bytes, Durability durability, const cha
         reason = QString::fromLocal8Bit(std::strerror(errno));
     }
     _stamp = RegularFile::stampOf(temp.handle());
+    _stamp.hash = contentHash(bytes);
     temp.close();
     if (written && temp.error() != QFileDevice::NoError) {
         written = false;
@@ -87,4 +88,16 @@ void StagedFile::commit(const char *writeError)
         fail(writeError, reason);
     }
     _tempPath.clear();
+    restamp();
+}
+
+void StagedFile::restamp()
+{
+    FileStamp now;
+    if (RegularFile::inspect(_targetPath, &now) == RegularFile::Regular && now.sameFile(_stamp)) {
+        now.hash = _stamp.hash;
+        _stamp = now;
+    } else {
+        _stamp = FileStamp();
+    }
 }
