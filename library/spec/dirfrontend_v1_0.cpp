@@ -786,15 +786,14 @@ std::vector<DirFrontend::Target> DirFrontend::letterTargets(const QString &relat
 
 bool DirFrontend::isOurs(const QString &path, const FileStamp &now)
 {
+    // With new times, the same file may still hold the same bytes (touched,
+    // or renamed away and back): nothing of anyone's is lost by writing it.
     quint64 hash = 0;
-    switch (_stamps.match(now, &hash)) {
-    case FileStampTable::Unchanged:
+    const FileStampTable::Match match = _stamps.match(now, &hash);
+    if (match == FileStampTable::Unchanged)
         return true;
-    case FileStampTable::Changed:
+    if (match == FileStampTable::Changed && hash == 0)
         return false;
-    case FileStampTable::UnchangedIfHashIs:
-        break;
-    }
     const RegularFile::Content file = RegularFile::read(path, maxReadableFileSize);
     if (file.kind != RegularFile::Regular || !file.stamp.sameFile(now) || !FileStampTable::sameHash(hash, file.stamp.hash))
         return false;
@@ -815,7 +814,7 @@ bool DirFrontend::isStill(const QString &path, const FileStamp &seen, const File
     return file.kind == RegularFile::Regular && file.stamp.sameFile(now) && file.stamp.hash == seen.hash;
 }
 
-DirFrontend::Finding DirFrontend::inspectTarget(Target &target)
+DirFrontend::Finding DirFrontend::inspectTarget(Target &target, bool strangersOnly)
 {
     const QString path = dir().filePath(target.relative);
     FileStamp now;
@@ -823,9 +822,11 @@ DirFrontend::Finding DirFrontend::inspectTarget(Target &target)
     // Anything but a regular file is refused by the write itself.
     if (kind != RegularFile::Regular && kind != RegularFile::Missing)
         return Finding::Expected;
+    const bool known = _paths.contains(target.relative);
+    if (strangersOnly)
+        return kind == RegularFile::Regular && !known && !target.inKnownLetter ? Finding::Foreign : Finding::Expected;
     if (target.allowed && isStill(path, target.seen, now))
         return Finding::Expected;
-    const bool known = _paths.contains(target.relative);
     if (kind == RegularFile::Missing) {
         target.seen = FileStamp();
         return known ? Finding::Removed : Finding::Expected;
@@ -846,7 +847,7 @@ void DirFrontend::confirmTargets(std::vector<Target> &targets, bool ask)
     for (;;) {
         std::vector<std::pair<Target *, Finding>> changed;
         for (Target &target : targets) {
-            const Finding finding = inspectTarget(target);
+            const Finding finding = inspectTarget(target, !ask);
             if (finding == Finding::Foreign)
                 fail(layout::failureMessage(target.writeError, target.relative, QStringLiteral("exists on disk already")));
             if (finding != Finding::Expected)

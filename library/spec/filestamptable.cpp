@@ -66,12 +66,12 @@ void FileStampTable::noteRenamed(const FileStamp &stamp)
 FileStampTable::Match FileStampTable::match(const FileStamp &now, quint64 *hash) const
 {
     const Entry *known = now.isValid() ? find(now) : nullptr;
-    if (!known || known->state != (now.stateDigest() | 1))
+    if (!known)
         return Changed;
-    if (known->content & 1)
-        return Unchanged;
-    *hash = known->content;
-    return UnchangedIfHashIs;
+    *hash = known->content & ~quint64(1);
+    if (known->state != (now.stateDigest() | 1))
+        return Changed;
+    return known->content & 1 ? Unchanged : UnchangedIfHashIs;
 }
 
 bool FileStampTable::isKnown(const FileStamp &stamp) const

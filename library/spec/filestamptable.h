@@ -33,7 +33,9 @@ public:
     // change made before the rename still shows. Ignores a file not noted.
     void noteRenamed(const FileStamp &stamp);
     // Returns how the file now stamped `now` stands against the stamp noted
-    // for its identity; `hash` gets the noted hash for UnchangedIfHashIs.
+    // for its identity; `hash` gets the noted hash whenever there is one,
+    // so that a caller can still tell whether a file with new times holds
+    // the same bytes.
     Match match(const FileStamp &now, quint64 *hash) const;
     // Returns true iff `stamp` is the stamp noted for its identity: the same
     // size and times and, where those are too recent to tell, the same hash.

@@ -86,6 +86,8 @@ private slots:
     void rewriteKeepingTheTimesIsSeen_data();
     void rewriteKeepingTheTimesIsSeen();
     void knownPathsFollowRenamesAndRemovals();
+    void sameBytesUnderNewTimesAreNoChange_data();
+    void sameBytesUnderNewTimesAreNoChange();
     void forgetValueLeavesFiles();
     void failuresNameTheirFolder();
     void parallelLoadGivesTheSequentialStore();
@@ -824,6 +826,30 @@ void tst_DirFrontend::knownPathsFollowRenamesAndRemovals()
     QCOMPARE(outcome([&] { s.commit(boKey); }),
              QStringLiteral("FrontendException: Error writing object file person/ijxq: removed from disk since it was read"));
     QCOMPARE(asked, QStringList{"person/ijxq"});
+}
+
+void tst_DirFrontend::sameBytesUnderNewTimesAreNoChange_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("touched") << "touch";
+    QTest::newRow("renamed away and back") << "rename";
+}
+
+// Only bytes count as a change: a file touched, or set aside and put back,
+// still holds what the store wrote, and nothing is lost by writing it.
+void tst_DirFrontend::sameBytesUnderNewTimesAreNoChange()
+{
+    QFETCH(QString, how);
+    writeFiles(root, {{QStringLiteral("person/") + ann, "name [en]:\n\tAnn\n"}});
+    DirFrontend &s = openStore();
+    const QString path = root + QStringLiteral("/person/") + ann;
+    if (how == QLatin1String("touch")) {
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0);
+    } else {
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".aside")));
+        QVERIFY(QFile::rename(path + QStringLiteral(".aside"), path));
+    }
+    QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }), QStringLiteral("ok"));
 }
 
 // A value taken back leaves what is on disk under its name alone: there,
