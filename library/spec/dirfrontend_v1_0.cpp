@@ -167,6 +167,20 @@ struct DirFrontend::SaveBatch
     std::vector<Letter> letters;
     // Every file to be replaced, looked at again before the first rename.
     std::vector<Target> targets;
+    // The letter directories made for the save, and whether it renamed.
+    QStringList madeDirs;
+    bool renaming = false;
+
+    // A save refused before its renames leaves no directory it made (an
+    // empty one would load as a letter without text).
+    ~SaveBatch()
+    {
+        letters.clear();
+        if (!renaming) {
+            for (const QString &path : madeDirs)
+                ::rmdir(QFile::encodeName(path).constData());
+        }
+    }
 };
 
 // The store's own files an unfinished save left in one directory.
@@ -730,7 +744,9 @@ void DirFrontend::writeObject(const ObjectCategory &category, int type, const QS
     bool create = true;
     const QDir d = enterCategoryDirs(dirPath, create);
     std::vector<Target> targets{{dirPath.join(QLatin1Char('/')) + QLatin1Char('/') + fileName, "Error writing object file"}};
-    confirmTargets(targets, !_batch);
+    // saveAll looks at every target once all are staged, with one question.
+    if (!_batch)
+        confirmTargets(targets);
     auto file = std::make_unique<StagedFile>(d, fileName, targets.front().relative);
     if (_batch) {
         file->stage(bytes, StagedFile::Batched, "Error opening object file", "Error writing object file");
@@ -814,7 +830,7 @@ bool DirFrontend::isStill(const QString &path, const FileStamp &seen, const File
     return file.kind == RegularFile::Regular && file.stamp.sameFile(now) && file.stamp.hash == seen.hash;
 }
 
-DirFrontend::Finding DirFrontend::inspectTarget(Target &target, bool strangersOnly)
+DirFrontend::Finding DirFrontend::inspectTarget(Target &target)
 {
     const QString path = dir().filePath(target.relative);
     FileStamp now;
@@ -822,11 +838,9 @@ DirFrontend::Finding DirFrontend::inspectTarget(Target &target, bool strangersOn
     // Anything but a regular file is refused by the write itself.
     if (kind != RegularFile::Regular && kind != RegularFile::Missing)
         return Finding::Expected;
-    const bool known = _paths.contains(target.relative);
-    if (strangersOnly)
-        return kind == RegularFile::Regular && !known && !target.inKnownLetter ? Finding::Foreign : Finding::Expected;
     if (target.allowed && isStill(path, target.seen, now))
         return Finding::Expected;
+    const bool known = _paths.contains(target.relative);
     if (kind == RegularFile::Missing) {
         target.seen = FileStamp();
         return known ? Finding::Removed : Finding::Expected;
@@ -842,18 +856,18 @@ DirFrontend::Finding DirFrontend::inspectTarget(Target &target, bool strangersOn
     return Finding::Changed;
 }
 
-void DirFrontend::confirmTargets(std::vector<Target> &targets, bool ask)
+void DirFrontend::confirmTargets(std::vector<Target> &targets)
 {
     for (;;) {
         std::vector<std::pair<Target *, Finding>> changed;
         for (Target &target : targets) {
-            const Finding finding = inspectTarget(target, !ask);
+            const Finding finding = inspectTarget(target);
             if (finding == Finding::Foreign)
                 fail(layout::failureMessage(target.writeError, target.relative, QStringLiteral("exists on disk already")));
             if (finding != Finding::Expected)
                 changed.emplace_back(&target, finding);
         }
-        if (changed.empty() || !ask)
+        if (changed.empty())
             return;
         askToOverwrite(changed);
         for (const auto &file : changed)
@@ -865,7 +879,7 @@ void DirFrontend::confirmBeforeRename(std::vector<Target> &targets)
 {
     if (afterStaging)
         afterStaging();
-    confirmTargets(targets, true);
+    confirmTargets(targets);
 }
 
 void DirFrontend::askToOverwrite(const std::vector<std::pair<Target *, Finding>> &changed)
@@ -917,14 +931,18 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
     }
     refuseLinkedLetterDirs(book, letter);
     std::vector<Target> targets = letterTargets(relativeDir, *commit);
-    if (!_paths.contains(relativeDir) && RegularFile::inspect(dir().filePath(relativeDir), nullptr) != RegularFile::Missing)
+    const bool onDisk = RegularFile::inspect(dir().filePath(relativeDir), nullptr) != RegularFile::Missing;
+    if (!_paths.contains(relativeDir) && onDisk)
         fail(layout::failureMessage(targets.front().writeError, relativeDir, QStringLiteral("exists on disk already")));
-    confirmTargets(targets, !_batch);
+    if (!_batch)
+        confirmTargets(targets);
     bool create = true;
     const QDir letterDir = enterLetterDir(book, letter, create);
     if (_batch) {
         commit->stage(StagedFile::Batched);
         _batch->letters.push_back({std::move(commit), relativeDir});
+        if (!onDisk)
+            _batch->madeDirs << letterDir.absolutePath();
         _batch->targets.insert(_batch->targets.end(), targets.begin(), targets.end());
     } else {
         commit->stage(StagedFile::Synced);
@@ -1173,7 +1191,7 @@ void DirFrontend::saveAll()
     saveLetters();
     saveObjects(intro);
 
-    confirmTargets(_batch->targets, true);
+    confirmTargets(_batch->targets);
     const QString root = dir().absolutePath();
     const auto syncAll = [&] {
         if (!FileSync::syncFileSystem(root))
@@ -1185,6 +1203,7 @@ void DirFrontend::saveAll()
     syncAll();
     // A refusal here still leaves every file old.
     confirmBeforeRename(_batch->targets);
+    _batch->renaming = true;
     for (SaveBatch::Object &object : _batch->objects) {
         object.file->commit(object.writeError);
         noteWritten(object.relative, object.file->stamp());

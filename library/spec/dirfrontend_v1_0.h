@@ -193,12 +193,10 @@ private:
     // wrote there, or nothing where it never had a file, or what the user
     // allowed to overwrite. Throws "exists on disk already" for a file where
     // its object or letter never was; asks about the others (each time a
-    // look finds something new), and throws when refused. Without `ask`
-    // (while saveAll stages) it only refuses strangers' files: the rest
-    // waits for one question over all.
-    void confirmTargets(std::vector<Target> &targets, bool ask);
-    // Returns what stands at `target`; `strangersOnly` tells Foreign alone.
-    Finding inspectTarget(Target &target, bool strangersOnly);
+    // look finds something new), and throws when refused.
+    void confirmTargets(std::vector<Target> &targets);
+    // Returns what stands at `target`, noting it as `seen` when changed.
+    Finding inspectTarget(Target &target);
     // Returns true iff the file at `path`, stamped `now`, is the file this
     // store last read or wrote there, with its bytes.
     bool isOurs(const QString &path, const FileStamp &now);

@@ -594,6 +594,7 @@ void tst_DirFrontend::removedLetterDirectory_data()
     QTest::newRow("nobody to ask") << "none";
     QTest::newRow("cancel") << "cancel";
     QTest::newRow("overwrite") << "overwrite";
+    QTest::newRow("save all, cancel") << "save all";
 }
 
 // A pull that deletes a letter while it is open: its next save asks before
@@ -611,7 +612,14 @@ void tst_DirFrontend::removedLetterDirectory()
         };
     }
     QVERIFY(QDir(root + QStringLiteral("/letter/1/1")).removeRecursively());
-    const QString result = outcome([&] { s.commit(letterKey(1, 1)); });
+    const QString result = outcome([&] {
+        if (answer != QLatin1String("save all")) {
+            s.commit(letterKey(1, 1));
+            return;
+        }
+        s.suspendSync();
+        s.resumeSync();
+    });
     if (answer != QLatin1String("none"))
         QCOMPARE(asked, (QStringList{"letter/1/1/content", "letter/1/1/metadata"}));
     const FileMap files = readTree(root);
