@@ -359,11 +359,17 @@ void DirFrontend::loadAll()
         failure.failure = std::current_exception();
         _plan.push_back(std::move(failure));
     }
+    // A letter's files are planned by the worker that reads it: counted
+    // here as all of them.
     size_t fileCount = 0;
-    for (const LoadTask &task : _plan)
+    size_t letterCount = 0;
+    for (const LoadTask &task : _plan) {
         fileCount += task.files.size();
+        letterCount += task.kind == LoadTask::Letter ? 1 : 0;
+    }
+    fileCount += letterCount * letterFiles().size();
     _stamps.reserve(fileCount);
-    _paths.reserve(fileCount);
+    _paths.reserve(fileCount + letterCount);
     quint64 bookId = 0;
     InOrderPipeline::run(
         _plan.size(), loadWorkers, 256, [this](size_t index) { readPlanned(_plan[index]); },
@@ -746,7 +752,7 @@ void DirFrontend::writeObject(const ObjectCategory &category, int type, const QS
     std::vector<Target> targets{{dirPath.join(QLatin1Char('/')) + QLatin1Char('/') + fileName, "Error writing object file"}};
     // saveAll looks at every target once all are staged, with one question.
     if (!_batch)
-        confirmTargets(targets);
+        confirmTargets(targets, true);
     auto file = std::make_unique<StagedFile>(d, fileName, targets.front().relative);
     if (_batch) {
         file->stage(bytes, StagedFile::Batched, "Error opening object file", "Error writing object file");
@@ -755,7 +761,7 @@ void DirFrontend::writeObject(const ObjectCategory &category, int type, const QS
         return;
     }
     file->stage(bytes, StagedFile::Synced, "Error opening object file", "Error writing object file");
-    confirmBeforeRename(targets);
+    lastLookBeforeRename(targets);
     file->commit("Error writing object file");
     noteWritten(targets.front().relative, file->stamp());
     if (!FileSync::syncDirectory(d.absolutePath()))
@@ -856,44 +862,44 @@ DirFrontend::Finding DirFrontend::inspectTarget(Target &target)
     return Finding::Changed;
 }
 
-void DirFrontend::confirmTargets(std::vector<Target> &targets)
+void DirFrontend::confirmTargets(std::vector<Target> &targets, bool mayAsk)
 {
     for (;;) {
-        std::vector<std::pair<Target *, Finding>> changed;
+        std::vector<Target *> changed;
+        Finding first = Finding::Expected;
         for (Target &target : targets) {
             const Finding finding = inspectTarget(target);
             if (finding == Finding::Foreign)
                 fail(layout::failureMessage(target.writeError, target.relative, QStringLiteral("exists on disk already")));
-            if (finding != Finding::Expected)
-                changed.emplace_back(&target, finding);
+            if (finding == Finding::Expected)
+                continue;
+            if (changed.empty())
+                first = finding;
+            changed.push_back(&target);
         }
         if (changed.empty())
             return;
-        askToOverwrite(changed);
-        for (const auto &file : changed)
-            file.first->allowed = true;
+        QStringList paths;
+        for (const Target *target : changed)
+            paths << target->relative;
+        if (!mayAsk || !confirmOverwrite || !confirmOverwrite(paths)) {
+            fail(layout::failureMessage(changed.front()->writeError, changed.front()->relative,
+                                        first == Finding::Removed ? QStringLiteral("removed from disk since it was read")
+                                                                  : QStringLiteral("changed on disk since it was read")));
+        }
+        for (Target *target : changed)
+            target->allowed = true;
     }
 }
 
-void DirFrontend::confirmBeforeRename(std::vector<Target> &targets)
+// No question here: a letter's commit record is on disk by now, and a crash
+// while the user ponders would have the next load finish the commit over
+// the change. Saving again asks.
+void DirFrontend::lastLookBeforeRename(std::vector<Target> &targets)
 {
     if (afterStaging)
         afterStaging();
-    confirmTargets(targets);
-}
-
-void DirFrontend::askToOverwrite(const std::vector<std::pair<Target *, Finding>> &changed)
-{
-    QStringList paths;
-    for (const auto &file : changed)
-        paths << file.first->relative;
-    if (confirmOverwrite && confirmOverwrite(paths))
-        return;
-    const Target &first = *changed.front().first;
-    fail(layout::failureMessage(first.writeError, first.relative,
-                                changed.front().second == Finding::Removed
-                                    ? QStringLiteral("removed from disk since it was read")
-                                    : QStringLiteral("changed on disk since it was read")));
+    confirmTargets(targets, false);
 }
 
 void DirFrontend::writePerson(const QString &name, quint64 id) { writeObject(persons, -1, name, id); }
@@ -935,7 +941,7 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
     if (!_paths.contains(relativeDir) && onDisk)
         fail(layout::failureMessage(targets.front().writeError, relativeDir, QStringLiteral("exists on disk already")));
     if (!_batch)
-        confirmTargets(targets);
+        confirmTargets(targets, true);
     bool create = true;
     const QDir letterDir = enterLetterDir(book, letter, create);
     if (_batch) {
@@ -946,7 +952,7 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
         _batch->targets.insert(_batch->targets.end(), targets.begin(), targets.end());
     } else {
         commit->stage(StagedFile::Synced);
-        confirmBeforeRename(targets);
+        lastLookBeforeRename(targets);
         commit->replace(StagedFile::Synced, afterLetterRename);
         noteLetterWritten(relativeDir, *commit);
     }
@@ -1173,8 +1179,8 @@ void DirFrontend::saveLetters()
 // system; only then are the letters' commit records written and synced, so
 // that no complete record can name a staged file whose bytes are not on
 // disk. One more sync follows the renames. The targets are looked at once
-// all are staged, with one question over all, and again before the first
-// rename.
+// all are staged, with one question over all, and a last time before the
+// first rename.
 void DirFrontend::saveAll()
 {
     struct BatchScope
@@ -1191,7 +1197,7 @@ void DirFrontend::saveAll()
     saveLetters();
     saveObjects(intro);
 
-    confirmTargets(_batch->targets);
+    confirmTargets(_batch->targets, true);
     const QString root = dir().absolutePath();
     const auto syncAll = [&] {
         if (!FileSync::syncFileSystem(root))
@@ -1202,7 +1208,7 @@ void DirFrontend::saveAll()
         letter.commit->writeRecord();
     syncAll();
     // A refusal here still leaves every file old.
-    confirmBeforeRename(_batch->targets);
+    lastLookBeforeRename(_batch->targets);
     _batch->renaming = true;
     for (SaveBatch::Object &object : _batch->objects) {
         object.file->commit(object.writeError);

@@ -82,7 +82,9 @@ public:
     // Without it, or when it returns false, the save is refused and every
     // file keeps its bytes (a removed one stays absent). A file of an object
     // or letter this store never had on disk that another program put there
-    // is never overwritten: the save is refused without asking.
+    // is never overwritten: the save is refused without asking. So is a
+    // save whose file another program changes while it is being staged:
+    // saving again asks.
     std::function<bool(const QStringList &changedFiles)> confirmOverwrite;
 
     // For tests: runs after each rename of a letter commit with the count of
@@ -94,7 +96,8 @@ public:
     std::function<void()> afterDiskStep;
     // For tests: runs once a commit's or a save's files are staged and
     // synced, right before the store looks at their targets a last time and
-    // renames the first, so that a test can change a file in that gap.
+    // renames the first, so that a test can change a file in that gap. A
+    // change found then refuses the save without a question.
     std::function<void()> afterStaging;
     // The threads that read and parse files beside the one that loads; 0
     // reads everything on the loading thread.
@@ -193,8 +196,9 @@ private:
     // wrote there, or nothing where it never had a file, or what the user
     // allowed to overwrite. Throws "exists on disk already" for a file where
     // its object or letter never was; asks about the others (each time a
-    // look finds something new), and throws when refused.
-    void confirmTargets(std::vector<Target> &targets);
+    // look finds something new) when `mayAsk`, and throws when refused or
+    // not asked.
+    void confirmTargets(std::vector<Target> &targets, bool mayAsk);
     // Returns what stands at `target`, noting it as `seen` when changed.
     Finding inspectTarget(Target &target);
     // Returns true iff the file at `path`, stamped `now`, is the file this
@@ -203,8 +207,9 @@ private:
     // Returns true iff what is at `path`, stamped `now` (invalid: nothing),
     // is still what was `seen` there.
     static bool isStill(const QString &path, const FileStamp &seen, const FileStamp &now);
-    // Runs the test hook, then looks at `targets` a last time before a rename.
-    void confirmBeforeRename(std::vector<Target> &targets);
+    // Runs the test hook, then looks at `targets` a last time before their
+    // first rename, refusing whatever changed since the first look.
+    void lastLookBeforeRename(std::vector<Target> &targets);
     // The targets of a letter commit in `relativeDir`.
     std::vector<Target> letterTargets(const QString &relativeDir, const LetterCommit &commit) const;
     // Keeps what this store wrote: the files' paths and stamps, and the
@@ -218,7 +223,6 @@ private:
     // Runs `parse` over the bytes of the file at `path`; what it throws
     // names that file.
     void parseIn(const QString &path, const std::function<void()> &parse) const;
-    void askToOverwrite(const std::vector<std::pair<Target *, Finding>> &changed);
     void step() const;
     void writeObject(const ObjectCategory &category, int type, const QString &name, quint64 id);
     void saveObjects(const ObjectCategory &category);

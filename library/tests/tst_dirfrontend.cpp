@@ -697,30 +697,21 @@ void tst_DirFrontend::changeJustBeforeTheRename_data()
     QTest::addColumn<QString>("save");      // "person", "letter", "save all"
     QTest::addColumn<QString>("file");      // what another program changes once the files are staged
     QTest::addColumn<QString>("writeError");
-    QTest::addColumn<bool>("overwrite");
 
-    const QString person = QStringLiteral("person/") + ann;
-    for (bool overwrite : {false, true}) {
-        const char *answer = overwrite ? ", overwrite" : ", cancel";
-        QTest::newRow(qPrintable(QStringLiteral("person") + QLatin1String(answer)))
-            << "person" << person << "Error writing object file" << overwrite;
-        QTest::newRow(qPrintable(QStringLiteral("letter") + QLatin1String(answer)))
-            << "letter" << "letter/1/1/metadata" << "Error writing letter metadata file" << overwrite;
-        QTest::newRow(qPrintable(QStringLiteral("save all") + QLatin1String(answer)))
-            << "save all" << "letter/1/1/metadata" << "Error writing letter metadata file" << overwrite;
-    }
+    QTest::newRow("person") << "person" << QStringLiteral("person/") + ann << "Error writing object file";
+    QTest::newRow("letter") << "letter" << "letter/1/1/metadata" << "Error writing letter metadata file";
+    QTest::newRow("save all") << "save all" << "letter/1/1/metadata" << "Error writing letter metadata file";
 }
 
 // The staged files are synced before they replace their targets, which
-// takes long enough for another program to write one of them: what it
-// wrote is asked about like any change, and a save refused then renames
-// nothing.
+// takes long enough for another program to write one of them: the save is
+// refused and renames nothing (no question while a letter's commit record
+// is on disk); saving again asks as for any change.
 void tst_DirFrontend::changeJustBeforeTheRename()
 {
     QFETCH(QString, save);
     QFETCH(QString, file);
     QFETCH(QString, writeError);
-    QFETCH(bool, overwrite);
     writeFiles(root, {{QStringLiteral("person/") + ann, "name [en]:\n\tAnn\n"}, {"letter/1/1/content", "a b\n"},
                       {"letter/1/1/metadata", ""}});
     DirFrontend &s = openStore();
@@ -730,7 +721,7 @@ void tst_DirFrontend::changeJustBeforeTheRename()
     QStringList asked;
     s.confirmOverwrite = [&](const QStringList &files) {
         asked << files;
-        return overwrite;
+        return true;
     };
     const QByteArray theirs = "date [en]:\n\t1800\n";
     int staged = 0;
@@ -738,29 +729,31 @@ void tst_DirFrontend::changeJustBeforeTheRename()
         ++staged;
         rewriteInPlace(root + QLatin1Char('/') + file, theirs);
     };
-    const QString result = outcome([&] {
-        if (save == QLatin1String("person")) {
-            s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")));
-        } else if (save == QLatin1String("letter")) {
-            s.commit(letterKey(2, 1));
-        } else {
-            s.suspendSync();
-            s.resumeSync();
-        }
-    });
+    const auto saveNow = [&] {
+        return outcome([&] {
+            if (save == QLatin1String("person")) {
+                s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")));
+            } else if (save == QLatin1String("letter")) {
+                s.commit(letterKey(2, 1));
+            } else {
+                s.suspendSync();
+                s.resumeSync();
+            }
+        });
+    };
+    QCOMPARE(saveNow(), QStringLiteral("FrontendException: ") + writeError + QLatin1Char(' ') + file
+                            + QStringLiteral(": changed on disk since it was read"));
     QCOMPARE(staged, 1);
-    QCOMPARE(asked, QStringList{file});
-    const FileMap files = readTree(root);
-    if (overwrite) {
-        QCOMPARE(result, QStringLiteral("ok"));
-        QVERIFY2(files.value(file) != theirs, "the user's edit was not written");
-        return;
-    }
-    QCOMPARE(result, QStringLiteral("FrontendException: ") + writeError + QLatin1Char(' ') + file
-                         + QStringLiteral(": changed on disk since it was read"));
+    QVERIFY2(asked.isEmpty(), "asked while the staged files waited for their renames");
     FileMap expected = before;
     expected.insert(file, theirs);
+    const FileMap files = readTree(root);
     QVERIFY2(files == expected, qPrintable(QStringLiteral("a refused save changed files: ") + files.keys().join(QLatin1Char(','))));
+
+    s.afterStaging = nullptr;
+    QCOMPARE(saveNow(), QStringLiteral("ok"));
+    QCOMPARE(asked, QStringList{file});
+    QVERIFY2(readTree(root).value(file) != theirs, "the user's edit was not written once allowed");
 }
 
 void tst_DirFrontend::rewriteKeepingTheTimesIsSeen_data()
