@@ -806,13 +806,13 @@ std::vector<DirFrontend::Target> DirFrontend::letterTargets(const QString &relat
     return targets;
 }
 
-bool DirFrontend::isOurs(const QString &path, const FileStamp &now)
+bool DirFrontend::isOurs(const QString &path, const FileStamp &now, bool trustRecentTimes)
 {
     // With new times, the same file may still hold the same bytes (touched,
     // or renamed away and back): nothing of anyone's is lost by writing it.
     quint64 hash = 0;
     const FileStampTable::Match match = _stamps.match(now, &hash);
-    if (match == FileStampTable::Unchanged)
+    if (match == FileStampTable::Unchanged || (match == FileStampTable::UnchangedIfHashIs && trustRecentTimes))
         return true;
     if (match == FileStampTable::Changed && hash == 0)
         return false;
@@ -836,7 +836,7 @@ bool DirFrontend::isStill(const QString &path, const FileStamp &seen, const File
     return file.kind == RegularFile::Regular && file.stamp.sameFile(now) && file.stamp.hash == seen.hash;
 }
 
-DirFrontend::Finding DirFrontend::inspectTarget(Target &target)
+DirFrontend::Finding DirFrontend::inspectTarget(Target &target, bool lastLook)
 {
     const QString path = dir().filePath(target.relative);
     FileStamp now;
@@ -853,8 +853,11 @@ DirFrontend::Finding DirFrontend::inspectTarget(Target &target)
     }
     if (!known && !target.inKnownLetter)
         return Finding::Foreign;
-    if (known && isOurs(path, now))
+    if (known && isOurs(path, now, !lastLook))
         return Finding::Expected;
+    // Seen only by its bytes, a change would pass the next first look.
+    if (lastLook)
+        _stamps.distrust(now);
     // What the user is asked about, with the hash of its bytes, so that the
     // next look tells whether it is still what they allowed.
     const RegularFile::Content file = RegularFile::read(path, maxReadableFileSize);
@@ -868,7 +871,7 @@ void DirFrontend::confirmTargets(std::vector<Target> &targets, bool mayAsk)
         std::vector<Target *> changed;
         Finding first = Finding::Expected;
         for (Target &target : targets) {
-            const Finding finding = inspectTarget(target);
+            const Finding finding = inspectTarget(target, !mayAsk);
             if (finding == Finding::Foreign)
                 fail(layout::failureMessage(target.writeError, target.relative, QStringLiteral("exists on disk already")));
             if (finding == Finding::Expected)

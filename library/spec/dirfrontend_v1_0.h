@@ -20,8 +20,10 @@
 // is read, written or removed through a symbolic link inside it; two
 // directory entries never load into one key, and an entry the store would
 // not write under its exact name is either refused or left alone; a load
-// that fails changes nothing in the directory; a failure is thrown, never
-// swallowed.
+// that fails changes nothing in the directory; a file another program
+// changed, removed or created since this store read or wrote it is never
+// replaced without the user's word, and one where its object or letter never
+// was not even with it; a failure is thrown, never swallowed.
 #pragma once
 
 #include "abstractdirfrontend.h"
@@ -200,10 +202,14 @@ private:
     // not asked.
     void confirmTargets(std::vector<Target> &targets, bool mayAsk);
     // Returns what stands at `target`, noting it as `seen` when changed.
-    Finding inspectTarget(Target &target);
+    // Only the `lastLook` before the renames reads the bytes of a file whose
+    // times are too recent to tell (the first look trusts them, so that a
+    // commit reads each file once); what it finds changed stays changed.
+    Finding inspectTarget(Target &target, bool lastLook);
     // Returns true iff the file at `path`, stamped `now`, is the file this
-    // store last read or wrote there, with its bytes.
-    bool isOurs(const QString &path, const FileStamp &now);
+    // store last read or wrote there, with its bytes; times too recent to
+    // tell a rewrite are taken as they are when `trustRecentTimes`.
+    bool isOurs(const QString &path, const FileStamp &now, bool trustRecentTimes);
     // Returns true iff what is at `path`, stamped `now` (invalid: nothing),
     // is still what was `seen` there.
     static bool isStill(const QString &path, const FileStamp &seen, const FileStamp &now);

@@ -63,6 +63,19 @@ void FileStampTable::noteRenamed(const FileStamp &stamp)
     note(renamed);
 }
 
+void FileStampTable::distrust(const FileStamp &stamp)
+{
+    if (_slots.empty())
+        return;
+    Entry &slot = _slots[slotOf(stamp.device, stamp.inode)];
+    // No stamp has the digest 1 (it would need a digest of 0 or 1); no bytes
+    // are taken to hash to 0.
+    if (slot.isUsed()) {
+        slot.state = 1;
+        slot.content = 0;
+    }
+}
+
 FileStampTable::Match FileStampTable::match(const FileStamp &now, quint64 *hash) const
 {
     const Entry *known = now.isValid() ? find(now) : nullptr;

@@ -32,6 +32,10 @@ public:
     // time), keeping its hash; the hash decides from then on, so that a
     // change made before the rename still shows. Ignores a file not noted.
     void noteRenamed(const FileStamp &stamp);
+    // Makes the file of the identity of `stamp` count as changed from now
+    // on, whatever its times and bytes: found changed when the times alone
+    // could not tell.
+    void distrust(const FileStamp &stamp);
     // Returns how the file now stamped `now` stands against the stamp noted
     // for its identity; `hash` gets the noted hash whenever there is one,
     // so that a caller can still tell whether a file with new times holds

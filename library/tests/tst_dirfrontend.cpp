@@ -789,9 +789,18 @@ void tst_DirFrontend::rewriteKeepingTheTimesIsSeen()
         rewriteInPlace(content, theirs);
         setModificationTime(content, before);
     }
-    QCOMPARE(outcome([&] { s.commit(letterKey(1, 1)); }),
-             QStringLiteral("FrontendException: Error writing letter content file letter/1/1/content: "
-                            "changed on disk since it was read"));
+    const QString refused = QStringLiteral("FrontendException: Error writing letter content file letter/1/1/content: "
+                                           "changed on disk since it was read");
+    QCOMPARE(outcome([&] { s.commit(letterKey(1, 1)); }), refused);
+    QCOMPARE(readTree(root).value(QStringLiteral("letter/1/1/content")), theirs);
+    // Once seen, the change is asked about like any other.
+    QStringList asked;
+    s.confirmOverwrite = [&](const QStringList &files) {
+        asked << files;
+        return false;
+    };
+    QCOMPARE(outcome([&] { s.commit(letterKey(1, 1)); }), refused);
+    QCOMPARE(asked, QStringList{"letter/1/1/content"});
     QCOMPARE(readTree(root).value(QStringLiteral("letter/1/1/content")), theirs);
 }
 

@@ -17,6 +17,7 @@ private slots:
     void judgedByTimesThenBytes();
     void renamedKeepsTheBytesOnly();
     void contentHashTellsBytesApart();
+    void distrustedStaysChanged();
 };
 
 namespace {
@@ -195,6 +196,21 @@ void tst_FileStampTable::contentHashTellsBytesApart()
         }
     }
     QCOMPARE(hashes.size(), inputs);
+}
+
+void tst_FileStampTable::distrustedStaysChanged()
+{
+    FileStamp noted = stamp(5, 6, 10, 1000);
+    noted.hash = 0xbb00;
+    FileStampTable table;
+    table.note(noted);
+    table.distrust(noted);
+    quint64 hash = 1;
+    QCOMPARE(table.match(noted, &hash), FileStampTable::Changed);
+    QCOMPARE(hash, quint64(0));
+    QCOMPARE(table.size(), size_t(1));
+    table.note(noted);
+    QVERIFY2(table.isKnown(noted), "a file written again stayed distrusted");
 }
 
 QTEST_APPLESS_MAIN(tst_FileStampTable)
