@@ -280,7 +280,7 @@ def close_unsaved(session):
         session.screenshot("kept")
     with session.step("unblock the file and save with the indicator"):
         os.rmdir(path)
-        os.remove(path + ".aside")
+        os.rename(path + ".aside", path)  # as it was: a file removed for good would be asked about
         mw.click_indicator(session)
         session.wait_file(path, first.replace("\tFritz\n", "\tFritz R\n", 1))
         mw.wait_indicator(session, "saved")

@@ -567,7 +567,9 @@ void TestEditForm::failedSaveKeepsFormOpenAndLosesNothing()
     QVERIFY(original.open(QIODevice::ReadOnly));
     const QByteArray bytes = original.readAll();
     original.close();
-    QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+    // Set aside and put back as it was: a file removed for good would be
+    // asked about before it is written again.
+    QVERIFY(QFile::rename(path, path + ".aside") && QDir().mkdir(path));
 
     QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Baroness");
     SaveStateIndicator *indicator = fixture.context()->saveStateIndicator;
@@ -583,7 +585,7 @@ void TestEditForm::failedSaveKeepsFormOpenAndLosesNothing()
     QCOMPARE(tabs->widget(0), form);
     QCOMPARE(fixture.openForm(amalie, curspec::LanguageId_en), form);
 
-    QVERIFY(QDir().rmdir(path));
+    QVERIFY(QDir().rmdir(path) && QFile::rename(path + ".aside", path));
     indicator->click();
     QVERIFY(!form->isUnsaved() && indicator->isSaved());
     QFile saved(path);

@@ -89,6 +89,32 @@ const value_ObjectRef *objectRef(const Value *value)
 
 } // namespace
 
+// One file a commit replaces, and what the user allowed to stand there.
+struct DirFrontend::Target
+{
+    Target(const QString &relative, const char *writeError, bool inKnownLetter = false)
+        : relative(relative)
+        , writeError(writeError)
+        , inKnownLetter(inKnownLetter)
+    {
+    }
+
+    QString relative;           // the path relative to the data directory
+    const char *writeError;
+    // Its letter was on disk: a file there that this store never had is
+    // another program's change, not another program's letter.
+    bool inKnownLetter;
+    bool allowed = false;       // the user allowed overwriting what was `seen`
+    FileStamp seen;             // what was there when last looked at; invalid: nothing
+};
+
+enum class DirFrontend::Finding {
+    Expected,   // what this store left there, nothing where it had nothing, or what the user allowed
+    Changed,
+    Removed,
+    Foreign     // a file where its object or letter never was
+};
+
 // What saveAll has staged and not yet put in place.
 struct DirFrontend::SaveBatch
 {
@@ -96,11 +122,17 @@ struct DirFrontend::SaveBatch
     {
         std::unique_ptr<StagedFile> file;
         const char *writeError;
+        QString relative;
+    };
+    struct Letter
+    {
+        std::unique_ptr<LetterCommit> commit;
+        QString relativeDir;
     };
     std::vector<Object> objects;
-    std::vector<std::unique_ptr<LetterCommit>> letters;
-    // Files another program changed, asked about once before any rename.
-    std::vector<std::pair<QString, const char *>> changed;
+    std::vector<Letter> letters;
+    // Every file to be replaced, looked at again before the first rename.
+    std::vector<Target> targets;
 };
 
 // The store's own files an unfinished save left in one directory.
@@ -202,6 +234,21 @@ QDir DirFrontend::enterLetterDir(quint64 book, quint64 letter, bool &create) con
     return d;
 }
 
+// Not one step through a link, not even a look: what it points to lies
+// outside the data directory.
+void DirFrontend::refuseLinkedLetterDirs(quint64 book, quint64 letter) const
+{
+    const char *const enterErrors[] = {"Error entering letter subdir", "Error entering book subdir",
+                                       "Error entering letter subdir"};
+    QString path = dir().path();
+    const QStringList components = layout::letterDirPath(book, letter);
+    for (int i = 0; i < components.size(); ++i) {
+        path += QLatin1Char('/') + components.at(i);
+        if (RegularFile::inspect(path, nullptr) == RegularFile::Link)
+            fail(fileError(enterErrors[i], path, QStringLiteral("is a symbolic link")));
+    }
+}
+
 bool DirFrontend::enterForLoad(const QStringList &path, QDir &d) const
 {
     d = dir();
@@ -243,6 +290,7 @@ void DirFrontend::loadAll()
     _recoveries.clear();
     _letterRemains.clear();
     _stamps.clear();
+    _paths.clear();
     _plan.clear();
     struct PlanScope
     {
@@ -263,10 +311,17 @@ void DirFrontend::loadAll()
         failure.failure = std::current_exception();
         _plan.push_back(std::move(failure));
     }
+    // A letter's files are planned by the worker that reads it: counted
+    // here as all of them.
     size_t fileCount = 0;
-    for (const LoadTask &task : _plan)
+    size_t letterCount = 0;
+    for (const LoadTask &task : _plan) {
         fileCount += task.files.size();
+        letterCount += task.kind == LoadTask::Letter ? 1 : 0;
+    }
+    fileCount += letterCount * letterFiles().size();
     _stamps.reserve(fileCount);
+    _paths.reserve(fileCount + letterCount);
     quint64 bookId = 0;
     InOrderPipeline::run(
         _plan.size(), loadWorkers, 256, [this](size_t index) { readPlanned(_plan[index]); },
@@ -292,6 +347,11 @@ void DirFrontend::finishRecovery()
     for (const Recovery &r : recoveries) {
         if (!LetterCommit::recover(r.dir, r.leftovers))
             fail(QStringLiteral("Error finishing an interrupted save in ") + shown(r.dir.absolutePath()));
+        for (auto it = r.leftovers.stagedByTarget.cbegin(); it != r.leftovers.stagedByTarget.cend(); ++it) {
+            FileStamp renamed;
+            if (RegularFile::inspect(r.dir.filePath(it.key()), &renamed) == RegularFile::Regular)
+                _stamps.noteRenamed(renamed);
+        }
     }
     // What a removal left is gone as a letter already; failing to clear it
     // away costs nothing but space.
@@ -308,6 +368,7 @@ void DirFrontend::checkRead(const LoadFile &loaded)
     switch (file.kind) {
     case RegularFile::Regular:
         _stamps.note(file.stamp);
+        _paths.insert(loaded.pathKey);
         return;
     case RegularFile::Link:
         fail(fileError(loaded.openError, loaded.path, QStringLiteral("is a symbolic link")));
@@ -396,6 +457,8 @@ void DirFrontend::planObjects(const ObjectCategory &category)
         if (!enterForLoad(layout::objectDirPath(category.dirName, category.keys->typeEnum, type), d))
             continue;
         const QString dirPath = d.path() + QLatin1Char('/');
+        const QString relativeDir =
+            layout::objectDirPath(category.dirName, category.keys->typeEnum, type).join(QLatin1Char('/')) + QLatin1Char('/');
         const DirectoryListing listing = listForLoad(d.path());
         // A link is planned too: one standing under an object's name is
         // refused when read, never silently left out. A directory, FIFO,
@@ -419,6 +482,7 @@ void DirFrontend::planObjects(const ObjectCategory &category)
             task.name = name;
             LoadFile file;
             file.path = dirPath + entry.name;
+            file.pathKey = KnownPaths::keyOf(relativeDir + entry.name);
             file.openError = category.openError;
             file.target = {category.keys->objectDecl, category.keys->propertyEnum, category.hasSex, category.noun,
                            category.internalErrorTag};
@@ -486,14 +550,16 @@ void DirFrontend::planBook(const QString &rootPath, const DirectoryListing &book
     bookTask.number = book;
     _plan.push_back(std::move(bookTask));
     const QString bookPath = rootPath + bookName + QLatin1Char('/');
+    const QString bookRelative = layout::letterRootName() + QLatin1Char('/') + bookName + QLatin1Char('/');
     for (const QString &letterName : numberDirectories(bookPath, letters))
-        planLetter(bookPath, letters, letterName);
+        planLetter(bookPath, bookRelative, letters, letterName);
     noteLetterRemains(bookPath, letters);
 }
 
 // Listed and read by a worker: a letter that cannot be listed fails in its
 // turn, when it is stored.
-void DirFrontend::planLetter(const QString &bookPath, const DirectoryListing &letters, const QString &letterName)
+void DirFrontend::planLetter(const QString &bookPath, const QString &bookRelative, const DirectoryListing &letters,
+                             const QString &letterName)
 {
     const quint64 letter = numberDirectory(bookPath, letters, letterName, "letter",
                                            "invalid letter: directory is not a valid number");
@@ -502,6 +568,7 @@ void DirFrontend::planLetter(const QString &bookPath, const DirectoryListing &le
     letterTask.kind = LoadTask::Letter;
     letterTask.number = letter;
     letterTask.path = bookPath + letterName;
+    letterTask.relative = bookRelative + letterName;
     _plan.push_back(std::move(letterTask));
 }
 
@@ -548,6 +615,8 @@ void DirFrontend::readLetterFile(LoadTask &task, const DirectoryListing &listing
         return;
     LoadFile file;
     file.path = task.path + QLatin1Char('/') + fileName;
+    // A staged file read in place of its target becomes the target.
+    file.pathKey = KnownPaths::keyOf(task.relative + QLatin1Char('/') + letterFile.name);
     file.openError = letterFile.openError;
     file.kind = letterFile.kind;
     file.slot = letterFile.slot;
@@ -605,6 +674,7 @@ void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
     typedValue<value_ObjectRef>(letterKey(bookId, task.number), true)->id = quint32(letterId);
     const QDir letterDir(task.path);
     _letterDirs.insert(letterId, letterDir.absolutePath());
+    _paths.insert(task.relative);
     value_TextAnnotated *content = typedValue<value_TextAnnotated>(contentKey(letterId), true);
     for (LoadFile &file : task.files) {
         checkRead(file);
@@ -637,50 +707,163 @@ void DirFrontend::writeObject(const ObjectCategory &category, int type, const QS
     if (fileName.isEmpty())
         fail("Error opening object file");
     const QByteArray bytes = propertiesFileBytes(*this, category.keys->objectDecl, id, category.hasSex);
+    const QStringList dirPath = layout::objectDirPath(category.dirName, category.keys->typeEnum, type);
     bool create = true;
-    const QDir d = enterCategoryDirs(layout::objectDirPath(category.dirName, category.keys->typeEnum, type), create);
-    checkUnchanged({{d.filePath(fileName), "Error writing object file"}});
-    auto file = std::make_unique<StagedFile>(d, fileName, shown(d.filePath(fileName)));
+    const QDir d = enterCategoryDirs(dirPath, create);
+    std::vector<Target> targets{{dirPath.join(QLatin1Char('/')) + QLatin1Char('/') + fileName, "Error writing object file"}};
+    // saveAll looks at every target once all are staged, with one question.
+    if (!_batch)
+        confirmTargets(targets, true);
+    auto file = std::make_unique<StagedFile>(d, fileName, targets.front().relative);
     if (_batch) {
         file->stage(bytes, StagedFile::Batched, "Error opening object file", "Error writing object file");
-        _batch->objects.push_back({std::move(file), "Error writing object file"});
+        _batch->objects.push_back({std::move(file), "Error writing object file", targets.front().relative});
+        _batch->targets.push_back(targets.front());
         return;
     }
     file->stage(bytes, StagedFile::Synced, "Error opening object file", "Error writing object file");
+    lastLookBeforeRename(targets);
     file->commit("Error writing object file");
-    _stamps.note(file->stamp());
+    noteWritten(targets.front().relative, file->stamp());
     if (!FileSync::syncDirectory(d.absolutePath()))
         fail(systemError("Error writing object file", file->targetPath()));
 }
 
-void DirFrontend::checkUnchanged(const std::vector<std::pair<QString, const char *>> &targets)
+void DirFrontend::noteWritten(const QString &relative, const FileStamp &stamp)
 {
-    std::vector<std::pair<QString, const char *>> changed;
-    for (const auto &target : targets) {
-        FileStamp now;
-        // A missing file is written anew; anything but a regular file is
-        // refused by the write itself.
-        if (RegularFile::inspect(target.first, &now) != RegularFile::Regular)
-            continue;
-        if (!_stamps.isKnown(now))
-            changed.push_back(target);
-    }
-    if (changed.empty())
-        return;
-    if (_batch)
-        _batch->changed.insert(_batch->changed.end(), changed.begin(), changed.end());
-    else
-        askToOverwrite(changed);
+    _stamps.note(stamp);
+    _paths.insert(relative);
 }
 
-void DirFrontend::askToOverwrite(const std::vector<std::pair<QString, const char *>> &changed)
+void DirFrontend::noteLetterWritten(const QString &relativeDir, const LetterCommit &commit)
 {
-    QStringList paths;
-    for (const auto &file : changed)
-        paths << shown(file.first);
-    if (confirmOverwrite && confirmOverwrite(paths))
-        return;
-    fail(fileError(changed.front().second, changed.front().first, QStringLiteral("changed on disk since it was read")));
+    _paths.insert(relativeDir);
+    const std::vector<FileStamp> stamps = commit.stamps();
+    const auto targets = commit.targets();
+    for (size_t i = 0; i < targets.size(); ++i)
+        noteWritten(relativeDir + QLatin1Char('/') + QFileInfo(targets[i].first).fileName(), stamps[i]);
+}
+
+void DirFrontend::forgetLetter(const QString &relativeDir)
+{
+    _paths.remove(relativeDir);
+    for (const QString &name : layout::letterFileNames())
+        _paths.remove(relativeDir + QLatin1Char('/') + name);
+}
+
+std::vector<DirFrontend::Target> DirFrontend::letterTargets(const QString &relativeDir, const LetterCommit &commit) const
+{
+    const bool letterKnown = _paths.contains(relativeDir);
+    std::vector<Target> targets;
+    bool fileKnown = false;
+    for (const auto &target : commit.targets()) {
+        targets.push_back({relativeDir + QLatin1Char('/') + QFileInfo(target.first).fileName(), target.second, letterKnown});
+        fileKnown = fileKnown || _paths.contains(targets.back().relative);
+    }
+    // A letter read from an empty directory has no file to miss: its
+    // directory stands for it.
+    if (letterKnown && !fileKnown)
+        targets.push_back({relativeDir, targets.front().writeError, true});
+    return targets;
+}
+
+bool DirFrontend::isOurs(const QString &path, const FileStamp &now, bool trustRecentTimes)
+{
+    // With new times, the same file may still hold the same bytes (touched,
+    // or renamed away and back): nothing of anyone's is lost by writing it.
+    quint64 hash = 0;
+    const FileStampTable::Match match = _stamps.match(now, &hash);
+    if (match == FileStampTable::Unchanged || (match == FileStampTable::UnchangedIfHashIs && trustRecentTimes))
+        return true;
+    if (match == FileStampTable::Changed && hash == 0)
+        return false;
+    const RegularFile::Content file = RegularFile::read(path, maxReadableFileSize);
+    if (file.kind != RegularFile::Regular || !file.stamp.sameFile(now) || !FileStampTable::sameHash(hash, file.stamp.hash))
+        return false;
+    // Its bytes are ours: from times settled since, they alone tell.
+    _stamps.note(file.stamp);
+    return true;
+}
+
+bool DirFrontend::isStill(const QString &path, const FileStamp &seen, const FileStamp &now)
+{
+    if (!seen.isValid() || !now.isValid())
+        return seen.isValid() == now.isValid();
+    if (!seen.sameFile(now) || seen.stateDigest() != now.stateDigest())
+        return false;
+    if (seen.settled)
+        return true;
+    const RegularFile::Content file = RegularFile::read(path, maxReadableFileSize);
+    return file.kind == RegularFile::Regular && file.stamp.sameFile(now) && file.stamp.hash == seen.hash;
+}
+
+DirFrontend::Finding DirFrontend::inspectTarget(Target &target, bool lastLook)
+{
+    const QString path = dir().filePath(target.relative);
+    FileStamp now;
+    const RegularFile::Kind kind = RegularFile::inspect(path, &now);
+    // Anything but a regular file is refused by the write itself.
+    if (kind != RegularFile::Regular && kind != RegularFile::Missing)
+        return Finding::Expected;
+    if (target.allowed && isStill(path, target.seen, now))
+        return Finding::Expected;
+    const bool known = _paths.contains(target.relative);
+    if (kind == RegularFile::Missing) {
+        target.seen = FileStamp();
+        return known ? Finding::Removed : Finding::Expected;
+    }
+    if (!known && !target.inKnownLetter)
+        return Finding::Foreign;
+    if (known && isOurs(path, now, !lastLook))
+        return Finding::Expected;
+    // Seen only by its bytes, a change would pass the next first look.
+    if (lastLook)
+        _stamps.distrust(now);
+    // What the user is asked about, with the hash of its bytes, so that the
+    // next look tells whether it is still what they allowed.
+    const RegularFile::Content file = RegularFile::read(path, maxReadableFileSize);
+    target.seen = file.kind == RegularFile::Regular ? file.stamp : now;
+    return Finding::Changed;
+}
+
+void DirFrontend::confirmTargets(std::vector<Target> &targets, bool mayAsk)
+{
+    for (;;) {
+        std::vector<Target *> changed;
+        Finding first = Finding::Expected;
+        for (Target &target : targets) {
+            const Finding finding = inspectTarget(target, !mayAsk);
+            if (finding == Finding::Foreign)
+                fail(layout::failureMessage(target.writeError, target.relative, QStringLiteral("exists on disk already")));
+            if (finding == Finding::Expected)
+                continue;
+            if (changed.empty())
+                first = finding;
+            changed.push_back(&target);
+        }
+        if (changed.empty())
+            return;
+        QStringList paths;
+        for (const Target *target : changed)
+            paths << target->relative;
+        if (!mayAsk || !confirmOverwrite || !confirmOverwrite(paths)) {
+            fail(layout::failureMessage(changed.front()->writeError, changed.front()->relative,
+                                        first == Finding::Removed ? QStringLiteral("removed from disk since it was read")
+                                                                  : QStringLiteral("changed on disk since it was read")));
+        }
+        for (Target *target : changed)
+            target->allowed = true;
+    }
+}
+
+// No question here: a letter's commit record is on disk by now, and a crash
+// while the user ponders would have the next load finish the commit over
+// the change. Saving again asks.
+void DirFrontend::lastLookBeforeRename(std::vector<Target> &targets)
+{
+    if (afterStaging)
+        afterStaging();
+    confirmTargets(targets, false);
 }
 
 void DirFrontend::writePerson(const QString &name, quint64 id) { writeObject(persons, -1, name, id); }
@@ -701,7 +884,10 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
         enumPosition(&declType_AnnotatedType, a.type);
     std::stable_sort(content->comments.begin(), content->comments.end(), annotationLess);
 
-    // Every file's bytes exist before the disk is touched.
+    // Every file's bytes exist, and what stands where they go was looked
+    // at, before the disk is touched.
+    const QString relativeDir = layout::letterDirPath(book, letter).join(QLatin1Char('/'));
+    refuseLinkedLetterDirs(book, letter);
     std::unique_ptr<LetterCommit> commit = letterCommit(book, letter);
     const QString letterPath = commit->letterPath();
     commit->add(layout::contentFileName(), contentFileBytes(content->text), "Error opening letter content file",
@@ -715,34 +901,51 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
                     annotationFileBytes(*this, letterId, content->comments, int(type + 1)),
                     "Error opening letter comment file", "Error writing letter comment file");
     }
-    checkUnchanged(commit->targets());
+    std::vector<Target> targets = letterTargets(relativeDir, *commit);
+    const bool onDisk = RegularFile::inspect(dir().filePath(relativeDir), nullptr) != RegularFile::Missing;
+    if (!_paths.contains(relativeDir) && onDisk)
+        fail(layout::failureMessage(targets.front().writeError, relativeDir, QStringLiteral("exists on disk already")));
+    if (!_batch)
+        confirmTargets(targets, true);
+    makeBookDir(book);
     if (_batch) {
         commit->stage(StagedFile::Batched);
-        _batch->letters.push_back(std::move(commit));
+        _batch->letters.push_back({std::move(commit), relativeDir});
+        _batch->targets.insert(_batch->targets.end(), targets.begin(), targets.end());
     } else {
         commit->stage(StagedFile::Synced);
+        lastLookBeforeRename(targets);
         commit->replace(StagedFile::Synced, afterLetterRename);
-        for (const auto &stamp : commit->stamps())
-            _stamps.note(stamp);
+        noteLetterWritten(relativeDir, *commit);
     }
     _letterDirs.insert(letterId, letterPath);
 }
 
 // A letter whose directory is missing is a new one, built beside its number
-// and renamed to it whole (LetterCommit); the letter root and the book
-// directory it goes into are made first, each durable before anything goes
-// into it. An empty book directory loads as a book without letters.
+// and renamed to it whole (LetterCommit). Nothing is made here: a commit
+// refused before it stages leaves the disk as it was.
 std::unique_ptr<LetterCommit> DirFrontend::letterCommit(quint64 book, quint64 letter)
 {
     const QStringList path = layout::letterDirPath(book, letter);
+    const QString letterPath = dir().filePath(path.join(QLatin1Char('/')));
+    if (RegularFile::inspect(letterPath, nullptr) == RegularFile::Missing)
+        return std::make_unique<LetterCommit>(QDir(QFileInfo(letterPath).path()), path.at(2), shown(letterPath),
+                                              [this] { step(); });
+    makeBookDir(book);
+    QDir d(QFileInfo(letterPath).path());
+    enterOne(d, path.at(2), true, "Error creating letter subdir", "Error entering letter subdir");
+    return std::make_unique<LetterCommit>(d, shown(d.absolutePath()));
+}
+
+// The letter root and the book directory a new letter goes into are made
+// first, each durable before anything goes into it. An empty book directory
+// loads as a book without letters.
+void DirFrontend::makeBookDir(quint64 book)
+{
+    const QStringList path = layout::letterDirPath(book, 0);
     QDir d = dir();
     enterMaking(d, path.at(0), "Error creating letter subdir", "Error entering letter subdir");
     enterMaking(d, path.at(1), "Error creating book subdir", "Error entering book subdir");
-    const QString letterPath = d.filePath(path.at(2));
-    if (RegularFile::inspect(letterPath, nullptr) == RegularFile::Missing)
-        return std::make_unique<LetterCommit>(d, path.at(2), shown(letterPath), [this] { step(); });
-    enterOne(d, path.at(2), true, "Error creating letter subdir", "Error entering letter subdir");
-    return std::make_unique<LetterCommit>(d, shown(d.absolutePath()));
 }
 
 void DirFrontend::enterMaking(QDir &d, const QString &component, const char *createError, const char *enterError) const
@@ -809,12 +1012,38 @@ void DirFrontend::writeValue(const QByteArray &key, const Value *value)
 // ---------------------------------------------------------------------------
 // Removing
 
-QDir DirFrontend::objectDir(const ObjectCategory &category, const KeyEditor &key, bool &create) const
+namespace {
+
+// Returns the directory of the files of `category` that `key` names, as its
+// components below the data directory.
+QStringList objectDirPath(const ObjectCategory &category, const KeyEditor &key)
 {
     const int type = category.keys->typeEnum
         ? int(enumPosition(category.keys->typeEnum, key.getUInt(classTypeField)))
         : -1;
-    return enterCategoryDirs(layout::objectDirPath(category.dirName, category.keys->typeEnum, type), create);
+    return layout::objectDirPath(category.dirName, category.keys->typeEnum, type);
+}
+
+} // namespace
+
+QDir DirFrontend::objectDir(const ObjectCategory &category, const KeyEditor &key, bool &create) const
+{
+    return enterCategoryDirs(objectDirPath(category, key), create);
+}
+
+// Known by its new name from now on, with the times the rename gave it.
+void DirFrontend::noteRenamed(const QString &fromRelative, const QString &toRelative, const QString &toPath)
+{
+    _paths.remove(fromRelative);
+    _paths.insert(toRelative);
+    FileStamp renamed;
+    if (RegularFile::inspect(toPath, &renamed) == RegularFile::Regular)
+        _stamps.noteRenamed(renamed);
+}
+
+QString DirFrontend::objectRelativePath(const ObjectCategory &category, const KeyEditor &key, const QString &fileName)
+{
+    return objectDirPath(category, key).join(QLatin1Char('/')) + QLatin1Char('/') + fileName;
 }
 
 void DirFrontend::removeObjectFile(const ObjectCategory &category, const KeyEditor &key)
@@ -824,11 +1053,12 @@ void DirFrontend::removeObjectFile(const ObjectCategory &category, const KeyEdit
         return;
     bool reached = false;
     const QDir d = objectDir(category, key, reached);
-    if (!reached)
-        return;
-    removeFile(d, fileName, "Error removing object file");
-    if (!FileSync::syncDirectory(d.absolutePath()))
-        fail(systemError("Error removing object file", d.filePath(fileName)));
+    if (reached) {
+        removeFile(d, fileName, "Error removing object file");
+        if (!FileSync::syncDirectory(d.absolutePath()))
+            fail(systemError("Error removing object file", d.filePath(fileName)));
+    }
+    _paths.remove(objectRelativePath(category, key, fileName));
 }
 
 QString DirFrontend::letterPath(const KeyEditor &key)
@@ -876,7 +1106,8 @@ void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
     bool reached = false;
     const QDir letterDir = enterLetterDir(book, letter, reached);
     const QString letterPath = letterDir.absolutePath();
-    if (reached && !(moving && _letterDirs.value(letterId) == letterPath)) {
+    const bool stays = moving && reached && _letterDirs.value(letterId) == letterPath;
+    if (reached && !stays) {
         refuseForeignEntries(letterPath);
         QDir bookDir = letterDir;
         bookDir.cdUp();
@@ -893,6 +1124,8 @@ void DirFrontend::removeLetterFiles(const KeyEditor &key, const Value *value)
         step();
         LetterCommit::removeRemains(hidden, [this] { step(); });
     }
+    if (!stays)
+        forgetLetter(layout::letterDirPath(book, letter).join(QLatin1Char('/')));
     if (!moving) {
         dirNumbers.remove(letterId);
         _letterDirs.remove(letterId);
@@ -944,8 +1177,15 @@ bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const 
     bool reached = false;
     const QDir sourceDir = objectDir(*category, source, reached);
     const QString sourcePath = sourceDir.filePath(sourceName);
-    if (!reached || sourceName.isEmpty() || RegularFile::inspect(sourcePath, nullptr) != RegularFile::Regular)
+    if (!reached || sourceName.isEmpty() || RegularFile::inspect(sourcePath, nullptr) != RegularFile::Regular) {
+        // The file is written anew under the new name: one that another
+        // program removed is asked about first, as a save would.
+        if (!sourceName.isEmpty()) {
+            std::vector<Target> removed{{objectRelativePath(*category, source, sourceName), "Error writing object file"}};
+            confirmTargets(removed, true);
+        }
         return false;
+    }
     const QString targetName = layout::objectFileName(target.typedGetString(category->keys->classDecl));
     if (targetName.isEmpty())
         fail("Error opening object file");
@@ -954,12 +1194,16 @@ bool DirFrontend::moveFiles(const QByteArray &from, const QByteArray &to, const 
     const QString targetPath = targetDir.filePath(targetName);
     if (RegularFile::renameNoReplace(sourcePath, targetPath) != 0)
         fail(systemError("Error writing object file", targetPath));
+    const QString sourceRelative = objectRelativePath(*category, source, sourceName);
+    const QString targetRelative = objectRelativePath(*category, target, targetName);
+    noteRenamed(sourceRelative, targetRelative, targetPath);
     step();
     const bool synced = FileSync::syncDirectory(targetDir.absolutePath())
         && (targetDir == sourceDir || FileSync::syncDirectory(sourceDir.absolutePath()));
     if (!synced) {
         const QString failure = systemError("Error writing object file", targetPath);
-        std::rename(QFile::encodeName(targetPath).constData(), QFile::encodeName(sourcePath).constData());
+        if (std::rename(QFile::encodeName(targetPath).constData(), QFile::encodeName(sourcePath).constData()) == 0)
+            noteRenamed(targetRelative, sourceRelative, sourcePath);
         fail(failure);
     }
     step();
@@ -994,7 +1238,9 @@ void DirFrontend::saveLetters()
 // Every file is staged first and made durable by one sync of the file
 // system; only then are the letters' commit records written and synced, so
 // that no complete record can name a staged file whose bytes are not on
-// disk. One more sync follows the renames.
+// disk. One more sync follows the renames. The targets are looked at once
+// all are staged, with one question over all, and a last time before the
+// first rename.
 void DirFrontend::saveAll()
 {
     struct BatchScope
@@ -1011,8 +1257,7 @@ void DirFrontend::saveAll()
     saveLetters();
     saveObjects(intro);
 
-    if (!_batch->changed.empty())
-        askToOverwrite(_batch->changed);
+    confirmTargets(_batch->targets, true);
     const QString root = dir().absolutePath();
     const auto syncAll = [&] {
         if (!FileSync::syncFileSystem(root))
@@ -1020,20 +1265,21 @@ void DirFrontend::saveAll()
     };
     syncAll();
     for (const auto &letter : _batch->letters)
-        letter->writeRecord();
+        letter.commit->writeRecord();
     syncAll();
+    // A refusal here still leaves every file old.
+    lastLookBeforeRename(_batch->targets);
     for (SaveBatch::Object &object : _batch->objects) {
         object.file->commit(object.writeError);
-        _stamps.note(object.file->stamp());
+        noteWritten(object.relative, object.file->stamp());
     }
     for (const auto &letter : _batch->letters) {
-        letter->replace(StagedFile::Batched);
-        for (const auto &stamp : letter->stamps())
-            _stamps.note(stamp);
+        letter.commit->replace(StagedFile::Batched);
+        noteLetterWritten(letter.relativeDir, *letter.commit);
     }
     syncAll();
     for (const auto &letter : _batch->letters)
-        letter->finish();
+        letter.commit->finish();
 }
 
 } // namespace v1_0

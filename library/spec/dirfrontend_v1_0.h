@@ -22,8 +22,10 @@
 // is read, written or removed through a symbolic link inside it; two
 // directory entries never load into one key, and an entry the store would
 // not write under its exact name is either refused or left alone; a load
-// that fails changes nothing in the directory; a failure is thrown, never
-// swallowed.
+// that fails changes nothing in the directory; a file another program
+// changed, removed or created since this store read or wrote it is never
+// replaced without the user's word, and one where its object or letter never
+// was not even with it; a failure is thrown, never swallowed.
 #pragma once
 
 #include "abstractdirfrontend.h"
@@ -31,6 +33,7 @@
 #include "directorylisting.h"
 #include "filestamptable.h"
 #include "keyeditor.h"
+#include "knownpaths.h"
 #include "lettercommit.h"
 #include "regularfile.h"
 #include "stagedfile.h"
@@ -59,6 +62,9 @@ public:
     QDir enterCategoryDir(const QString &name, bool &create) const;
     QDir enterCategoryDirs(const QStringList &names, bool &create) const;
     QDir enterLetterDir(quint64 book, quint64 letter, bool &create) const;
+    // Throws what enterLetterDir does for a symbolic link on the way to the
+    // letter's directory, creating nothing.
+    void refuseLinkedLetterDirs(quint64 book, quint64 letter) const;
 
     // Rewrite the file of one object from its property values.
     void writePerson(const QString &name, quint64 id);
@@ -78,10 +84,15 @@ public:
     // The directory number of every book and letter id, as loaded or written.
     QMap<quint64, quint64> dirNumbers;
 
-    // Asked before a save replaces files that another program changed since
-    // this store last read or wrote them, with their paths relative to the
-    // data directory. Returns true to overwrite them. Without it, or when it
-    // returns false, the save is refused and every file keeps its bytes.
+    // Asked before a save replaces files that another program changed or
+    // removed since this store last read or wrote them, with their paths
+    // relative to the data directory. Returns true to overwrite them.
+    // Without it, or when it returns false, the save is refused and every
+    // file keeps its bytes (a removed one stays absent). A file of an object
+    // or letter this store never had on disk that another program put there
+    // is never overwritten: the save is refused without asking. So is a
+    // save whose file another program changes while it is being staged:
+    // saving again asks.
     std::function<bool(const QStringList &changedFiles)> confirmOverwrite;
 
     // For tests: runs after each rename of a letter commit with the count of
@@ -91,6 +102,11 @@ public:
     // For tests: runs after each change on disk while an object file is
     // renamed or a letter is added or removed, for the same purpose.
     std::function<void()> afterDiskStep;
+    // For tests: runs once a commit's or a save's files are staged and
+    // synced, right before the store looks at their targets a last time and
+    // renames the first, so that a test can change a file in that gap. A
+    // change found then refuses the save without a question.
+    std::function<void()> afterStaging;
     // The threads that read and parse files beside the one that loads; 0
     // reads everything on the loading thread.
     int loadWorkers;
@@ -113,6 +129,8 @@ private:
 
     struct SaveBatch;
     struct Recovery;
+    struct Target;
+    enum class Finding;
 
     // One file a load reads; a worker fills in its bytes' fate and parse.
     struct LoadFile
@@ -121,6 +139,7 @@ private:
         const char *openError = nullptr;
         DataFileKind kind = DataFileKind::Properties;
         int slot = 0;                               // a letter file's slot (LetterSlot)
+        quint64 pathKey = 0;                        // KnownPaths' key of its path as written
         PropertyTarget target;                      // a properties file's
         RegularFile::Content file;
         ParsedFile parsed;
@@ -135,6 +154,7 @@ private:
         int type = -1;                              // ObjectFile: type position, -1 for none
         QString name;                               // ObjectFile: the object's name
         QString path;                               // Letter: its directory
+        QString relative;                           // Letter: its directory, relative to the data directory
         quint64 number = 0;                         // Book, Letter
         std::vector<LoadFile> files;                // ObjectFile: one; Letter: those it holds
         int listError = 0;                          // Letter: errno of a listing that failed
@@ -146,7 +166,8 @@ private:
     // Plan a book directory of the letter root with its letters, and one
     // letter directory of a book.
     void planBook(const QString &rootPath, const DirectoryListing &books, const QString &bookName);
-    void planLetter(const QString &bookPath, const DirectoryListing &letters, const QString &letterName);
+    void planLetter(const QString &bookPath, const QString &bookRelative, const DirectoryListing &letters,
+                    const QString &letterName);
     // Returns the number of the book or letter directory `name` in `dirPath`, or throws.
     quint64 numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
                             const char *what, const char *invalidError) const;
@@ -182,20 +203,49 @@ private:
     // load removes them (finishing a letter's commit) once it succeeded.
     void noteLeftovers(const QDir &dir, const DirectoryListing &listing);
     void finishRecovery();
-    // Throws unless every regular file among `targets` (path, write error)
-    // is still what this store last read or wrote there, or the user allows
-    // overwriting those that are not. While saveAll runs, only notes them.
-    void checkUnchanged(const std::vector<std::pair<QString, const char *>> &targets);
+    // Returns once every one of `targets` holds what this store last read or
+    // wrote there, or nothing where it never had a file, or what the user
+    // allowed to overwrite. Throws "exists on disk already" for a file where
+    // its object or letter never was; asks about the others (each time a
+    // look finds something new) when `mayAsk`, and throws when refused or
+    // not asked.
+    void confirmTargets(std::vector<Target> &targets, bool mayAsk);
+    // Returns what stands at `target`, noting it as `seen` when changed.
+    // Only the `lastLook` before the renames reads the bytes of a file whose
+    // times are too recent to tell (the first look trusts them, so that a
+    // commit reads each file once); what it finds changed stays changed.
+    Finding inspectTarget(Target &target, bool lastLook);
+    // Returns true iff the file at `path`, stamped `now`, is the file this
+    // store last read or wrote there, with its bytes; times too recent to
+    // tell a rewrite are taken as they are when `trustRecentTimes`.
+    bool isOurs(const QString &path, const FileStamp &now, bool trustRecentTimes);
+    // Returns true iff what is at `path`, stamped `now` (invalid: nothing),
+    // is still what was `seen` there.
+    static bool isStill(const QString &path, const FileStamp &seen, const FileStamp &now);
+    // Runs the test hook, then looks at `targets` a last time before their
+    // first rename, refusing whatever changed since the first look.
+    void lastLookBeforeRename(std::vector<Target> &targets);
+    // The targets of a letter commit in `relativeDir`.
+    std::vector<Target> letterTargets(const QString &relativeDir, const LetterCommit &commit) const;
+    // Keeps what this store wrote: the files' paths and stamps, and the
+    // letter directory of a letter.
+    void noteWritten(const QString &relative, const FileStamp &stamp);
+    void noteLetterWritten(const QString &relativeDir, const LetterCommit &commit);
+    // Notes that this store renamed the file at `fromRelative` to `toRelative` (at `toPath`).
+    void noteRenamed(const QString &fromRelative, const QString &toRelative, const QString &toPath);
+    // Forgets the letter directory `relativeDir` and its files.
+    void forgetLetter(const QString &relativeDir);
     // Runs `parse` over the bytes of the file at `path`; what it throws
     // names that file.
     void parseIn(const QString &path, const std::function<void()> &parse) const;
-    void askToOverwrite(const std::vector<std::pair<QString, const char *>> &changed);
     void step() const;
     void writeObject(const ObjectCategory &category, int type, const QString &name, quint64 id);
     // Returns the commit that writes letter `letter` of book `book`: into
     // its directory, or, when that is missing, into a new one that appears
-    // whole. Makes the letter root and the book directory when missing.
+    // whole. Makes nothing for a new letter (see makeBookDir).
     std::unique_ptr<LetterCommit> letterCommit(quint64 book, quint64 letter);
+    // Makes the letter root and the directory of book `book` when missing.
+    void makeBookDir(quint64 book);
     // Enters `component` of `d` like enterOne, creating it when missing; a
     // directory it creates is synced into its parent before it returns.
     void enterMaking(QDir &d, const QString &component, const char *createError, const char *enterError) const;
@@ -204,6 +254,8 @@ private:
     // Returns the directory of the file of the object `key` names, entered
     // and, when `create`, created; `create` tells whether it was reached.
     QDir objectDir(const ObjectCategory &category, const KeyEditor &key, bool &create) const;
+    // Returns the path of the object file `fileName` of `key`, relative to the data directory.
+    static QString objectRelativePath(const ObjectCategory &category, const KeyEditor &key, const QString &fileName);
     void removeObjectFile(const ObjectCategory &category, const KeyEditor &key);
     // Removes the directory of the letter `key` names, all or nothing.
     // Throws, and changes nothing, while it holds anything but the letter's
@@ -239,12 +291,16 @@ private:
     std::vector<LoadTask> _plan;
 
     // What each file was when this store last read or wrote it. A file is
-    // known by its inode: a rename keeps it (so a renamed object or a
-    // recovered staged file needs no bookkeeping), and another program that
-    // replaces the file, or rewrites it in place, changes the inode or the
-    // size and modification time. Stamps of files gone since are never met
-    // again.
+    // known by its inode: a rename keeps it (a renamed object or a recovered
+    // staged file takes the times the rename gave it), and another program
+    // that replaces the file, or rewrites it in place, changes the inode,
+    // the size or the times, or (within one tick) the bytes. Stamps of files
+    // gone since are never met again.
     FileStampTable _stamps;
+    // Where this store read or wrote files and letter directories, so that
+    // one missing now counts as removed by another program, and one there
+    // that it never had as another program's.
+    KnownPaths _paths;
 
     // The directory each loaded or written letter id lives in, so that a
     // renumbering that lands in the same directory removes nothing.

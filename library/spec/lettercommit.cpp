@@ -216,6 +216,8 @@ void LetterCommit::replace(StagedFile::Durability durability, const std::functio
         if (afterRename)
             afterRename(int(i + 1));
     }
+    for (const auto &staged : _staged)
+        staged->restamp();
     if (durability == StagedFile::Synced) {
         if (!FileSync::syncDirectory(_dir.absolutePath()))
             fail(_planned.empty() ? "Error writing letter content file" : _planned.back().writeError, QString(), systemReason());

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,19 +11,45 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
+qint64 nanoseconds(const timespec &time) { return qint64(time.tv_sec) * 1000000000 + qint64(time.tv_nsec); }
+
+// The clock read is the coarse one: it lags the true time, which only ever
+// makes a stamp look younger, never settled too soon.
 FileStamp stampFromStat(const struct stat &info)
 {
     FileStamp stamp;
     stamp.size = qint64(info.st_size);
-    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec);
+    stamp.modifiedNs = nanoseconds(info.st_mtim);
+    stamp.changedNs = nanoseconds(info.st_ctim);
     stamp.inode = quint64(info.st_ino);
     stamp.device = quint64(info.st_dev);
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    // A time in the future (another machine's clock) is never settled.
+    stamp.settled = nanoseconds(now) - std::max(stamp.modifiedNs, stamp.changedNs) > FileStamp::settleNs;
     return stamp;
 }
+
+quint64 mix(quint64 a, quint64 b)
+{
+    const unsigned __int128 product = (unsigned __int128)a * b;
+    return quint64(product) ^ quint64(product >> 64);
+}
+
+quint64 load64(const char *p)
+{
+    quint64 value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+constexpr quint64 hashKeys[] = {0xa0761d6478bd642fULL, 0xe7037ed1a0b428dbULL, 0x8ebc6af09c88c6e3ULL,
+                                0x589965cc75374cc3ULL};
 
 // Closes `fd` on every path out.
 struct Descriptor
@@ -81,6 +109,7 @@ RegularFile::Content RegularFile::read(const QString &path, qint64 maxSize)
     }
     content.bytes = bytes;
     content.stamp = stampFromStat(info);
+    content.stamp.hash = contentHash(bytes);
     return content;
 }
 
@@ -133,4 +162,29 @@ int RegularFile::renameNoReplace(const QString &from, const QString &to)
 QString RegularFile::reason(int error)
 {
     return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Sixteen bytes a step, each step one wide multiplication of the bytes
+// with the state, in two lanes so that the multiplications overlap.
+quint64 contentHash(const char *data, size_t size)
+{
+    quint64 lane0 = hashKeys[0] ^ mix(quint64(size) ^ hashKeys[1], hashKeys[2]);
+    quint64 lane1 = hashKeys[3] ^ lane0;
+    const char *p = data;
+    size_t left = size;
+    for (; left >= 32; left -= 32, p += 32) {
+        lane0 = mix(load64(p) ^ hashKeys[1], load64(p + 8) ^ lane0) ^ lane0;
+        lane1 = mix(load64(p + 16) ^ hashKeys[2], load64(p + 24) ^ lane1) ^ lane1;
+    }
+    char tail[32] = {};
+    std::memcpy(tail, p, left);
+    lane0 = mix(load64(tail) ^ hashKeys[1], load64(tail + 8) ^ lane0) ^ lane0;
+    lane1 = mix(load64(tail + 16) ^ hashKeys[2], load64(tail + 24) ^ lane1) ^ lane1;
+    return mix(lane0 ^ hashKeys[3], lane1 ^ hashKeys[0]) ^ quint64(size);
+}
+
+quint64 FileStamp::stateDigest() const
+{
+    return mix(quint64(size) ^ hashKeys[0], quint64(modifiedNs) ^ hashKeys[1])
+        ^ mix(quint64(changedNs) ^ hashKeys[2], quint64(size) ^ hashKeys[3]);
 }

@@ -6,7 +6,12 @@
 //
 // A FileStamp tells whether a file is still the one this program last read
 // or wrote: another program that rewrites it (in place or by renaming a new
-// file over it) changes its size, modification time or inode.
+// file over it) changes its size, modification or status-change time, or
+// inode. The status-change time cannot be set back (`touch -r` and `cp -p`
+// set the modification time only), but a rewrite within one tick of a coarse
+// clock keeps both times; so a stamp also holds a hash of the bytes, and
+// times taken too soon after they were set to tell such a rewrite leave the
+// judgement to that hash.
 #pragma once
 
 #include <QByteArray>
@@ -16,11 +21,30 @@ struct FileStamp
 {
     qint64 size = -1;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0;       // the status-change time
     quint64 inode = 0;
     quint64 device = 0;
+    quint64 hash = 0;           // the hash of the bytes read or written, 0 when not known
+    // True iff the times were taken so long after they were set that any
+    // later write shows in them, whatever the file system's tick.
+    bool settled = false;
 
     bool isValid() const { return size >= 0; }
+    bool sameFile(const FileStamp &other) const { return device == other.device && inode == other.inode; }
+    // Returns a digest of the size and both times: equal iff they are, for any
+    // count of files one store meets.
+    quint64 stateDigest() const;
+
+    // Times within this of the moment they were taken are not trusted:
+    // longer than the tick of any file system a data directory may lie on
+    // (two seconds for FAT).
+    static constexpr qint64 settleNs = 3000000000LL;
 };
+
+// Returns a 64-bit hash of `size` bytes at `data`, fast enough to run over
+// every byte a load reads.
+quint64 contentHash(const char *data, size_t size);
+inline quint64 contentHash(const QByteArray &bytes) { return contentHash(bytes.constData(), size_t(bytes.size())); }
 
 class RegularFile
 {
@@ -43,7 +67,8 @@ public:
         int error = 0;      // the errno of a failure, 0 when none was given
     };
 
-    // Reads the file at `path` whole. A regular file larger than `maxSize`
+    // Reads the file at `path` whole, its stamp with the hash of its bytes.
+    // A regular file larger than `maxSize`
     // is not read and gives ReadFailed, as does a read that fails or stops
     // short, so that a short read never passes for a short file.
     static Content read(const QString &path, qint64 maxSize);

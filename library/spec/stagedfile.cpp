@@ -83,6 +83,7 @@ void StagedFile::write(QFile &file, const QByteArray &bytes, Durability durabili
         reason = QString::fromLocal8Bit(std::strerror(errno));
     }
     _stamp = RegularFile::stampOf(file.handle());
+    _stamp.hash = contentHash(bytes);
     file.close();
     if (written && file.error() != QFileDevice::NoError) {
         written = false;
@@ -103,4 +104,16 @@ void StagedFile::commit(const char *writeError)
         fail(writeError, reason);
     }
     _tempPath.clear();
+    restamp();
+}
+
+void StagedFile::restamp()
+{
+    FileStamp now;
+    if (RegularFile::inspect(_targetPath, &now) == RegularFile::Regular && now.sameFile(_stamp)) {
+        now.hash = _stamp.hash;
+        _stamp = now;
+    } else {
+        _stamp = FileStamp();
+    }
 }

@@ -54,9 +54,13 @@ public:
     QString stagedName() const;
     QString targetName() const;
     QString targetPath() const { return _targetPath; }
-    // The stamp of the staged file as written; the target has it once the
-    // file is committed (a rename keeps inode and modification time).
+    // The stamp of the staged file as written, with the hash of its bytes;
+    // once it is committed, the target's as the rename left it (a rename
+    // sets the status-change time), invalid if the target is another file
+    // by then.
     FileStamp stamp() const { return _stamp; }
+    // Takes the stamp of the target, which this file was just renamed over.
+    void restamp();
 
 private:
     void discard();

@@ -7,6 +7,9 @@
 #include "testsupport.h"
 
 #include <QDirIterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +22,31 @@ namespace {
 
 // Person "Ann" is "ifxg4" in base32, "Bo" is "ijxq", "Kai" is "jnqws".
 const char *const ann = "ifxg4";
+
+// Writes `bytes` over the file at `path` in place, as an editor that keeps
+// the file's inode does.
+void rewriteInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QVERIFY(file.write(bytes) == bytes.size());
+}
+
+// Returns the modification time of the file at `path`.
+timespec modificationTime(const QString &path)
+{
+    struct stat info = {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mtim;
+}
+
+// Puts the modification time `time` back on the file at `path`, as
+// `touch -r` or `cp -p` do; its status-change time cannot be put back.
+void setModificationTime(const QString &path, const timespec &time)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+}
 
 } // namespace
 
@@ -49,6 +77,17 @@ private slots:
     void symbolicLinksAreNotFollowed();
     void filesChangedOnDisk_data();
     void filesChangedOnDisk();
+    void removedLetterDirectory_data();
+    void removedLetterDirectory();
+    void addOntoAFileAnotherProgramCreated_data();
+    void addOntoAFileAnotherProgramCreated();
+    void changeJustBeforeTheRename_data();
+    void changeJustBeforeTheRename();
+    void rewriteKeepingTheTimesIsSeen_data();
+    void rewriteKeepingTheTimesIsSeen();
+    void knownPathsFollowRenamesAndRemovals();
+    void sameBytesUnderNewTimesAreNoChange_data();
+    void sameBytesUnderNewTimesAreNoChange();
     void forgetValueLeavesFiles();
     void failuresNameTheirFolder();
     void parallelLoadGivesTheSequentialStore();
@@ -354,6 +393,28 @@ void tst_DirFrontend::renameMovesTheFile()
     QVERIFY(!files.contains(QStringLiteral("letter/1/2/content")));
     QVERIFY(!QDir(root + QStringLiteral("/letter/1/2")).exists());
     QCOMPARE(t.dirNumbers.value(3), quint64(3));
+
+    // A file another program removed is asked about before the rename
+    // writes it anew: refused, nothing is written and the old key stays.
+    writeFiles(root, {{QStringLiteral("person/") + ann, "name [en]:\n\tAnn\n"}});
+    DirFrontend &u = openStore();
+    bool allow = false;
+    QStringList asked;
+    u.confirmOverwrite = [&](const QStringList &files) {
+        asked << files;
+        return allow;
+    };
+    QVERIFY(QFile::remove(root + QStringLiteral("/person/") + ann));
+    const QByteArray ann2 = classKey(&keyDecl_PersonClass, QStringLiteral("Ann"));
+    const QByteArray bo = classKey(&keyDecl_PersonClass, QStringLiteral("Bo"));
+    QCOMPARE(outcome([&] { u.moveValue(ann2, bo); }), QStringLiteral("FrontendException: Error writing object file person/")
+                                                        + ann + QStringLiteral(": removed from disk since it was read"));
+    QCOMPARE(asked, QStringList{QStringLiteral("person/") + ann});
+    QVERIFY2(u.contains(ann2) && !u.contains(bo), "a refused rename changed the store");
+    QVERIFY2(readTree(root).keys().filter(QStringLiteral("person/")).isEmpty(), "a refused rename wrote a file");
+    allow = true;
+    QCOMPARE(outcome([&] { u.moveValue(ann2, bo); }), QStringLiteral("ok"));
+    QVERIFY2(readTree(root).contains(QStringLiteral("person/ijxq")), "an allowed rename did not write the file");
 }
 
 void tst_DirFrontend::failedRemovalIsReported()
@@ -483,7 +544,14 @@ void tst_DirFrontend::filesChangedOnDisk_data()
     QTest::newRow("cancel") << person << QByteArray("name [en]:\n\tAnna\n") << "cancel" << refused;
     QTest::newRow("same size") << person << QByteArray("name [en]:\n\tAnX\n") << "cancel" << refused;
     QTest::newRow("overwrite") << person << QByteArray("name [en]:\n\tAnna\n") << "overwrite" << QString();
-    QTest::newRow("removed") << person << QByteArray() << "none" << QString();
+    const QString removed = QStringLiteral("FrontendException: Error writing object file ") + person
+        + QStringLiteral(": removed from disk since it was read");
+    QTest::newRow("removed, nobody to ask") << person << QByteArray() << "none" << removed;
+    QTest::newRow("removed, cancel") << person << QByteArray() << "cancel" << removed;
+    QTest::newRow("removed, overwrite") << person << QByteArray() << "overwrite" << QString();
+    QTest::newRow("letter file removed, cancel")
+        << "letter/1/1/content" << QByteArray() << "cancel"
+        << "FrontendException: Error writing letter content file letter/1/1/content: removed from disk since it was read";
     QTest::newRow("letter file, cancel")
         << "letter/1/1/metadata" << QByteArray("date:\n\t1800\n") << "cancel"
         << "FrontendException: Error writing letter metadata file letter/1/1/metadata: changed on disk since it was read";
@@ -534,19 +602,295 @@ void tst_DirFrontend::filesChangedOnDisk()
         QCOMPARE(asked, QStringList{file});
     if (!error.isEmpty()) {
         QCOMPARE(files.value(file), theirs);
+        QVERIFY2(files.contains(file) != theirs.isEmpty(), "a refused save wrote a removed file again");
         QVERIFY2(files.keys().filter(QStringLiteral(".quodex-")).isEmpty(), "a refused save left files behind");
     } else if (!theirs.isEmpty()) {
         QVERIFY2(files.value(file) != theirs, "the edit was not written");
     } else {
         QVERIFY2(files.contains(file), "a removed file was not written again");
     }
-    QCOMPARE(files.value(letter ? QStringLiteral("letter/1/1/content") : file), error.isEmpty() || letter ? mine : theirs);
+    if (file != QLatin1String("letter/1/1/content"))
+        QCOMPARE(files.value(letter ? QStringLiteral("letter/1/1/content") : file), error.isEmpty() || letter ? mine : theirs);
     // Once written, the file is this store's again: no second question.
     asked.clear();
     if (error.isEmpty()) {
         QCOMPARE(outcome([&] { s.commit(key); }), QStringLiteral("ok"));
         QVERIFY(asked.isEmpty());
     }
+}
+
+void tst_DirFrontend::removedLetterDirectory_data()
+{
+    QTest::addColumn<QString>("answer"); // "none" (no one to ask), "cancel", "overwrite"
+    QTest::newRow("nobody to ask") << "none";
+    QTest::newRow("cancel") << "cancel";
+    QTest::newRow("overwrite") << "overwrite";
+    QTest::newRow("save all, cancel") << "save all";
+}
+
+// A pull that deletes a letter while it is open: its next save asks before
+// the letter comes back, and a refusal leaves not even its directory.
+void tst_DirFrontend::removedLetterDirectory()
+{
+    QFETCH(QString, answer);
+    writeFiles(root, {{"letter/1/1/content", "a b\n"}, {"letter/1/1/metadata", ""}, {"letter/1/2/content", "c\n"}});
+    DirFrontend &s = openStore();
+    QStringList asked;
+    if (answer != QLatin1String("none")) {
+        s.confirmOverwrite = [&](const QStringList &files) {
+            asked << files;
+            return answer == QLatin1String("overwrite");
+        };
+    }
+    QVERIFY(QDir(root + QStringLiteral("/letter/1/1")).removeRecursively());
+    const QString result = outcome([&] {
+        if (answer != QLatin1String("save all")) {
+            s.commit(letterKey(1, 1));
+            return;
+        }
+        s.suspendSync();
+        s.resumeSync();
+    });
+    if (answer != QLatin1String("none"))
+        QCOMPARE(asked, (QStringList{"letter/1/1/content", "letter/1/1/metadata"}));
+    const FileMap files = readTree(root);
+    if (answer == QLatin1String("overwrite")) {
+        QCOMPARE(result, QStringLiteral("ok"));
+        QCOMPARE(files.value(QStringLiteral("letter/1/1/content")), QByteArray("a b\n"));
+        QCOMPARE(files.keys().filter(QStringLiteral("letter/1/1/")).size(), 8);
+        return;
+    }
+    QCOMPARE(result, QStringLiteral("FrontendException: Error writing letter content file letter/1/1/content: "
+                                    "removed from disk since it was read"));
+    QVERIFY2(!QFileInfo::exists(root + QStringLiteral("/letter/1/1")), "a refused save made the letter's directory");
+    QCOMPARE(files, (FileMap{{"letter/1/2/content", "c\n"}}));
+}
+
+void tst_DirFrontend::addOntoAFileAnotherProgramCreated_data()
+{
+    QTest::addColumn<QString>("file");      // what another program creates after the load
+    QTest::addColumn<QByteArray>("key");    // what the store adds there
+    QTest::addColumn<bool>("saveAll");      // added while write-through is suspended
+    QTest::addColumn<QString>("error");
+
+    const QString person = QStringLiteral("person/") + ann;
+    const QString refused = QStringLiteral("FrontendException: Error writing object file ") + person
+        + QStringLiteral(": exists on disk already");
+    const QByteArray annKey = classKey(&keyDecl_PersonClass, QStringLiteral("Ann"));
+    QTest::newRow("person") << person << annKey << false << refused;
+    QTest::newRow("person, save all") << person << annKey << true << refused;
+    QTest::newRow("location of a type")
+        << QStringLiteral("location/region/") + ann << classKey(&keyDecl_LocationClass, QStringLiteral("Ann"), 1)
+        << false << QStringLiteral("FrontendException: Error writing object file location/region/") + ann
+               + QStringLiteral(": exists on disk already");
+    const QString letterRefused =
+        QStringLiteral("FrontendException: Error writing letter content file letter/1/3: exists on disk already");
+    QTest::newRow("letter") << "letter/1/3/content" << letterKey(1, 3) << false << letterRefused;
+    QTest::newRow("letter, save all") << "letter/1/3/content" << letterKey(1, 3) << true << letterRefused;
+    QTest::newRow("empty letter directory") << "letter/1/3/" << letterKey(1, 3) << false << letterRefused;
+}
+
+// A colleague's record that appeared under the name of an object the user
+// adds is never replaced, not even with the user's word: the add is refused
+// as a name that exists.
+void tst_DirFrontend::addOntoAFileAnotherProgramCreated()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, key);
+    QFETCH(bool, saveAll);
+    QFETCH(QString, error);
+    writeFiles(root, {{"letter/1/1/content", "a\n"}});
+    DirFrontend &s = openStore();
+    bool asked = false;
+    s.confirmOverwrite = [&](const QStringList &) { return asked = true; };
+    writeFiles(root, {{file, file.endsWith(QLatin1Char('/')) ? QByteArray() : QByteArray("name [en]:\n\tTheirs\n")}});
+    const FileMap before = readTree(root);
+
+    const QString result = outcome([&] {
+        if (saveAll)
+            s.suspendSync();
+        const quint64 id = s.acquireId(&declType_ObjectId);
+        s.typedValue<value_ObjectRef>(key, true)->id = quint32(id);
+        if (file.startsWith(QStringLiteral("letter")))
+            s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, id), true)->text = QStringList{"mine"};
+        if (saveAll)
+            s.resumeSync();
+        else
+            s.commit(key);
+    });
+    QCOMPARE(result, error);
+    QVERIFY2(!asked, "the user was offered to overwrite another program's file");
+    QVERIFY2(readTree(root) == before, "a refused add changed the data directory");
+}
+
+void tst_DirFrontend::changeJustBeforeTheRename_data()
+{
+    QTest::addColumn<QString>("save");      // "person", "letter", "save all"
+    QTest::addColumn<QString>("file");      // what another program changes once the files are staged
+    QTest::addColumn<QString>("writeError");
+
+    QTest::newRow("person") << "person" << QStringLiteral("person/") + ann << "Error writing object file";
+    QTest::newRow("letter") << "letter" << "letter/1/1/metadata" << "Error writing letter metadata file";
+    QTest::newRow("save all") << "save all" << "letter/1/1/metadata" << "Error writing letter metadata file";
+}
+
+// The staged files are synced before they replace their targets, which
+// takes long enough for another program to write one of them: the save is
+// refused and renames nothing (no question while a letter's commit record
+// is on disk); saving again asks as for any change.
+void tst_DirFrontend::changeJustBeforeTheRename()
+{
+    QFETCH(QString, save);
+    QFETCH(QString, file);
+    QFETCH(QString, writeError);
+    writeFiles(root, {{QStringLiteral("person/") + ann, "name [en]:\n\tAnn\n"}, {"letter/1/1/content", "a b\n"},
+                      {"letter/1/1/metadata", ""}});
+    DirFrontend &s = openStore();
+    const FileMap before = readTree(root);
+    s.typedValue<value_TextLine>(objectKey(&keyDecl_PersonObject, 1, 2, 1), false)->text = QStringLiteral("Anna");
+    s.typedValue<value_TextAnnotated>(letterIdKey(&keyDecl_TextContent, 3), false)->text = QStringList{"new"};
+    QStringList asked;
+    s.confirmOverwrite = [&](const QStringList &files) {
+        asked << files;
+        return true;
+    };
+    const QByteArray theirs = "date [en]:\n\t1800\n";
+    int staged = 0;
+    s.afterStaging = [&] {
+        ++staged;
+        rewriteInPlace(root + QLatin1Char('/') + file, theirs);
+    };
+    const auto saveNow = [&] {
+        return outcome([&] {
+            if (save == QLatin1String("person")) {
+                s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")));
+            } else if (save == QLatin1String("letter")) {
+                s.commit(letterKey(2, 1));
+            } else {
+                s.suspendSync();
+                s.resumeSync();
+            }
+        });
+    };
+    QCOMPARE(saveNow(), QStringLiteral("FrontendException: ") + writeError + QLatin1Char(' ') + file
+                            + QStringLiteral(": changed on disk since it was read"));
+    QCOMPARE(staged, 1);
+    QVERIFY2(asked.isEmpty(), "asked while the staged files waited for their renames");
+    FileMap expected = before;
+    expected.insert(file, theirs);
+    const FileMap files = readTree(root);
+    QVERIFY2(files == expected, qPrintable(QStringLiteral("a refused save changed files: ") + files.keys().join(QLatin1Char(','))));
+
+    s.afterStaging = nullptr;
+    QCOMPARE(saveNow(), QStringLiteral("ok"));
+    QCOMPARE(asked, QStringList{file});
+    QVERIFY2(readTree(root).value(file) != theirs, "the user's edit was not written once allowed");
+}
+
+void tst_DirFrontend::rewriteKeepingTheTimesIsSeen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("old modification time put back on a file read") << "touch -r after load";
+    QTest::newRow("old modification time put back on a file written") << "touch -r after save";
+    QTest::newRow("rewrite within the tick of the store's own write") << "same tick";
+}
+
+// Another program's rewrite with as many bytes is seen even where the times
+// do not tell: the modification time put back, or both times within one
+// tick of the store's own write, which a coarse clock gives.
+void tst_DirFrontend::rewriteKeepingTheTimesIsSeen()
+{
+    QFETCH(QString, how);
+    writeFiles(root, {{"letter/1/1/content", "a b\n"}});
+    DirFrontend &s = openStore();
+    const QString content = root + QStringLiteral("/letter/1/1/content");
+    const QByteArray theirs = "a X\n";
+    if (how == QLatin1String("same tick")) {
+        // Lands right after the store's rename, before it looks at the file.
+        s.afterLetterRename = [&](int renamed) {
+            if (renamed == 1)
+                rewriteInPlace(content, theirs);
+        };
+    }
+    if (how != QLatin1String("touch -r after load"))
+        QCOMPARE(outcome([&] { s.commit(letterKey(1, 1)); }), QStringLiteral("ok"));
+    s.afterLetterRename = nullptr;
+    if (how != QLatin1String("same tick")) {
+        const timespec before = modificationTime(content);
+        rewriteInPlace(content, theirs);
+        setModificationTime(content, before);
+    }
+    const QString refused = QStringLiteral("FrontendException: Error writing letter content file letter/1/1/content: "
+                                           "changed on disk since it was read");
+    QCOMPARE(outcome([&] { s.commit(letterKey(1, 1)); }), refused);
+    QCOMPARE(readTree(root).value(QStringLiteral("letter/1/1/content")), theirs);
+    // Once seen, the change is asked about like any other.
+    QStringList asked;
+    s.confirmOverwrite = [&](const QStringList &files) {
+        asked << files;
+        return false;
+    };
+    QCOMPARE(outcome([&] { s.commit(letterKey(1, 1)); }), refused);
+    QCOMPARE(asked, QStringList{"letter/1/1/content"});
+    QCOMPARE(readTree(root).value(QStringLiteral("letter/1/1/content")), theirs);
+}
+
+// A renamed object is known by its new name only; a removed one is known no
+// more: a file under its name is a stranger's, and a new object there is new.
+void tst_DirFrontend::knownPathsFollowRenamesAndRemovals()
+{
+    writeFiles(root, {{QStringLiteral("person/") + ann, "name [en]:\n\tAnn\n"}});
+    DirFrontend &s = openStore();
+    QStringList asked;
+    s.confirmOverwrite = [&](const QStringList &files) {
+        asked << files;
+        return false;
+    };
+    const QByteArray annKey = classKey(&keyDecl_PersonClass, QStringLiteral("Ann"));
+    const QByteArray boKey = classKey(&keyDecl_PersonClass, QStringLiteral("Bo"));
+    s.moveValue(annKey, boKey);
+    QCOMPARE(outcome([&] { s.commit(boKey); }), QStringLiteral("ok"));
+    QVERIFY2(asked.isEmpty(), "a file the store renamed counted as changed");
+
+    writeFiles(root, {{QStringLiteral("person/") + ann, "name [en]:\n\tTheirs\n"}});
+    s.typedValue<value_ObjectRef>(annKey, true)->id = quint32(s.acquireId(&declType_ObjectId));
+    QCOMPARE(outcome([&] { s.commit(annKey); }),
+             QStringLiteral("FrontendException: Error writing object file person/") + ann
+                 + QStringLiteral(": exists on disk already"));
+    s.forgetValue(annKey);
+
+    s.removeValue(boKey);
+    s.typedValue<value_ObjectRef>(boKey, true)->id = quint32(s.acquireId(&declType_ObjectId));
+    QCOMPARE(outcome([&] { s.commit(boKey); }), QStringLiteral("ok"));
+    QVERIFY2(asked.isEmpty(), "a new object counted as removed");
+    QVERIFY(QFile::remove(root + QStringLiteral("/person/ijxq")));
+    QCOMPARE(outcome([&] { s.commit(boKey); }),
+             QStringLiteral("FrontendException: Error writing object file person/ijxq: removed from disk since it was read"));
+    QCOMPARE(asked, QStringList{"person/ijxq"});
+}
+
+void tst_DirFrontend::sameBytesUnderNewTimesAreNoChange_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("touched") << "touch";
+    QTest::newRow("renamed away and back") << "rename";
+}
+
+// Only bytes count as a change: a file touched, or set aside and put back,
+// still holds what the store wrote, and nothing is lost by writing it.
+void tst_DirFrontend::sameBytesUnderNewTimesAreNoChange()
+{
+    QFETCH(QString, how);
+    writeFiles(root, {{QStringLiteral("person/") + ann, "name [en]:\n\tAnn\n"}});
+    DirFrontend &s = openStore();
+    const QString path = root + QStringLiteral("/person/") + ann;
+    if (how == QLatin1String("touch")) {
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0);
+    } else {
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".aside")));
+        QVERIFY(QFile::rename(path + QStringLiteral(".aside"), path));
+    }
+    QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }), QStringLiteral("ok"));
 }
 
 // A value taken back leaves what is on disk under its name alone: there,
@@ -557,7 +901,8 @@ void tst_DirFrontend::forgetValueLeavesFiles()
     writeFiles(root, {{QStringLiteral("person/") + ann, "name [en]:\n\tTheirs\n"}});
     const QByteArray key = classKey(&keyDecl_PersonClass, QStringLiteral("Ann"));
     s.typedValue<value_ObjectRef>(key, true)->id = quint32(s.acquireId(&declType_ObjectId));
-    QVERIFY(outcome([&] { s.commit(key); }).endsWith(QStringLiteral("changed on disk since it was read")));
+    QCOMPARE(outcome([&] { s.commit(key); }), QStringLiteral("FrontendException: Error writing object file person/")
+                                                  + ann + QStringLiteral(": exists on disk already"));
     s.forgetValue(key);
     QVERIFY(!s.contains(key));
     QCOMPARE(readTree(root), (FileMap{{QStringLiteral("person/") + ann, "name [en]:\n\tTheirs\n"}}));

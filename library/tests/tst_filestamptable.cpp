@@ -1,5 +1,6 @@
 #include "filestamptable.h"
 
+#include <QSet>
 #include <QtTest>
 
 class tst_FileStampTable : public QObject
@@ -12,6 +13,11 @@ private slots:
     void manyStampsStayKnown_data();
     void manyStampsStayKnown();
     void clearForgetsEverything();
+    void judgedByTimesThenBytes_data();
+    void judgedByTimesThenBytes();
+    void renamedKeepsTheBytesOnly();
+    void contentHashTellsBytesApart();
+    void distrustedStaysChanged();
 };
 
 namespace {
@@ -107,6 +113,104 @@ void tst_FileStampTable::clearForgetsEverything()
     QVERIFY2(!table.isKnown(file), "a stamp outlived clear()");
     table.note(file);
     QVERIFY2(table.isKnown(file), "a stamp noted after clear() was not kept");
+}
+
+void tst_FileStampTable::judgedByTimesThenBytes_data()
+{
+    QTest::addColumn<bool>("settled");      // the noted times were taken long after they were set
+    QTest::addColumn<FileStamp>("asked");
+    QTest::addColumn<bool>("known");
+
+    FileStamp file = stamp(2049, 77, 300, 1700000000000000000);
+    file.changedNs = file.modifiedNs + 5;
+    file.hash = 0x1234567890abcdeeULL;
+    FileStamp otherCtime = file;
+    otherCtime.changedNs += 1;
+    FileStamp otherBytes = file;
+    otherBytes.hash ^= 0x100;
+    for (bool settled : {true, false}) {
+        const QString prefix = settled ? QStringLiteral("settled: ") : QStringLiteral("recent: ");
+        QTest::newRow(qPrintable(prefix + QStringLiteral("unchanged"))) << settled << file << true;
+        QTest::newRow(qPrintable(prefix + QStringLiteral("another status-change time"))) << settled << otherCtime << false;
+    }
+    // Settled times tell every later write; recent ones leave it to the bytes.
+    QTest::newRow("settled: the times decide") << true << otherBytes << true;
+    QTest::newRow("recent: other bytes in the same tick") << false << otherBytes << false;
+}
+
+void tst_FileStampTable::judgedByTimesThenBytes()
+{
+    QFETCH(bool, settled);
+    QFETCH(FileStamp, asked);
+    QFETCH(bool, known);
+
+    FileStamp noted = stamp(2049, 77, 300, 1700000000000000000);
+    noted.changedNs = noted.modifiedNs + 5;
+    noted.hash = 0x1234567890abcdeeULL;
+    noted.settled = settled;
+    FileStampTable table;
+    table.note(noted);
+    QCOMPARE(table.isKnown(asked), known);
+}
+
+// A rename sets the status-change time: the renamed file takes it, and its
+// bytes decide from then on, as the times are new.
+void tst_FileStampTable::renamedKeepsTheBytesOnly()
+{
+    FileStamp noted = stamp(5, 6, 10, 1000);
+    noted.changedNs = 1000;
+    noted.hash = 0xaa00;
+    noted.settled = true;
+    FileStampTable table;
+    table.note(noted);
+    FileStamp renamed = noted;
+    renamed.changedNs = 2000;
+    renamed.hash = 0;
+    renamed.settled = true;
+    QVERIFY2(!table.isKnown(renamed), "a new status-change time went unseen");
+    table.noteRenamed(renamed);
+    quint64 hash = 0;
+    QCOMPARE(table.match(renamed, &hash), FileStampTable::UnchangedIfHashIs);
+    QVERIFY2(FileStampTable::sameHash(hash, noted.hash), "the rename lost the hash of the bytes");
+    FileStamp stranger = stamp(5, 7, 10, 1000);
+    table.noteRenamed(stranger);
+    QVERIFY2(!table.isKnown(stranger), "a file never noted became known by a rename");
+}
+
+// Every one-bit change of a run of bytes, at any length up to past two
+// steps of the hash, and every length of the same bytes, hash apart.
+void tst_FileStampTable::contentHashTellsBytesApart()
+{
+    QSet<quint64> hashes;
+    int inputs = 0;
+    for (int length = 0; length <= 70; ++length) {
+        QByteArray bytes(length, 'a');
+        hashes.insert(contentHash(bytes));
+        ++inputs;
+        QCOMPARE(contentHash(QByteArray(bytes)), contentHash(bytes));
+        for (int bit = 0; bit < length * 8; bit += 3) {
+            QByteArray changed = bytes;
+            changed[bit / 8] = char(changed[bit / 8] ^ (1 << (bit % 8)));
+            hashes.insert(contentHash(changed));
+            ++inputs;
+        }
+    }
+    QCOMPARE(hashes.size(), inputs);
+}
+
+void tst_FileStampTable::distrustedStaysChanged()
+{
+    FileStamp noted = stamp(5, 6, 10, 1000);
+    noted.hash = 0xbb00;
+    FileStampTable table;
+    table.note(noted);
+    table.distrust(noted);
+    quint64 hash = 1;
+    QCOMPARE(table.match(noted, &hash), FileStampTable::Changed);
+    QCOMPARE(hash, quint64(0));
+    QCOMPARE(table.size(), size_t(1));
+    table.note(noted);
+    QVERIFY2(table.isKnown(noted), "a file written again stayed distrusted");
 }
 
 QTEST_APPLESS_MAIN(tst_FileStampTable)
