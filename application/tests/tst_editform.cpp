@@ -143,6 +143,7 @@ private slots:
     void closeDirectoryAsksForUnsavedForm_data();
     void closeDirectoryAsksForUnsavedForm();
     void failingEditorIsReported();
+    void fileChangedOnDiskIsOverwrittenOnlyWhenAllowed_data();
     void fileChangedOnDiskIsOverwrittenOnlyWhenAllowed();
     void longLineReachesTheStoreWhole_data();
     void longLineReachesTheStoreWhole();
@@ -669,17 +670,31 @@ void TestEditForm::failingEditorIsReported()
     QVERIFY(!form->isUnsaved());
 }
 
-// Another program rewrote the person's file after the load: the save asks,
-// Cancel (the default) keeps their bytes and the edit, Overwrite writes it.
+void TestEditForm::fileChangedOnDiskIsOverwrittenOnlyWhenAllowed_data()
+{
+    QTest::addColumn<QByteArray>("theirs");   // empty: the other program removes the file
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("rewritten") << QByteArray("name [en]:\n\tAmalie (from elsewhere)\n")
+                               << "changed on disk since it was read";
+    QTest::newRow("removed") << QByteArray() << "removed from disk since it was read";
+}
+
+// Another program rewrote or removed the person's file after the load: the
+// save asks, Cancel (the default) keeps their bytes (or their removal) and
+// the edit, Overwrite writes it.
 void TestEditForm::fileChangedOnDiskIsOverwrittenOnlyWhenAllowed()
 {
+    QFETCH(QByteArray, theirs);
+    QFETCH(QString, reason);
     FormFixture fixture;
     QVERIFY(fixture.open());
     EditForm *form = fixture.openForm(amalie, curspec::LanguageId_en);
     QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Baroness");
     const QString file = personFile(amalie);
-    const QByteArray theirs = "name [en]:\n\tAmalie (from elsewhere)\n";
-    QVERIFY(fixture.sample->write(file, theirs));
+    if (theirs.isEmpty())
+        QVERIFY(QFile::remove(fixture.sample->file(file)));
+    else
+        QVERIFY(fixture.sample->write(file, theirs));
 
     ModalDriver driver;
     QString question;
@@ -718,9 +733,9 @@ void TestEditForm::fileChangedOnDiskIsOverwrittenOnlyWhenAllowed()
              qPrintable(question));
     QCOMPARE(defaultButton, QStringLiteral("Cancel"));
     QCOMPARE(fixture.window()->statusBar()->currentMessage(),
-             QStringLiteral("Error saving: Error writing object file ") + file
-                 + QStringLiteral(": changed on disk since it was read"));
+             QStringLiteral("Error saving: Error writing object file ") + file + QStringLiteral(": ") + reason);
     QVERIFY(form->isUnsaved() && !indicator->isSaved());
+    QVERIFY2(fixture.snapshot().contains(file) != theirs.isEmpty(), "Cancel wrote a removed file again");
     QCOMPARE(fixture.snapshot().value(file), theirs);
 
     driver.expect(answer(overwrite));
