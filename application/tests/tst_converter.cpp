@@ -1,7 +1,10 @@
-// The converter window: its form and both directions of the conversion.
+// The converter window: its form and both directions of the conversion;
+// and the tool windows' way out by Escape.
 #include "modaldriver.h"
+#include "shell/aboutwindow.h"
 #include "shell/converter.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +19,8 @@ private slots:
     void convertsBothWays_data();
     void convertsBothWays();
     void malformedTextDecodesToNothing();
+    void escapeCloses_data();
+    void escapeCloses();
 };
 
 void TestConverter::form()
@@ -64,6 +69,34 @@ void TestConverter::malformedTextDecodesToNothing()
     converter.findChild<QLineEdit *>("lineEdit_2")->setText(QStringLiteral("a=b"));
     converter.findChild<QPushButton *>("pushButton_2")->click();
     QCOMPARE(converter.findChild<QLineEdit *>("lineEdit")->text(), QString());
+}
+
+void TestConverter::escapeCloses_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("converter") << "converter";
+    QTest::newRow("about") << "about";
+}
+
+// Escape, pressed in whatever child has the focus, closes the window as it
+// closes a dialog.
+void TestConverter::escapeCloses()
+{
+    QFETCH(QString, window);
+    QWidget parent;
+    QWidget *shown = nullptr;
+    if (window == QLatin1String("converter")) {
+        shown = new Converter(&parent);
+        shown->show();
+    } else {
+        shown = showAboutWindow(&parent);
+    }
+    QApplication::setActiveWindow(shown);
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    QWidget *focused = shown->findChildren<QWidget *>().constFirst();
+    focused->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focused, Qt::Key_Escape);
+    QVERIFY2(!shown->isVisible(), qPrintable(window + QStringLiteral(" stayed open on Escape")));
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestConverter)

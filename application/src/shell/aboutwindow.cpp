@@ -1,5 +1,7 @@
 #include "shell/aboutwindow.h"
 
+#include "shell/closeonescape.h"
+
 #include <QIcon>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -23,6 +25,7 @@ QWidget *showAboutWindow(QWidget *parent)
     layout->addWidget(browser);
     layout->addWidget(close);
     QWidget::setTabOrder(close, browser);
+    closeOnEscape(window);
 
     browser->setHtml(QStringLiteral("<p align=\"center\"><img src=\"qrc:/images/logo.png\"/></p>"
                                     "<p style=\"text-align: center; font-weight: bold;\">"

@@ -1,6 +1,7 @@
 #include "shell/converter.h"
 
 #include "base32.h"
+#include "shell/closeonescape.h"
 
 Converter::Converter(QWidget *parent)
     : QWidget(parent)
@@ -11,6 +12,7 @@ Converter::Converter(QWidget *parent)
     setWindowTitle(QStringLiteral("Quodex - Converter"));
     connect(ui.pushButton, SIGNAL(clicked()), this, SLOT(encode()));
     connect(ui.pushButton_2, SIGNAL(clicked()), this, SLOT(decode()));
+    closeOnEscape(this);
 }
 
 void Converter::encode()
