@@ -520,7 +520,8 @@ void TestTreeEditing::deleteObject()
     driver->expect(ModalDriver::press(QMessageBox::Ok));
     item->contextMenu(QPoint());
     QCOMPARE(driver->messageBoxes.last(),
-             QStringLiteral("Delete ") + word + QStringLiteral("|Do you really want to delete this ") + word + QLatin1Char('?'));
+             QStringLiteral("Delete ") + word + QStringLiteral("|Do you really want to delete this ") + word
+                 + QStringLiteral(" \"") + name + QStringLiteral("\"?"));
     QVERIFY2(!QFileInfo::exists(file), "the file stays");
     QVERIFY(!context->frontend->contains(key));
     QVERIFY(!childLabels(places).contains(name));
@@ -620,7 +621,8 @@ void TestTreeEditing::addAndDeleteLetter()
     driver->expect(ModalDriver::choose(QStringLiteral("Delete Letter")));
     driver->expect(ModalDriver::press(QMessageBox::Ok));
     letter->contextMenu(QPoint());
-    QCOMPARE(driver->messageBoxes.last(), QStringLiteral("Delete Letter|Do you really want to delete this Letter?"));
+    QCOMPARE(driver->messageBoxes.last(),
+             QStringLiteral("Delete Letter|Do you really want to delete this Letter \"Liber II, Epistula 20\"?"));
     QCOMPARE(childLabels(book), (QStringList{"Epistula 1", "Epistula 2", "Epistula 3"}));
     QVERIFY2(!QFileInfo::exists(bookDir + QStringLiteral("20")), "the letter's directory stays");
     QVERIFY2(status().isEmpty(), qPrintable(status()));

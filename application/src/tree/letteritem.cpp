@@ -29,7 +29,8 @@ void LetterItem::contextMenu(const QPoint &globalPos)
 {
     if (treeediting::execMenu(globalPos, {QStringLiteral("Delete Letter")}) != 0)
         return;
-    if (!treeediting::confirm(QStringLiteral("Delete Letter"), QStringLiteral("Do you really want to delete this Letter?")))
+    if (!treeediting::confirm(QStringLiteral("Delete Letter"),
+                              treeediting::deleteQuestion(QStringLiteral("Letter"), itemTitle(this))))
         return;
     treeediting::runReporting(context, QStringLiteral("Error deleting: "), [this] {
         // The forms are saved first: their unsaved edits reach the files that

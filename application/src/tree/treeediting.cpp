@@ -65,8 +65,7 @@ void renameObject(ObjectItem *item, const QString &word)
 void deleteObject(ObjectItem *item, const QString &word)
 {
     EditorContext *context = item->context;
-    if (!confirm(QStringLiteral("Delete ") + word, QStringLiteral("Do you really want to delete this ") + word
-                                                       + QLatin1Char('?')))
+    if (!confirm(QStringLiteral("Delete ") + word, deleteQuestion(word, item->text(0))))
         return;
     runReporting(context, QStringLiteral("Error deleting: "), [&] {
         // The reference goes first, so the commit of the closing forms finds
@@ -148,6 +147,12 @@ void askName(BaseItem *item, const QString &title, const QString &initial, const
             return;
         offered = typed;
     }
+}
+
+QString deleteQuestion(const QString &word, const QString &title)
+{
+    return QStringLiteral("Do you really want to delete this ") + word + QStringLiteral(" \"") + title
+        + QStringLiteral("\"?");
 }
 
 bool confirm(const QString &title, const QString &text)

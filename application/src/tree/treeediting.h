@@ -46,6 +46,11 @@ bool runReporting(EditorContext *context, const QString &failurePrefix, const st
 void askName(BaseItem *item, const QString &title, const QString &initial, const QString &failurePrefix,
              const std::function<QString(const QString &name)> &attempt);
 
+// Returns the question before deleting the `word` ("Person", "Letter")
+// shown as `title`: it names what goes, so that a slip between similar
+// names is seen before it is too late.
+QString deleteQuestion(const QString &word, const QString &title);
+
 // Asks `text` with Ok and Cancel, Cancel the default. Returns true iff Ok.
 bool confirm(const QString &title, const QString &text);
 
