@@ -254,6 +254,7 @@ class StatusBarHost : public EditionHost
 public:
     explicit StatusBarHost(MainWindow *window) : window(window) {}
     void showStatus(const QString &text, int milliseconds) override { window->showStatus(text, milliseconds); }
+    void withdrawStatus(const QString &text) override { window->withdrawStatus(text); }
     void openDataItem(QTreeWidgetItem *, curspec::LanguageId) override {}
     void commitDataItemForms(DataItem *) override {}
     void closeDataItemForms(DataItem *) override {}

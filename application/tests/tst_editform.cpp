@@ -742,6 +742,8 @@ void TestEditForm::fileChangedOnDiskIsOverwrittenOnlyWhenAllowed()
     indicator->click();
     QVERIFY(driver.allAnswered());
     QVERIFY(!form->isUnsaved() && indicator->isSaved());
+    QVERIFY2(fixture.window()->statusBar()->currentMessage().isEmpty(),
+             qPrintable(QStringLiteral("a mended failure still shows: ") + fixture.window()->statusBar()->currentMessage()));
     QVERIFY2(fixture.snapshot().value(file).contains("title [en]:\n\tBaroness\n"), fixture.snapshot().value(file).constData());
     QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(QLatin1Char(','))));
 }

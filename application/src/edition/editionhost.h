@@ -18,6 +18,9 @@ public:
     // Shows `text` in the status bar for `milliseconds`; 0 keeps it until
     // the next message.
     virtual void showStatus(const QString &text, int milliseconds) = 0;
+    // Clears the status bar iff it still shows `text`: a failure that was
+    // mended since must not stand there as if it still held.
+    virtual void withdrawStatus(const QString &text) = 0;
     // Switches to the form of `item` in `language`, opening it when none is
     // open; an item without a form does nothing.
     virtual void openDataItem(QTreeWidgetItem *item, curspec::LanguageId language) = 0;

@@ -10,6 +10,12 @@ void showReport(EditorContext *context, const QString &text)
         context->host->showStatus(text, reportMilliseconds);
 }
 
+void withdrawReport(EditorContext *context, const QString &text)
+{
+    if (context && context->host)
+        context->host->withdrawStatus(text);
+}
+
 void reportFormError(EditorContext *context, const char *function, const QString &prefix, const QString &message)
 {
     logException(function, message);

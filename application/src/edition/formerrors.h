@@ -15,6 +15,8 @@ constexpr int reportMilliseconds = 4000;
 
 // Shows `text` in the host's status bar (when the context has a host).
 void showReport(EditorContext *context, const QString &text);
+// Takes back the report `text` iff the status bar still shows it.
+void withdrawReport(EditorContext *context, const QString &text);
 // Logs `message` at info level as "exception:" and the quoted message in
 // the context of `function` (the caller's Q_FUNC_INFO), then shows `prefix`
 // and `message` as showReport does.

@@ -128,8 +128,12 @@ void EditForm::commitChanges()
         unsaved = false;
         if (context->saveStateIndicator)
             context->saveStateIndicator->setSaved();
+        if (!shownSaveFailure.isEmpty())
+            withdrawReport(context, shownSaveFailure);
+        shownSaveFailure.clear();
         return;
     }
+    shownSaveFailure = QStringLiteral("Error saving: ") + failure;
     reportFormError(context, Q_FUNC_INFO, QStringLiteral("Error saving: "), failure);
 }
 

@@ -88,4 +88,7 @@ private:
     QTabWidget *categoryTabs = nullptr;
     QSplitter *splitter = nullptr;
     bool unsaved = false;
+    // The status-bar report of this form's last failed save, withdrawn by
+    // the next save that succeeds.
+    QString shownSaveFailure;
 };

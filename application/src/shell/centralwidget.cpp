@@ -219,6 +219,12 @@ void CentralWidget::showStatus(const QString &text, int milliseconds)
         mainWindow->showStatus(text, milliseconds);
 }
 
+void CentralWidget::withdrawStatus(const QString &text)
+{
+    if (mainWindow)
+        mainWindow->withdrawStatus(text);
+}
+
 void CentralWidget::dumpFrontend()
 {
     store->dump();

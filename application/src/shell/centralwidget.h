@@ -50,6 +50,7 @@ public:
 
     // Shows `text` in the main window's status bar, when there is a main window.
     void showStatus(const QString &text, int milliseconds) override;
+    void withdrawStatus(const QString &text) override;
     // Switches to the form of `item` in `language`, opening it in a new tab
     // when none is open; roots, groups and books have no form. A form that
     // cannot be built is reported in the status bar and not opened.

@@ -52,6 +52,12 @@ void MainWindow::showStatus(const QString &text, int milliseconds)
     ui.statusbar->showMessage(text, milliseconds);
 }
 
+void MainWindow::withdrawStatus(const QString &text)
+{
+    if (ui.statusbar->currentMessage() == text)
+        ui.statusbar->clearMessage();
+}
+
 void MainWindow::openPresetDirectory()
 {
     const QString dir = UserSettings().presetDirectory();

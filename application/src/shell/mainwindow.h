@@ -30,6 +30,8 @@ public:
     // Shows `text` in the status bar for `milliseconds`; 0 keeps it until
     // the next message.
     void showStatus(const QString &text, int milliseconds);
+    // Clears the status bar iff it shows `text`.
+    void withdrawStatus(const QString &text);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
