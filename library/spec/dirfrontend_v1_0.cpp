@@ -904,7 +904,7 @@ void DirFrontend::writeLetter(quint64 book, quint64 letter, quint64 letterId)
     std::vector<Target> targets = letterTargets(relativeDir, *commit);
     const bool onDisk = RegularFile::inspect(dir().filePath(relativeDir), nullptr) != RegularFile::Missing;
     if (!_paths.contains(relativeDir) && onDisk)
-        fail(layout::failureMessage(targets.front().writeError, relativeDir, QStringLiteral("exists on disk already")));
+        fail(layout::failureMessage("Error creating letter subdir", relativeDir, QStringLiteral("exists on disk already")));
     if (!_batch)
         confirmTargets(targets, true);
     makeBookDir(book);

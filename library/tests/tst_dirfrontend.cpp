@@ -684,7 +684,7 @@ void tst_DirFrontend::addOntoAFileAnotherProgramCreated_data()
         << false << QStringLiteral("FrontendException: Error writing object file location/region/") + ann
                + QStringLiteral(": exists on disk already");
     const QString letterRefused =
-        QStringLiteral("FrontendException: Error writing letter content file letter/1/3: exists on disk already");
+        QStringLiteral("FrontendException: Error creating letter subdir letter/1/3: exists on disk already");
     QTest::newRow("letter") << "letter/1/3/content" << letterKey(1, 3) << false << letterRefused;
     QTest::newRow("letter, save all") << "letter/1/3/content" << letterKey(1, 3) << true << letterRefused;
     QTest::newRow("empty letter directory") << "letter/1/3/" << letterKey(1, 3) << false << letterRefused;
