@@ -60,21 +60,14 @@ QString afterTab(const QStringRef &line)
     return line.mid(1).toString();
 }
 
-[[noreturn]] void throwInvalidMarkupLine()
-{
-    throw FrontendException(QStringLiteral("invalid line in markup file"));
-}
-
-// Returns the digits of an annotation header as a number. Throws when it does
-// not fit in the 32 bits of an annotation record: a wider number would be cut
-// and name another word.
-quint64 annotationNumber(const QStringRef &digits)
+// Returns the digits of an annotation header as a number in `number`; false
+// when it does not fit in the 32 bits of an annotation record: a wider number
+// would be cut and name another word.
+bool annotationNumber(const QStringRef &digits, quint64 *number)
 {
     bool ok = false;
-    const quint64 number = digits.toULongLong(&ok, 10);
-    if (!ok || number > std::numeric_limits<quint32>::max())
-        throwInvalidMarkupLine();
-    return number;
+    *number = digits.toULongLong(&ok, 10);
+    return ok && *number <= std::numeric_limits<quint32>::max();
 }
 
 struct PendingAnnotation
@@ -86,19 +79,21 @@ struct PendingAnnotation
     OptionPunc punc = OptionPunc_unset;
 };
 
-PendingAnnotation annotationFromHeader(const LineCaptures &header)
+// Returns false iff a number of the header does not fit; `annotation` is set
+// otherwise.
+bool annotationFromHeader(const LineCaptures &header, PendingAnnotation *annotation)
 {
-    PendingAnnotation annotation;
-    annotation.pbegin = annotationNumber(header[1]);
-    annotation.wbegin = annotationNumber(header[2]);
     const bool hasEnd = !header[3].isNull();
-    annotation.pend = hasEnd ? annotationNumber(header[3]) : annotation.pbegin;
-    annotation.wend = hasEnd ? annotationNumber(header[4]) : annotation.wbegin;
+    if (!annotationNumber(header[1], &annotation->pbegin) || !annotationNumber(header[2], &annotation->wbegin)
+        || !annotationNumber(header[hasEnd ? 3 : 1], &annotation->pend)
+        || !annotationNumber(header[hasEnd ? 4 : 2], &annotation->wend))
+        return false;
+    annotation->punc = OptionPunc_unset;
     if (!header[6].isNull())
-        annotation.punc = OptionPunc_exclude;
+        annotation->punc = OptionPunc_exclude;
     else if (!header[5].isNull())
-        annotation.punc = OptionPunc_include;
-    return annotation;
+        annotation->punc = OptionPunc_include;
+    return true;
 }
 
 // Returns at most the first 200 characters of `line`, then "…": a refused
@@ -113,6 +108,51 @@ QString quotedLine(const QStringRef &line)
     return line.left(shownLength).toString() + QChar(0x2026);
 }
 
+// Throws `text` for the line `number`, showing `shownLine` unless it is null
+// (a text that quotes the line already).
+[[noreturn]] void refuseLine(const QString &text, int number, const QString &shownLine = QString())
+{
+    FrontendException refusal(text);
+    refusal.placeAtLine(number, shownLine);
+    throw refusal;
+}
+
+[[noreturn]] void refuseMarkupLine(const LineReader &reader, const QStringRef &line)
+{
+    refuseLine(QStringLiteral("invalid line in markup file"), reader.lineNumber(), quotedLine(line));
+}
+
+// The line a section begins at, which its handler's refusals name: its
+// header, or its first line when it has none. Number 0 before there is one.
+class SectionStart
+{
+public:
+    void set(const LineReader &reader, const QStringRef &line)
+    {
+        _number = reader.lineNumber();
+        _line = line;
+    }
+    bool isSet() const { return _number > 0; }
+
+    // Calls `deliver`, which hands the section to its handler; a refusal
+    // thrown there goes on with the section's line added.
+    template <typename Deliver>
+    void deliver(const Deliver &deliver) const
+    {
+        try {
+            deliver();
+        } catch (Exception &e) {
+            if (isSet())
+                e.placeAtLine(_number, quotedLine(_line));
+            throw;
+        }
+    }
+
+private:
+    int _number = 0;
+    QStringRef _line;   // refers into the reader's text
+};
+
 } // namespace
 
 void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler)
@@ -121,13 +161,14 @@ void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handle
     QString property;
     QString language;
     SectionLines section;
+    SectionStart start;
     QStringRef line;
     LineCaptures header;
     for (;;) {
         const bool atEnd = !reader.readLine(&line);
         const bool isHeader = !atEnd && matchPropertyHeader(line, &header);
         if ((atEnd || isHeader) && !property.isEmpty()) {
-            handler(property, language, section.lines());
+            start.deliver([&] { handler(property, language, section.lines()); });
             section.clear();
         }
         if (atEnd)
@@ -135,13 +176,14 @@ void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handle
         if (isHeader) {
             property = header[1].toString();
             language = header[2].toString();
+            start.set(reader, line);
         } else if (isBlankLine(line)) {
             section.addBlank();
         } else if (startsWithTab(line)) {
             section.add(afterTab(line));
         } else {
-            throw FrontendException(QStringLiteral("invalid line in properties file : '") + quotedLine(line)
-                                    + QLatin1Char('\''));
+            refuseLine(QStringLiteral("invalid line in properties file : '") + quotedLine(line) + QLatin1Char('\''),
+                       reader.lineNumber());
         }
     }
 }
@@ -151,25 +193,30 @@ void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &ha
     LineReader reader(device);
     QString language;
     SectionLines section;
+    SectionStart start;
     QStringRef line;
     LineCaptures header;
     for (;;) {
         const bool atEnd = !reader.readLine(&line);
         const bool isHeader = !atEnd && matchTranslationHeader(line, &header);
         if ((atEnd || isHeader) && !section.isEmpty()) {
-            handler(language, section.lines());
+            start.deliver([&] { handler(language, section.lines()); });
             section.clear();
         }
         if (atEnd)
             return;
-        if (isHeader)
+        if (isHeader) {
             language = header[1].toString();
-        else if (isBlankLine(line))
+            start.set(reader, line);
+        } else if (isBlankLine(line)) {
             section.addBlank();
-        else if (startsWithTab(line))
+        } else if (startsWithTab(line)) {
+            if (!start.isSet())
+                start.set(reader, line);
             section.add(afterTab(line));
-        else
-            throw FrontendException(QStringLiteral("invalid line in text file"));
+        } else {
+            refuseLine(QStringLiteral("invalid line in text file"), reader.lineNumber(), quotedLine(line));
+        }
     }
 }
 
@@ -183,6 +230,7 @@ void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
     QMap<QString, QStringList> groups;
     QString language;
     SectionLines section;
+    SectionStart start;
     QStringRef line;
     LineCaptures captures;
     for (;;) {
@@ -193,7 +241,8 @@ void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
         if (!reader.readLine(&line)) {
             kind = Kind::End;
         } else if (matchAnnotationHeader(line, &captures)) {
-            next = annotationFromHeader(captures);
+            if (!annotationFromHeader(captures, &next))
+                refuseMarkupLine(reader, line);
             kind = Kind::AnnotationHeader;
         } else if (matchLanguageGroupHeader(line, &captures)) {
             kind = Kind::GroupHeader;
@@ -202,7 +251,7 @@ void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
         } else if (matchCommentTextLine(line, &captures)) {
             kind = Kind::Text;
         } else {
-            throwInvalidMarkupLine();
+            refuseMarkupLine(reader, line);
         }
 
         if (kind != Kind::Blank && kind != Kind::Text && !language.isEmpty()) {
@@ -210,9 +259,12 @@ void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
             language = QString();
         }
         if (kind == Kind::End || kind == Kind::AnnotationHeader) {
-            if (pending)
-                handler(annotation.pbegin, annotation.wbegin, annotation.pend, annotation.wend, annotation.punc,
-                        groups);
+            if (pending) {
+                start.deliver([&] {
+                    handler(annotation.pbegin, annotation.wbegin, annotation.pend, annotation.wend, annotation.punc,
+                            groups);
+                });
+            }
             groups.clear();
             section.clear();
         }
@@ -222,6 +274,7 @@ void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
         case Kind::AnnotationHeader:
             annotation = next;
             pending = true;
+            start.set(reader, line);
             break;
         case Kind::GroupHeader:
             language = captures[1].toString();

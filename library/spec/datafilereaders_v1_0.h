@@ -9,6 +9,12 @@
 // handed over before stay handed over. An exception thrown by a handler
 // passes through the reader.
 //
+// Every refusal names the line it was met at (see Exception::placeAtLine):
+// its number, counted as LineReader splits lines, and the line itself unless
+// the message quotes it already; a handler's refusal names the line its
+// section began at (the section's header). A shown line is cut to its first
+// 200 characters and "…" when longer.
+//
 // Blank lines are held back: the ones between two content lines of a section
 // come back as empty lines, the ones at the end of a section are dropped.
 #pragma once
@@ -39,14 +45,14 @@ using AnnotationHandler = std::function<void(quint64 pbegin, quint64 wbegin, qui
 // before the first header belong to the first section; a file without
 // header delivers nothing.
 // Throws FrontendException "invalid line in properties file : '<line>'",
-// the line cut to its first 200 characters and "…" when longer.
+// then the line's number.
 void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler);
 
 // Reads a letter's "translation" from `device` and calls `handler` once per
 // section that has content lines, with the language of the latest header (a
 // null text for lines before the first header). A header without lines
 // delivers nothing.
-// Throws FrontendException "invalid line in text file".
+// Throws FrontendException "invalid line in text file", then the line.
 void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &handler);
 
 // Reads an annotation file from `device` and calls `handler` once per
@@ -55,8 +61,8 @@ void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &ha
 // language; a later group of the same language replaces an earlier one.
 // Lines before the first annotation header are checked and dropped. Every
 // number of a header fits in 32 bits, as annotation records hold them.
-// Throws FrontendException "invalid line in markup file", also for a header
-// with a number of more than 32 bits.
+// Throws FrontendException "invalid line in markup file", then the line, also
+// for a header with a number of more than 32 bits.
 void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler);
 
 // Returns every line of a letter's "content" read from `device`, empty lines

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +90,21 @@ bool DirectoryListing::read(const QString &path, int *error)
 bool DirectoryListing::contains(const QString &name) const
 {
     return std::any_of(_entries.begin(), _entries.end(), [&](const Entry &e) { return e.name == name; });
+}
+
+QString DirectoryListing::refusalReason(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(encoded.constData(), &info) != 0)
+        return RegularFile::reason(errno);
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("is a symbolic link");
+    if (!S_ISDIR(info.st_mode))
+        return RegularFile::reason(ENOTDIR);
+    if (::access(encoded.constData(), R_OK | X_OK) != 0)
+        return RegularFile::reason(errno);
+    return QString();
 }
 
 DirectoryListing::Type DirectoryListing::targetType(const QString &path)

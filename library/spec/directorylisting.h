@@ -33,6 +33,10 @@ public:
     const std::vector<Entry> &entries() const { return _entries; }
     // Returns true iff an entry is called `name`.
     bool contains(const QString &name) const;
+    // Returns why the directory at `path` cannot be entered and listed: "is a
+    // symbolic link", or the system's reason ("Not a directory", "Permission
+    // denied", ...); empty when nothing stands in the way.
+    static QString refusalReason(const QString &path);
     // Returns the type of the link's target at `path`, Other when there is none.
     static Type targetType(const QString &path);
 

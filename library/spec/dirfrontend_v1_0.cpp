@@ -183,7 +183,7 @@ bool DirFrontend::enterOne(QDir &d, const QString &component, bool create, const
     if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
         fail(systemError(createError, path));
     if (!d.cd(component))
-        fail(fileError(enterError, path, QString()));
+        fail(fileError(enterError, path, DirectoryListing::refusalReason(path)));
     return true;
 }
 
@@ -257,7 +257,7 @@ bool DirFrontend::enterForLoad(const QStringList &path, QDir &d) const
         if (!info.exists() && !info.isSymLink())
             return false;
         if (info.isSymLink() || !info.isDir() || !info.isReadable() || !info.isExecutable() || !d.cd(component))
-            fail(QStringLiteral("Error reading directory ") + shown(info.filePath()));
+            fail(fileError("Error reading directory", info.filePath(), DirectoryListing::refusalReason(info.filePath())));
     }
     return true;
 }
@@ -389,7 +389,7 @@ void DirFrontend::parseIn(const QString &path, const std::function<void()> &pars
     try {
         parse();
     } catch (Exception &e) {
-        e.message += QStringLiteral(" (") + shown(path) + QLatin1Char(')');
+        e.nameFile(shown(path));
         throw;
     }
 }

@@ -22,6 +22,10 @@ namespace {
 const char *const recordEnd = "end";
 // What a new letter's directory is refused with when it cannot be made.
 const char *const createError = "Error creating letter subdir";
+// What the commit record is refused with, and a letter directory whose
+// changed entries could not be made durable.
+const char *const recordError = "Error writing letter commit record";
+const char *const syncError = "Error syncing letter directory";
 // Far more than a record of eight lines takes: anything larger is no record.
 constexpr qint64 maxRecordSize = 1 << 20;
 
@@ -147,7 +151,7 @@ void LetterCommit::build(StagedFile::Durability durability)
         step();
     }
     if (durability == StagedFile::Synced && !FileSync::syncDirectory(_buildPath))
-        fail(_planned.empty() ? createError : _planned.back().writeError, QString(), systemReason());
+        fail(syncError, QString(), systemReason());
 }
 
 void LetterCommit::place(StagedFile::Durability durability, const std::function<void(int)> &afterRename)
@@ -163,8 +167,9 @@ void LetterCommit::place(StagedFile::Durability durability, const std::function<
     if (afterRename)
         afterRename(1);
     const QString bookPath = QFileInfo(_letterDir.absolutePath()).absolutePath();
+    // The letter's directory is there, but its name is not yet durable.
     if (durability == StagedFile::Synced && !FileSync::syncDirectory(bookPath))
-        fail(_planned.empty() ? createError : _planned.back().writeError, QString(), systemReason());
+        fail(createError, QString(), systemReason());
 }
 
 void LetterCommit::writeRecord() { writeRecord(StagedFile::Batched); }
@@ -179,23 +184,15 @@ void LetterCommit::writeRecord(StagedFile::Durability durability)
         record += QFile::encodeName(_stagedNames.at(int(i))) + '\t' + QFile::encodeName(_planned[i].name) + '\n';
     record += recordEnd;
     record += '\n';
-    const char *writeError = _planned.empty() ? "Error writing letter content file" : _planned.front().writeError;
     // Written in place, not staged: its last line tells a complete record
     // from a torn one. Created exclusively, so that nothing is written
     // through a link standing in its place.
-    QFile recordFile(_dir.filePath(layout::commitRecordName()));
-    QFile::remove(recordFile.fileName());
+    StagedFile recordFile(_dir, layout::commitRecordName(), _shownDir + QLatin1Char('/') + layout::commitRecordName());
+    QFile::remove(_dir.filePath(layout::commitRecordName()));
     _recordWritten = true;
-    if (!recordFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || recordFile.write(record) != record.size()
-        || !recordFile.flush())
-        fail(writeError, layout::commitRecordName(), recordFile.errorString());
-    if (durability == StagedFile::Synced && !FileSync::syncFile(recordFile))
-        fail(writeError, layout::commitRecordName(), systemReason());
-    recordFile.close();
-    if (recordFile.error() != QFileDevice::NoError)
-        fail(writeError, layout::commitRecordName(), recordFile.errorString());
+    recordFile.writeNew(record, durability, recordError, recordError);
     if (durability == StagedFile::Synced && !FileSync::syncDirectory(_dir.absolutePath()))
-        fail(writeError, QString(), systemReason());
+        fail(syncError, QString(), systemReason());
 }
 
 void LetterCommit::replace(StagedFile::Durability durability, const std::function<void(int)> &afterRename)
@@ -220,7 +217,7 @@ void LetterCommit::replace(StagedFile::Durability durability, const std::functio
         staged->restamp();
     if (durability == StagedFile::Synced) {
         if (!FileSync::syncDirectory(_dir.absolutePath()))
-            fail(_planned.empty() ? "Error writing letter content file" : _planned.back().writeError, QString(), systemReason());
+            fail(syncError, QString(), systemReason());
         finish();
     }
 }

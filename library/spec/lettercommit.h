@@ -57,6 +57,8 @@ public:
     // once the caller made the staged files durable.
     void stage(StagedFile::Durability durability);
     // The record of a batched commit. REQUIRES: stage(Batched) succeeded.
+    // The record's failures are "Error writing letter commit record", a
+    // directory that could not be synced "Error syncing letter directory".
     void writeRecord();
     // Step 2, calling `afterRename` with the count of renames done after each
     // one. With Synced, also step 3. Throws the failing file's write error;

@@ -58,6 +58,7 @@ bool LineReader::readLine(QStringRef *line)
     if (end > start && _text.at(end - 1) == QLatin1Char('\r'))
         --end;
     *line = QStringRef(&_text, start, end - start);
+    ++_lineNumber;
     return true;
 }
 

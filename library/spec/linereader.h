@@ -46,10 +46,15 @@ public:
     // long as the reader lives; no line is copied.
     bool readLine(QStringRef *line);
 
+    // Returns the number of the line read last, 1 for the first line of the
+    // file; 0 before the first. Lines count as readLine splits them.
+    int lineNumber() const { return _lineNumber; }
+
     // Returns the whole decoded text.
     const QString &text() const { return _text; }
 
 private:
     QString _text;
     int _position = 0;
+    int _lineNumber = 0;
 };

@@ -159,6 +159,23 @@ int RegularFile::renameNoReplace(const QString &from, const QString &to)
     return std::rename(source.constData(), target.constData());
 }
 
+int RegularFile::writeAll(int fd, const char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        // A regular file takes no write of nothing unless it can take no more.
+        if (n == 0)
+            return ENOSPC;
+        done += n;
+    }
+    return 0;
+}
+
 QString RegularFile::reason(int error)
 {
     return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));

@@ -87,6 +87,11 @@ public:
     // then). Returns 0 on success, -1 with errno set otherwise.
     static int renameNoReplace(const QString &from, const QString &to);
 
+    // Writes all `size` bytes at `data` to the open descriptor `fd`. Returns 0
+    // on success, otherwise the errno of the write that failed, also after
+    // part of the bytes went out (a full disk, a file-size limit).
+    static int writeAll(int fd, const char *data, qint64 size);
+
     // Returns the system's text for `error`, empty for 0.
     static QString reason(int error);
 };

@@ -74,10 +74,10 @@ void StagedFile::writeNew(const QByteArray &bytes, Durability durability, const 
 
 void StagedFile::write(QFile &file, const QByteArray &bytes, Durability durability, const char *writeError)
 {
-    QString reason;
-    bool written = file.write(bytes) == bytes.size() && file.flush();
-    if (!written)
-        reason = file.errorString();
+    // Written to the descriptor, past QFile's buffer: QFile reports a write
+    // that stopped part way as "Unknown error", dropping the system's reason.
+    QString reason = RegularFile::reason(RegularFile::writeAll(file.handle(), bytes.constData(), bytes.size()));
+    bool written = reason.isEmpty();
     if (written && durability == Synced && !FileSync::syncFile(file)) {
         written = false;
         reason = QString::fromLocal8Bit(std::strerror(errno));

@@ -19,6 +19,8 @@ private slots:
     void translationFile();
     void markupFile_data();
     void markupFile();
+    void refusalNamesItsLine_data();
+    void refusalNamesItsLine();
     void contentLines_data();
     void contentLines();
     void annotationOrder_data();
@@ -57,12 +59,24 @@ QStringList run(const QByteArray &text, const std::function<void(QIODevice &, QS
 }
 
 const QString ok = QStringLiteral("ok");
-const QString invalidMarkup = QStringLiteral("FrontendException: invalid line in markup file");
-const QString invalidText = QStringLiteral("FrontendException: invalid line in text file");
 
-QString invalidProperty(const QString &line)
+// The refusal `text` of line `number`, which shows `line`.
+QString refusedLine(const char *text, int number, const QString &line)
 {
-    return QStringLiteral("FrontendException: invalid line in properties file : '") + line + QLatin1Char('\'');
+    return QStringLiteral("FrontendException: %1, line %2: '%3'").arg(QLatin1String(text)).arg(number).arg(line);
+}
+
+QString invalidMarkup(int number, const QString &line)
+{
+    return refusedLine("invalid line in markup file", number, line);
+}
+
+QString invalidText(int number, const QString &line) { return refusedLine("invalid line in text file", number, line); }
+
+// The properties reader's text quotes the line already.
+QString invalidProperty(const QString &line, int number)
+{
+    return QStringLiteral("FrontendException: invalid line in properties file : '%1', line %2").arg(line).arg(number);
 }
 
 } // namespace
@@ -96,22 +110,22 @@ void tst_DataFileReaders::propertiesFile_data()
     QTest::newRow("CRLF") << QByteArray("a [de]:\r\n\tx\r\n\r\n\ty\r\n") << QStringList{"a|de|[x][][y]", ok};
     QTest::newRow("no final line end") << QByteArray("a:\n\tx") << QStringList{"a|null|[x]", ok};
     QTest::newRow("language without property")
-        << QByteArray("a:\n\tx\n[en]:\n") << QStringList{invalidProperty("[en]:")};
+        << QByteArray("a:\n\tx\n[en]:\n") << QStringList{invalidProperty("[en]:", 3)};
     QTest::newRow("invalid line ends the read")
         << QByteArray("a:\n\tx\nb:\n\ty\ngarbage here\n\tz\n")
-        << QStringList{"a|null|[x]", invalidProperty("garbage here")};
-    QTest::newRow("identifier starting with a digit") << QByteArray("2a:\n") << QStringList{invalidProperty("2a:")};
-    QTest::newRow("header without colon") << QByteArray("name [en]\n") << QStringList{invalidProperty("name [en]")};
-    QTest::newRow("blank inside identifier") << QByteArray("na me:\n") << QStringList{invalidProperty("na me:")};
+        << QStringList{"a|null|[x]", invalidProperty("garbage here", 5)};
+    QTest::newRow("identifier starting with a digit") << QByteArray("2a:\n") << QStringList{invalidProperty("2a:", 1)};
+    QTest::newRow("header without colon") << QByteArray("name [en]\n") << QStringList{invalidProperty("name [en]", 1)};
+    QTest::newRow("blank inside identifier") << QByteArray("na me:\n") << QStringList{invalidProperty("na me:", 1)};
     // A refused line is quoted by its start only: it may be as long as the file.
     const QByteArray longLine = QByteArray(200, 'x') + QByteArray(100000, 'y');
     QTest::newRow("long line quoted by its start")
-        << longLine << QStringList{invalidProperty(QString(200, QLatin1Char('x')) + QChar(0x2026))};
+        << longLine << QStringList{invalidProperty(QString(200, QLatin1Char('x')) + QChar(0x2026), 1)};
     QTest::newRow("line of exactly 200 quoted whole")
-        << QByteArray(200, 'x') << QStringList{invalidProperty(QString(200, QLatin1Char('x')))};
+        << QByteArray(200, 'x') << QStringList{invalidProperty(QString(200, QLatin1Char('x')), 1)};
     const QByteArray pairAtTheCut = QByteArray(199, 'x') + "\xf0\x9f\x98\x80" + "z";
     QTest::newRow("surrogate pair at the cut is not split")
-        << pairAtTheCut << QStringList{invalidProperty(QString(199, QLatin1Char('x')) + QChar(0x2026))};
+        << pairAtTheCut << QStringList{invalidProperty(QString(199, QLatin1Char('x')) + QChar(0x2026), 1)};
 }
 
 void tst_DataFileReaders::propertiesFile()
@@ -148,13 +162,13 @@ void tst_DataFileReaders::translationFile_data()
         << QByteArray("[en]:\n\n[de]:\n\tx\n") << QStringList{"de|[][x]", ok};
     QTest::newRow("white space around the colon")
         << QByteArray("[en] \t: \n\tx\n") << QStringList{"en|[x]", ok};
-    QTest::newRow("white space inside the brackets") << QByteArray("[ en]:\n") << QStringList{invalidText};
+    QTest::newRow("white space inside the brackets") << QByteArray("[ en]:\n") << QStringList{invalidText(1, "[ en]:")};
     QTest::newRow("content keeps tabs and trailing blanks")
         << QByteArray("[en]:\n\t\tx \n") << QStringList{"en|[\tx ]", ok};
     QTest::newRow("CRLF and no final line end")
         << QByteArray("[de]:\r\n\tx\r\n\ty") << QStringList{"de|[x][y]", ok};
     QTest::newRow("invalid line ends the read")
-        << QByteArray("[en]:\n\tx\n[de]:\n\ty\nplain\n") << QStringList{"en|[x]", invalidText};
+        << QByteArray("[en]:\n\tx\n[de]:\n\ty\nplain\n") << QStringList{"en|[x]", invalidText(5, "plain")};
 }
 
 void tst_DataFileReaders::translationFile()
@@ -183,7 +197,7 @@ void tst_DataFileReaders::markupFile_data()
     QTest::newRow("white space around dash and colon")
         << QByteArray("@p1w2 \t- p3w4|. \t: \n\t[ en ] \t\n") << QStringList{"1.2-3.4|2|en=", ok};
     QTest::newRow("white space before the punctuation")
-        << QByteArray("@p1w2 |:\n") << QStringList{invalidMarkup};
+        << QByteArray("@p1w2 |:\n") << QStringList{invalidMarkup(1, "@p1w2 |:")};
     QTest::newRow("leading zeros") << QByteArray("@p007w01:\n") << QStringList{"7.1-7.1|0|", ok};
     QTest::newRow("annotations without text")
         << QByteArray("@p1w1:\n@p2w2:\n\t[en]\n") << QStringList{"1.1-1.1|0|", "2.2-2.2|0|en=", ok};
@@ -207,20 +221,20 @@ void tst_DataFileReaders::markupFile_data()
         << QByteArray("\t[en]\n\t\tx\n\n@p1w1:\n\t[de]\n\t\ty\n") << QStringList{"1.1-1.1|0|de=[y]", ok};
     QTest::newRow("no annotation header") << QByteArray("\t[en]\n\t\tx\n") << QStringList{ok};
     QTest::newRow("invalid line before the first annotation")
-        << QByteArray("garbage\n@p1w1:\n") << QStringList{invalidMarkup};
+        << QByteArray("garbage\n@p1w1:\n") << QStringList{invalidMarkup(1, "garbage")};
     QTest::newRow("invalid line ends the read")
-        << QByteArray("@p1w1:\n\t[en]\n\t\ta\n@p2w2:\n\tone tab\n") << QStringList{"1.1-1.1|0|en=[a]", invalidMarkup};
+        << QByteArray("@p1w1:\n\t[en]\n\t\ta\n@p2w2:\n\tone tab\n") << QStringList{"1.1-1.1|0|en=[a]", invalidMarkup(5, "\tone tab")};
     QTest::newRow("CRLF and no final line end")
         << QByteArray("@p1w1|:\r\n\t[en]\r\n\t\ta\r\n\t\tb") << QStringList{"1.1-1.1|1|en=[a][b]", ok};
     QTest::newRow("largest 32-bit numbers")
         << QByteArray("@p4294967295w4294967295:\n")
         << QStringList{"4294967295.4294967295-4294967295.4294967295|0|", ok};
-    QTest::newRow("33-bit paragraph") << QByteArray("@p4294967296w1:\n") << QStringList{invalidMarkup};
-    QTest::newRow("33-bit end word") << QByteArray("@p1w1-p1w4294967297:\n") << QStringList{invalidMarkup};
-    QTest::newRow("number beyond 64 bits") << QByteArray("@p1w18446744073709551616:\n") << QStringList{invalidMarkup};
+    QTest::newRow("33-bit paragraph") << QByteArray("@p4294967296w1:\n") << QStringList{invalidMarkup(1, "@p4294967296w1:")};
+    QTest::newRow("33-bit end word") << QByteArray("@p1w1-p1w4294967297:\n") << QStringList{invalidMarkup(1, "@p1w1-p1w4294967297:")};
+    QTest::newRow("number beyond 64 bits") << QByteArray("@p1w18446744073709551616:\n") << QStringList{invalidMarkup(1, "@p1w18446744073709551616:")};
     // A refused header does not close the annotation before it.
     QTest::newRow("wide number after an annotation")
-        << QByteArray("@p1w1:\n\t[en]\n@p99999999999w1:\n") << QStringList{invalidMarkup};
+        << QByteArray("@p1w1:\n\t[en]\n@p99999999999w1:\n") << QStringList{invalidMarkup(3, "@p99999999999w1:")};
 }
 
 void tst_DataFileReaders::markupFile()
@@ -238,6 +252,74 @@ void tst_DataFileReaders::markupFile()
         });
     });
     QCOMPARE(actual, calls);
+}
+
+// A refusal met in the middle of a file, named as the store names it: the
+// file after the refusal's own text, then the line as the file counts it.
+void tst_DataFileReaders::refusalNamesItsLine_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+
+    const QString file = QStringLiteral(" (letter/1/1/person-ref)");
+    QTest::newRow("markup")
+        << "markup" << QByteArray("@p1w1:\n\t[en]\n\t\ta\n\n@p2w2:\n\t[de]\n\tbad\n@p3w3:\n\t[en]\n")
+        << "invalid line in markup file" + file + ", line 7: '\tbad'";
+    // Only "\n" ends a line: a lone "\r" stays in its line.
+    QTest::newRow("markup, CRLF and a lone CR")
+        << "markup" << QByteArray("@p1w1:\r\n\t[en]\r\n\t\tx\ry\r\n\t\tz\r\n\tbad\r\n\t\tw\r\n")
+        << "invalid line in markup file" + file + ", line 5: '\tbad'";
+    QTest::newRow("markup, line shown by its start")
+        << "markup" << QByteArray("@p1w1:\n\t[en]\n") + QByteArray(300, 'x') + "\n@p2w2:\n"
+        << "invalid line in markup file" + file + ", line 3: '" + QString(200, 'x') + QChar(0x2026) + "'";
+    QTest::newRow("translation") << "translation" << QByteArray("[en]:\n\tx\n\n[de]:\n\ty\nplain\n[fr]:\n\tz\n")
+                                 << "invalid line in text file" + file + ", line 6: 'plain'";
+    QTest::newRow("properties") << "properties" << QByteArray("a:\n\tx\nb [en]:\n\ty\ngarbage\nc:\n")
+                                << "invalid line in properties file : 'garbage'" + file + ", line 5";
+    // A handler's refusal names the header of the section it was handed.
+    QTest::newRow("markup handler")
+        << "markup" << QByteArray("@p1w1:\n\t[en]\n\t\ta\n@p2w2|:\n\t[en]\n\t\tb\n\t[xx]\n\t\tc\n@p3w3:\n")
+        << "No such language" + file + ", line 4: '@p2w2|:'";
+    QTest::newRow("translation handler") << "translation" << QByteArray("[en]:\n\tx\n[xx]:\n\n\ty\n")
+                                         << "No such language" + file + ", line 3: '[xx]:'";
+    QTest::newRow("properties handler") << "properties" << QByteArray("a:\n\tx\nb [xx]:\n\ty\nc:\n\tz\n")
+                                        << "No such language" + file + ", line 3: 'b [xx]:'";
+}
+
+void tst_DataFileReaders::refusalNamesItsLine()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    const auto refuse = [](const QString &language) {
+        if (language == QLatin1String("xx"))
+            throw FrontendException(QStringLiteral("No such language"));
+    };
+    QBuffer device;
+    device.setData(text);
+    device.open(QIODevice::ReadOnly);
+    QString refusal;
+    try {
+        if (kind == QLatin1String("markup")) {
+            parseMarkupFile(device, [&](quint64, quint64, quint64, quint64, OptionPunc,
+                                        const QMap<QString, QStringList> &groups) {
+                for (const QString &language : groups.keys())
+                    refuse(language);
+            });
+        } else if (kind == QLatin1String("translation")) {
+            parseTranslationFile(device, [&](const QString &language, const QStringList &) { refuse(language); });
+        } else {
+            parsePropertiesFile(device, [&](const QString &, const QString &language, const QStringList &) {
+                refuse(language);
+            });
+        }
+    } catch (Exception &e) {
+        e.nameFile(QStringLiteral("letter/1/1/person-ref"));
+        refusal = e.message;
+    }
+    QVERIFY2(!refusal.isEmpty(), "the file was not refused");
+    QCOMPARE(refusal, message);
 }
 
 void tst_DataFileReaders::contentLines_data()

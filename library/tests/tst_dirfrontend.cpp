@@ -146,11 +146,11 @@ void tst_DirFrontend::load_data()
                                                << QStringList{"person-class Bo = #1", "hist-comment-class misc Kai = #2",
                                                               "hist-comment-object 2 content de = [x]", "intro-class Ann = #3"}
                                                << none;
-    QTest::newRow("unknown property") << FileMap{{"person/ifxg4", "shoe-size:\n"}} << QStringList{} << "No such property for person (person/ifxg4)";
-    QTest::newRow("unknown language") << FileMap{{"bibliography/sources/ifxg4", "link [fr]:\n"}} << QStringList{} << "No such language for bibliography property (bibliography/sources/ifxg4)";
-    QTest::newRow("two lines for one") << FileMap{{"location/place/ifxg4", "name [en]:\n\ta\n\tb\n"}} << QStringList{} << "multiple lines of text for single-line text property for location (location/place/ifxg4)";
-    QTest::newRow("comment noun") << FileMap{{"phil-comment/ifxg4", "remark:\n"}} << QStringList{} << "No such property for philological comment (phil-comment/ifxg4)";
-    QTest::newRow("invalid line") << FileMap{{"intro/ifxg4", "title [en]:\nno tab\n"}} << QStringList{} << "invalid line in properties file : 'no tab' (intro/ifxg4)";
+    QTest::newRow("unknown property") << FileMap{{"person/ifxg4", "shoe-size:\n"}} << QStringList{} << "No such property for person (person/ifxg4), line 1: 'shoe-size:'";
+    QTest::newRow("unknown language") << FileMap{{"bibliography/sources/ifxg4", "link [fr]:\n"}} << QStringList{} << "No such language for bibliography property (bibliography/sources/ifxg4), line 1: 'link [fr]:'";
+    QTest::newRow("two lines for one") << FileMap{{"location/place/ifxg4", "name [en]:\n\ta\n\tb\n"}} << QStringList{} << "multiple lines of text for single-line text property for location (location/place/ifxg4), line 1: 'name [en]:'";
+    QTest::newRow("comment noun") << FileMap{{"phil-comment/ifxg4", "remark:\n"}} << QStringList{} << "No such property for philological comment (phil-comment/ifxg4), line 1: 'remark:'";
+    QTest::newRow("invalid line") << FileMap{{"intro/ifxg4", "title [en]:\nno tab\n"}} << QStringList{} << "invalid line in properties file : 'no tab' (intro/ifxg4), line 2";
 
     const QByteArray letterFiles = "letter/1/2/";
     QTest::newRow("letter")
@@ -175,9 +175,9 @@ void tst_DirFrontend::load_data()
     QTest::newRow("book wider than 32 bits") << FileMap{{"letter/4294967297/", ""}} << QStringList{} << "invalid book: directory is not a valid number (letter/4294967297)";
     QTest::newRow("letter wider than 32 bits") << FileMap{{"letter/1/4294967296/", ""}} << QStringList{} << "invalid letter: directory is not a valid number (letter/1/4294967296)";
     QTest::newRow("letter not a number") << FileMap{{"letter/1/x/", ""}} << QStringList{} << "invalid letter: directory is not a valid number (letter/1/x)";
-    QTest::newRow("comment language") << FileMap{{letterFiles + "phil-comment", "@p1w1:\n\t[fr]\n\t\tx\n"}} << QStringList{} << "No such language for letter comment (letter/1/2/phil-comment)";
-    QTest::newRow("translation without language") << FileMap{{letterFiles + "translation", "\tx\n"}} << QStringList{} << "No such language for letter translation (letter/1/2/translation)";
-    QTest::newRow("metadata noun") << FileMap{{letterFiles + "metadata", "weather [en]:\n"}} << QStringList{} << "No such property for letter (letter/1/2/metadata)";
+    QTest::newRow("comment language") << FileMap{{letterFiles + "phil-comment", "@p1w1:\n\t[fr]\n\t\tx\n"}} << QStringList{} << "No such language for letter comment (letter/1/2/phil-comment), line 1: '@p1w1:'";
+    QTest::newRow("translation without language") << FileMap{{letterFiles + "translation", "\tx\n"}} << QStringList{} << "No such language for letter translation (letter/1/2/translation), line 1: '\tx'";
+    QTest::newRow("metadata noun") << FileMap{{letterFiles + "metadata", "weather [en]:\n"}} << QStringList{} << "No such property for letter (letter/1/2/metadata), line 1: 'weather [en]:'";
     QTest::newRow("unreadable letter file") << FileMap{{letterFiles + "content/", ""}} << QStringList{} << "Error opening letter content file letter/1/2/content: not a regular file";
 }
 

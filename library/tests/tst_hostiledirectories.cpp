@@ -17,9 +17,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
 
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -102,6 +104,8 @@ private slots:
     void failedSyncKeepsOldFiles_data();
     void failedSyncKeepsOldFiles();
     void failedSyncInSaveAllKeepsOldFiles();
+    void partialWriteGivesTheSystemsReason_data();
+    void partialWriteGivesTheSystemsReason();
     void listingOutlastsFailedCallsForEntries();
 
 private:
@@ -189,13 +193,13 @@ void tst_HostileDirectories::load_data()
                    {"person/" + nonUtf8, "y"}, {"person/" + withNul, "z"}, {"person/ifxg4", annFile}};
 
     // Directories and files that cannot be read whole.
-    QTest::newRow("category is a file") << FileMap{{"person", "x"}} << none << "Error reading directory person"
+    QTest::newRow("category is a file") << FileMap{{"person", "x"}} << none << "Error reading directory person: Not a directory"
                                         << QStringList{} << FileMap{};
     QTest::newRow("type is a file") << FileMap{{"hist-comment/misc", "x"}} << none
-                                    << "Error reading directory hist-comment/misc" << QStringList{} << FileMap{};
-    QTest::newRow("letters are a file") << FileMap{{"letter", "x"}} << none << "Error reading directory letter"
+                                    << "Error reading directory hist-comment/misc: Not a directory" << QStringList{} << FileMap{};
+    QTest::newRow("letters are a file") << FileMap{{"letter", "x"}} << none << "Error reading directory letter: Not a directory"
                                         << QStringList{} << FileMap{};
-    QTest::newRow("category is a link") << FileMap{{"elsewhere/ifxg4", annFile}} << "link:person" << "Error reading directory person"
+    QTest::newRow("category is a link") << FileMap{{"elsewhere/ifxg4", annFile}} << "link:person" << "Error reading directory person: is a symbolic link"
                                         << QStringList{} << FileMap{};
     // A FIFO or socket under an object's name holds no object's bytes: left
     // alone, and never opened, so that nothing blocks on it.
@@ -515,21 +519,24 @@ void tst_HostileDirectories::addedLetterNeverReplacesADirectory()
 void tst_HostileDirectories::failedSyncLeavesNoNewLetter_data()
 {
     QTest::addColumn<int>("failingSync");
+    QTest::addColumn<QString>("error");
     // A new letter syncs its eight files and its hidden directory before it
     // is renamed into place; any of them failing leaves no trace of it.
-    for (int n = 1; n <= 9; ++n)
-        QTest::newRow(qPrintable(QStringLiteral("sync %1").arg(n))) << n;
+    for (int n = 1; n <= 8; ++n)
+        QTest::newRow(qPrintable(QStringLiteral("sync %1").arg(n))) << n << "Error writing letter ";
+    QTest::newRow("sync 9") << 9 << "Error syncing letter directory letter/1/2:";
 }
 
 void tst_HostileDirectories::failedSyncLeavesNoNewLetter()
 {
     QFETCH(int, failingSync);
+    QFETCH(QString, error);
     writeFiles(root, {{"letter/1/1/content", "a\n"}});
     DirFrontend &s = openStore(root);
     const QByteArray key = addLetter(s, 1, 2);
     FileSync::failSyncAfter(failingSync);
     const QString failure = outcome([&] { s.commit(key); });
-    QVERIFY2(failure.startsWith(QStringLiteral("FrontendException: Error writing letter ")) && failure.contains(QStringLiteral(" letter/1/2")),
+    QVERIFY2(failure.startsWith("FrontendException: " + error) && failure.contains(QStringLiteral(" letter/1/2")),
              qPrintable(failure));
     QCOMPARE(readTree(root), (FileMap{{"letter/1/1/content", "a\n"}}));
     QVERIFY2(storeDebris(root).isEmpty(), qPrintable(storeDebris(root).join(QLatin1Char(','))));
@@ -723,15 +730,26 @@ void tst_HostileDirectories::lockFiles()
 void tst_HostileDirectories::failedSyncKeepsOldFiles_data()
 {
     QTest::addColumn<int>("failingSync");
+    QTest::addColumn<QString>("error");
     // A letter commit syncs its eight staged files, its record and the
-    // directory before the first rename; any of them failing keeps the old letter.
-    for (int n = 1; n <= 10; ++n)
-        QTest::newRow(qPrintable(QStringLiteral("sync %1").arg(n))) << n;
+    // directory before the first rename; any of them failing keeps the old
+    // letter, and the refusal names the file that failed for what it is.
+    const QString reason = QStringLiteral(": Input/output error");
+    const QStringList files = {"content",      "metadata",   "translation", "hist-comment",
+                               "phil-comment", "person-ref", "location-ref", "paragraph-ref"};
+    for (int n = 1; n <= files.size(); ++n) {
+        const QString kind = n == 1 ? "content" : n == 2 ? "metadata" : n == 3 ? "translation" : "comment";
+        QTest::newRow(qPrintable(files.at(n - 1)))
+            << n << "Error writing letter " + kind + " file letter/1/1/" + files.at(n - 1) + reason;
+    }
+    QTest::newRow("commit record") << 9 << "Error writing letter commit record letter/1/1/.quodex-commit" + reason;
+    QTest::newRow("letter directory") << 10 << "Error syncing letter directory letter/1/1" + reason;
 }
 
 void tst_HostileDirectories::failedSyncKeepsOldFiles()
 {
     QFETCH(int, failingSync);
+    QFETCH(QString, error);
     writeFiles(root, oldLetter);
     writeFiles(root, {{"person/ifxg4", oldAnnFile}});
     DirFrontend &s = openStore(root);
@@ -741,7 +759,7 @@ void tst_HostileDirectories::failedSyncKeepsOldFiles()
 
     editLetter(s);
     FileSync::failSyncAfter(failingSync);
-    QCOMPARE(outcome([&] { s.commit(letterKey(2, 1)); }).left(40), QStringLiteral("FrontendException: Error writing letter "));
+    QCOMPARE(outcome([&] { s.commit(letterKey(2, 1)); }), "FrontendException: " + error);
     QVERIFY2(readTree(root) == before, "the letter's files are the old ones and nothing is left over");
 
     FileSync::failSyncAfter(failingSync <= 2 ? failingSync : 1);
@@ -766,6 +784,88 @@ void tst_HostileDirectories::failedSyncInSaveAllKeepsOldFiles()
     FileSync::failSyncAfter(1);
     QCOMPARE(outcome([&] { s.resumeSync(); }), QStringLiteral("FrontendException: Error writing object file: Input/output error"));
     QVERIFY2(readTree(root) == before, "every file is the old one and nothing is left over");
+}
+
+namespace {
+
+// Lowers this process's file-size limit to `bytes` while it lives, with the
+// signal that a write past the limit raises ignored, so that the write fails
+// with EFBIG as on a full disk, after writing what fits.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        _oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        rlimit limit = _old;
+        limit.rlim_cur = bytes;
+        _set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &_old);
+        std::signal(SIGXFSZ, _oldHandler);
+    }
+    bool isSet() const { return _set; }
+
+private:
+    rlimit _old{};
+    void (*_oldHandler)(int) = SIG_DFL;
+    bool _set = false;
+};
+
+} // namespace
+
+void tst_HostileDirectories::partialWriteGivesTheSystemsReason_data()
+{
+    QTest::addColumn<bool>("letter");
+    QTest::addColumn<int>("size");  // of the text written: the person's name or the letter's
+    QTest::addColumn<QString>("error");
+    // Each file is larger than the limit, so its write stops part way; a
+    // small letter's files fit, and its commit record, written last, not.
+    const QString reason = QStringLiteral(": File too large");
+    QTest::newRow("object file") << false << 4000 << "Error writing object file person/ifxg4" + reason;
+    QTest::newRow("letter file") << true << 4000 << "Error writing letter content file letter/1/1/content" + reason;
+    QTest::newRow("commit record") << true << 0
+                                   << "Error writing letter commit record letter/1/1/.quodex-commit" + reason;
+}
+
+// A write that stops part way and then fails reports the system's reason,
+// and leaves the old files.
+void tst_HostileDirectories::partialWriteGivesTheSystemsReason()
+{
+    QFETCH(bool, letter);
+    QFETCH(int, size);
+    QFETCH(QString, error);
+    writeFiles(root, oldLetter);
+    writeFiles(root, {{"person/ifxg4", oldAnnFile}});
+    DirFrontend &s = openStore(root);
+    s.suspendSync();
+    s.resumeSync();
+    const FileMap before = readTree(root);
+    const QString text(size, QLatin1Char('x'));
+    QByteArray key;
+    if (letter) {
+        editLetter(s);
+        s.forEachWithPrefix(KeyEditor(&keyDecl_TextContent).bytes(), [&](int, const QByteArray &, spec::Value *value) {
+            static_cast<value_TextAnnotated *>(value)->text.append(text);
+        });
+        key = letterKey(2, 1);
+    } else {
+        s.forEachWithPrefix(KeyEditor(&keyDecl_PersonObject).bytes(), [&](int, const QByteArray &, spec::Value *value) {
+            static_cast<value_TextLine *>(value)->text = text;
+        });
+        key = classKey(&keyDecl_PersonClass, QStringLiteral("Ann"));
+    }
+    QString failure;
+    {
+        const FileSizeLimit limit(100);
+        QVERIFY2(limit.isSet(), "the file-size limit could not be set");
+        failure = outcome([&] { s.commit(key); });
+    }
+    QCOMPARE(failure, "FrontendException: " + error);
+    QVERIFY2(readTree(root) == before, "the old files are whole and nothing is left over");
 }
 
 // Typing an entry may set errno (an lstat of an entry removed meanwhile, on
