@@ -134,13 +134,13 @@ public:
     }
     bool isSet() const { return _number > 0; }
 
-    // Calls `deliver`, which hands the section to its handler; a refusal
+    // Calls `handOver`, which hands the section to its handler; a refusal
     // thrown there goes on with the section's line added.
-    template <typename Deliver>
-    void deliver(const Deliver &deliver) const
+    template <typename HandOver>
+    void deliver(const HandOver &handOver) const
     {
         try {
-            deliver();
+            handOver();
         } catch (Exception &e) {
             if (isSet())
                 e.placeAtLine(_number, quotedLine(_line));
