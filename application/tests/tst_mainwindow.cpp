@@ -278,12 +278,12 @@ void TestMainWindow::readOnlyDirectoryOpensSayingSo_data()
     QTest::addColumn<QString>("readOnly");   // relative to the edition; "." the edition itself
     QTest::addColumn<bool>("byOpen");        // File > Open, else the preset
     QTest::addColumn<QString>("status");     // %1: the edition's path
-    const QString cannot = QStringLiteral("Changes cannot be saved in this directory, it may only be read (%1)");
+    const QString cannot = QStringLiteral("Changes cannot be saved in this directory (%1)");
     QTest::newRow("writable") << QString() << false << presetOpened;
     QTest::newRow("edition, preset") << "." << false
-                                     << presetOpened + ". " + cannot.arg("%1: Permission denied");
+                                     << cannot.arg("%1: Permission denied") + ". " + presetOpened;
     QTest::newRow("category, preset") << "person" << false
-                                      << presetOpened + ". " + cannot.arg("person: Permission denied");
+                                      << cannot.arg("person: Permission denied") + ". " + presetOpened;
     QTest::newRow("letters, open") << "letter" << true << cannot.arg("letter: Permission denied");
 }
 

@@ -81,7 +81,9 @@ void MainWindow::openPresetDirectory()
             if (readOnly.isEmpty())
                 showStatus(opened, openedMilliseconds);
             else
-                showStatus(opened + QStringLiteral(". ") + readOnly, failureStaysShown);
+                // First what no edit would show before its save fails, in an
+                // 800-pixel window too.
+                showStatus(readOnly + QStringLiteral(". ") + opened, failureStaysShown);
         },
         [this](const QString &message) {
             showStatus(QStringLiteral("Error opening preset directory: ") + message, failureStaysShown);
@@ -102,8 +104,7 @@ QString MainWindow::openDirectory(const QString &dir)
     const QString refused = unwritableDirectories(dir);
     if (refused.isEmpty())
         return QString();
-    return QStringLiteral("Changes cannot be saved in this directory, it may only be read (") + refused
-        + QLatin1Char(')');
+    return QStringLiteral("Changes cannot be saved in this directory (") + refused + QLatin1Char(')');
 }
 
 void MainWindow::handleOpen()
