@@ -220,7 +220,7 @@ void TestMainWindow::startWithPreset_data()
 {
     QTest::addColumn<QString>("preset");   // relative to the sample copy's folder
     QTest::addColumn<QString>("markerFile");
-    QTest::addColumn<QByteArray>("marker");
+    QTest::addColumn<QByteArray>("marker");   // "deleted", "directory" in its place, or its bytes
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("timeout");   // 0: until the next message
@@ -239,6 +239,8 @@ void TestMainWindow::startWithPreset_data()
                                    << invalid + "has a quodex.ini for version 2 of project varimund, not version 1 of project varimund"
                                    << 0;
     QTest::newRow("missing directory") << "nowhere" << QString() << QByteArray() << false << invalid + "does not exist" << 0;
+    QTest::newRow("marker a directory") << "edition" << "quodex.ini" << QByteArray("directory") << false
+                                        << invalid + "has a quodex.ini that cannot be read: " << 0;
     QTest::newRow("a file") << "edition/quodex.ini" << QString() << QByteArray() << false << invalid + "is not a directory"
                             << 0;
     QTest::newRow("bad object file") << "edition" << "person/ifwwc3djmuqhm33oebjmhpdinrrgcy3i"
@@ -254,10 +256,13 @@ void TestMainWindow::startWithPreset()
     QFETCH(bool, opens);
     QFETCH(QString, status);
     QFETCH(int, timeout);
-    if (marker == "deleted")
+    if (marker == "deleted" || marker == "directory") {
         QVERIFY(QFile::remove(sample->file(markerFile)));
-    else if (!markerFile.isEmpty())
+        if (marker == "directory")
+            QVERIFY(QDir().mkdir(sample->file(markerFile)));
+    } else if (!markerFile.isEmpty()) {
         QVERIFY(sample->write(markerFile, marker));
+    }
     const QString presetPath = QFileInfo(sample->path()).path() + '/' + preset;
     if (status.contains(QLatin1String("%1")))
         status = status.arg(QDir::toNativeSeparators(presetPath));
