@@ -29,6 +29,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString presetOpened = QStringLiteral("Preset directory opened, this can be changed in Settings");
@@ -47,6 +50,52 @@ struct ChooserAnswer
         DirectoryChooser::setOverride([dir](QWidget *, const QString &, const QString &) { return dir; });
     }
     ~ChooserAnswer() { DirectoryChooser::setOverride({}); }
+};
+
+// While it lives, the system answers whether a file may be written for an
+// ordinary user who owns `tree`. Permission bits refuse the superuser
+// nothing, so a test run as root asks access(2) through the real user id,
+// the one access(2) judges by, while the effective id still reads and
+// writes everything.
+class OrdinaryUser
+{
+public:
+    explicit OrdinaryUser(const QString &tree)
+    {
+        if (::geteuid() != 0)
+            return;
+        const uid_t nobody = 65534;
+        bool owned = ::lchown(QFile::encodeName(tree).constData(), nobody, nobody) == 0;
+        QDirIterator entries(tree, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (owned && entries.hasNext())
+            owned = ::lchown(QFile::encodeName(entries.next()).constData(), nobody, nobody) == 0;
+        switched = owned && ::setreuid(nobody, uid_t(-1)) == 0;
+        failed = !switched;
+    }
+    ~OrdinaryUser()
+    {
+        if (switched && ::setreuid(0, uid_t(-1)) != 0)
+            qFatal("the test could not become root again");
+    }
+    // Returns true iff the system judges as an ordinary user now.
+    bool isActive() const { return !failed; }
+
+private:
+    bool switched = false;
+    bool failed = false;
+};
+
+// Takes the write permission off `dir` while it lives.
+struct ReadOnlyDirectory
+{
+    explicit ReadOnlyDirectory(const QString &dir) : path(dir)
+    {
+        changed = ::chmod(QFile::encodeName(path).constData(), 0555) == 0;
+    }
+    ~ReadOnlyDirectory() { ::chmod(QFile::encodeName(path).constData(), 0755); }
+    QString path;
+    bool changed = false;
 };
 
 // Puts a fake form into the open directory's tabs.
@@ -73,6 +122,8 @@ private slots:
     void startWithoutPreset();
     void startWithPreset_data();
     void startWithPreset();
+    void readOnlyDirectoryOpensSayingSo_data();
+    void readOnlyDirectoryOpensSayingSo();
     void openInvalidKeepsOpenDirectory();
     void openCancelledChangesNothing();
     void openValidReplacesDirectory();
@@ -169,18 +220,29 @@ void TestMainWindow::startWithPreset_data()
 {
     QTest::addColumn<QString>("preset");   // relative to the sample copy's folder
     QTest::addColumn<QString>("markerFile");
-    QTest::addColumn<QByteArray>("marker");
+    QTest::addColumn<QByteArray>("marker");   // "deleted", "directory" in its place, or its bytes
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("timeout");   // 0: until the next message
 
+    // %1: the preset directory's path.
+    const QString invalid = presetInvalid + QStringLiteral(": %1 ");
     QTest::newRow("valid") << "edition" << QString() << QByteArray() << true << presetOpened << 2000;
-    QTest::newRow("no marker") << "edition" << "quodex.ini" << QByteArray("deleted") << false << presetInvalid << 0;
+    QTest::newRow("no marker") << "edition" << "quodex.ini" << QByteArray("deleted") << false
+                               << invalid + "has no quodex.ini" << 0;
     QTest::newRow("other project") << "edition" << "quodex.ini" << QByteArray("[general]\nversion = 1\nproject = other")
-                                   << false << presetInvalid << 0;
+                                   << false
+                                   << invalid + "has a quodex.ini for version 1 of project other, not version 1 of project varimund"
+                                   << 0;
     QTest::newRow("other version") << "edition" << "quodex.ini" << QByteArray("[general]\nversion = 2\nproject = varimund")
-                                   << false << presetInvalid << 0;
-    QTest::newRow("missing directory") << "nowhere" << QString() << QByteArray() << false << presetInvalid << 0;
+                                   << false
+                                   << invalid + "has a quodex.ini for version 2 of project varimund, not version 1 of project varimund"
+                                   << 0;
+    QTest::newRow("missing directory") << "nowhere" << QString() << QByteArray() << false << invalid + "does not exist" << 0;
+    QTest::newRow("marker a directory") << "edition" << "quodex.ini" << QByteArray("directory") << false
+                                        << invalid + "has a quodex.ini that cannot be read: " << 0;
+    QTest::newRow("a file") << "edition/quodex.ini" << QString() << QByteArray() << false << invalid + "is not a directory"
+                            << 0;
     QTest::newRow("bad object file") << "edition" << "person/ifwwc3djmuqhm33oebjmhpdinrrgcy3i"
                                      << QByteArray("this line fits no rule\n") << false
                                      << "Error opening preset directory: " << 0;
@@ -194,11 +256,17 @@ void TestMainWindow::startWithPreset()
     QFETCH(bool, opens);
     QFETCH(QString, status);
     QFETCH(int, timeout);
-    if (marker == "deleted")
+    if (marker == "deleted" || marker == "directory") {
         QVERIFY(QFile::remove(sample->file(markerFile)));
-    else if (!markerFile.isEmpty())
+        if (marker == "directory")
+            QVERIFY(QDir().mkdir(sample->file(markerFile)));
+    } else if (!markerFile.isEmpty()) {
         QVERIFY(sample->write(markerFile, marker));
-    settings->set("presetDirectory", QFileInfo(sample->path()).path() + '/' + preset);
+    }
+    const QString presetPath = QFileInfo(sample->path()).path() + '/' + preset;
+    if (status.contains(QLatin1String("%1")))
+        status = status.arg(QDir::toNativeSeparators(presetPath));
+    settings->set("presetDirectory", presetPath);
     MainWindow window;
     QVERIFY2(bool(window.openCentralWidget()) == opens, "the preset directory's state is wrong");
     QVERIFY2(window.statusBar()->currentMessage().startsWith(status),
@@ -208,6 +276,47 @@ void TestMainWindow::startWithPreset()
     else
         QCOMPARE(window.statusBar()->currentMessage(), status);
     QCOMPARE(statusTimeout(window.statusBar()), timeout);
+}
+
+void TestMainWindow::readOnlyDirectoryOpensSayingSo_data()
+{
+    QTest::addColumn<QString>("readOnly");   // relative to the edition; "." the edition itself
+    QTest::addColumn<bool>("byOpen");        // File > Open, else the preset
+    QTest::addColumn<QString>("status");     // %1: the edition's path
+    const QString cannot = QStringLiteral("Changes cannot be saved in this directory (%1)");
+    QTest::newRow("writable") << QString() << false << presetOpened;
+    QTest::newRow("edition, preset") << "." << false
+                                     << cannot.arg("%1: Permission denied") + ". " + presetOpened;
+    QTest::newRow("category, preset") << "person" << false
+                                      << cannot.arg("person: Permission denied") + ". " + presetOpened;
+    QTest::newRow("letters, open") << "letter" << true << cannot.arg("letter: Permission denied");
+}
+
+void TestMainWindow::readOnlyDirectoryOpensSayingSo()
+{
+    QFETCH(QString, readOnly);
+    QFETCH(bool, byOpen);
+    QFETCH(QString, status);
+    OrdinaryUser user(QFileInfo(sample->path()).path());
+    if (!user.isActive())
+        QSKIP("running as root, the test could not ask the system as an ordinary user");
+    std::unique_ptr<ReadOnlyDirectory> locked;
+    if (!readOnly.isEmpty()) {
+        locked = std::make_unique<ReadOnlyDirectory>(sample->file(readOnly));
+        QVERIFY2(locked->changed, "the write permission could not be taken away");
+    }
+    if (!byOpen)
+        settings->set("presetDirectory", sample->path());
+    MainWindow window;
+    if (byOpen) {
+        ChooserAnswer answer(sample->path());
+        action(window, "action_Open")->trigger();
+    }
+    CentralWidget *open = window.openCentralWidget();
+    QVERIFY2(open, qPrintable("the directory did not open: " + window.statusBar()->currentMessage()));
+    QVERIFY2(open->editorContext()->treeWidget->topLevelItemCount() > 0, "the opened edition shows nothing");
+    QCOMPARE(window.statusBar()->currentMessage(), QString(status).replace("%1", QDir::toNativeSeparators(sample->path())));
+    QCOMPARE(statusTimeout(window.statusBar()), readOnly.isEmpty() ? 2000 : 0);
 }
 
 void TestMainWindow::openInvalidKeepsOpenDirectory()

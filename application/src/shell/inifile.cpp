@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -11,6 +12,19 @@ namespace {
 
 const QString unset = QStringLiteral("unset");
 const QString section = QStringLiteral("[general]");
+
+// Returns why the marker of `dir` could not be opened as `file`.
+QString whyUnopened(const QString &dir, const QFile &file)
+{
+    const QFileInfo info(dir);
+    if (!info.exists())
+        return QStringLiteral("does not exist");
+    if (!info.isDir())
+        return QStringLiteral("is not a directory");
+    if (!QFileInfo::exists(file.fileName()))
+        return QStringLiteral("has no ") + IniFile::fileName;
+    return QStringLiteral("has a %1 that cannot be read: %2").arg(IniFile::fileName, file.errorString());
+}
 
 } // namespace
 
@@ -25,12 +39,15 @@ void IniFile::read(QString dir)
     this->dir = dir;
     version = unset;
     project = unset;
+    unreadable.clear();
     if (!dir.isEmpty()) {
         QFile file(markerPath());
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             QTextStream stream(&file);
             stream.setCodec("UTF-8");
             parse(stream);
+        } else {
+            unreadable = whyUnopened(dir, file);
         }
     }
     emit dirInfoChanged();
@@ -80,12 +97,25 @@ bool IniFile::write(const QString &dir)
         return false;
     version = expectedVersion;
     project = expectedProject;
+    unreadable.clear();
     return true;
 }
 
 bool IniFile::isValid() const
 {
     return version == expectedVersion && project == expectedProject;
+}
+
+QString IniFile::problem() const
+{
+    if (dir.isEmpty())
+        return QStringLiteral("is not set");
+    if (!unreadable.isEmpty())
+        return unreadable;
+    if (isValid())
+        return QString();
+    return QStringLiteral("has a %1 for version %2 of project %3, not version %4 of project %5")
+        .arg(fileName, version, project, expectedVersion, expectedProject);
 }
 
 QString IniFile::dirPath() const

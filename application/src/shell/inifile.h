@@ -8,8 +8,8 @@
 // exactly two parts, the last occurrence of a key wins, and any other
 // bracketed line ends the section until "[general]" comes again.
 //
-// Invariant: `version` and `project` describe the last `read` or the last
-// successful `write`; "unset" stands for a missing file or key. An empty
+// Invariant: `version`, `project` and `unreadable` describe the last `read`
+// or the last successful `write`; "unset" stands for a missing file or key. An empty
 // directory path means no directory: nothing is read or written.
 #pragma once
 
@@ -36,6 +36,11 @@ public:
     bool write(const QString &dir);
     // Returns true iff the values read are the expected version and project.
     bool isValid() const;
+    // Returns what keeps the directory from being valid, as it reads after
+    // the directory's path: "does not exist", "is not a directory", "has no
+    // quodex.ini", that the marker cannot be read and why, or what it names;
+    // empty iff valid.
+    QString problem() const;
 
     // Returns the path of the directory last read or written, with forward
     // slashes; empty for none.
@@ -53,6 +58,8 @@ private:
     const QString expectedVersion;
     const QString expectedProject;
     QString dir;
+    // Why the last read found no marker to parse; empty when it parsed one.
+    QString unreadable;
     QString version;
     QString project;
 };

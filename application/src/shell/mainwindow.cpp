@@ -2,6 +2,7 @@
 
 #include "edition/exceptionguard.h"
 #include "edition/usersettings.h"
+#include "edition/writeaccess.h"
 #include "shell/aboutwindow.h"
 #include "shell/centralwidget.h"
 #include "shell/converter.h"
@@ -11,12 +12,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QMessageBox>
 
 namespace {
 
 // Success fades; the reason a directory did not open stays until the next
-// message, since the window it leaves empty says nothing else.
+// message, since the window it leaves empty says nothing else, and so does
+// the news that an open one cannot take changes, which no edit would show
+// before its save fails.
 const int openedMilliseconds = 2000;
 const int failureStaysShown = 0;
 
@@ -65,20 +69,28 @@ void MainWindow::openPresetDirectory()
         return;
     runReportingExceptions(
         [&] {
-            if (!IniFile(dir).isValid()) {
-                showStatus(QStringLiteral("Preset directory not valid (maybe wrong project), this can be changed in Settings"),
+            const IniFile marker(dir);
+            if (!marker.isValid()) {
+                showStatus(QStringLiteral("Preset directory not valid (maybe wrong project), this can be changed in Settings: ")
+                               + QDir::toNativeSeparators(dir) + QLatin1Char(' ') + marker.problem(),
                            failureStaysShown);
                 return;
             }
-            openDirectory(dir);
-            showStatus(QStringLiteral("Preset directory opened, this can be changed in Settings"), openedMilliseconds);
+            const QString opened = QStringLiteral("Preset directory opened, this can be changed in Settings");
+            const QString readOnly = openDirectory(dir);
+            if (readOnly.isEmpty())
+                showStatus(opened, openedMilliseconds);
+            else
+                // First what no edit would show before its save fails, in an
+                // 800-pixel window too.
+                showStatus(readOnly + QStringLiteral(". ") + opened, failureStaysShown);
         },
         [this](const QString &message) {
             showStatus(QStringLiteral("Error opening preset directory: ") + message, failureStaysShown);
         });
 }
 
-void MainWindow::openDirectory(const QString &dir)
+QString MainWindow::openDirectory(const QString &dir)
 {
     // A large edition takes seconds to open: the cursor says so until the
     // tree stands or the open failed.
@@ -89,6 +101,10 @@ void MainWindow::openDirectory(const QString &dir)
     } restorer;
     centralWidget = new CentralWidget(dir, this);
     setCentralWidget(centralWidget);
+    const QString refused = unwritableDirectories(dir);
+    if (refused.isEmpty())
+        return QString();
+    return QStringLiteral("Changes cannot be saved in this directory (") + refused + QLatin1Char(')');
 }
 
 void MainWindow::handleOpen()
@@ -103,8 +119,11 @@ void MainWindow::handleOpen()
                            failureStaysShown);
                 return;
             }
-            if (closeDirectory(Unsaved::Ask))
-                openDirectory(dir);
+            if (!closeDirectory(Unsaved::Ask))
+                return;
+            const QString readOnly = openDirectory(dir);
+            if (!readOnly.isEmpty())
+                showStatus(readOnly, failureStaysShown);
         },
         [this](const QString &message) {
             showStatus(QStringLiteral("Error opening folder: ") + message, failureStaysShown);

@@ -51,7 +51,9 @@ private:
     enum class Unsaved { Ask, Drop };
 
     void openPresetDirectory();
-    void openDirectory(const QString &dir);
+    // Opens `dir` as the central widget; throws what CentralWidget throws.
+    // Returns why changes cannot be saved there, empty when they can.
+    QString openDirectory(const QString &dir);
     // Commits every form and deletes the central widget. With Unsaved::Ask,
     // a form still unsaved after its commit makes the user choose; returns
     // false iff the user kept the directory open (or none was open: true).
