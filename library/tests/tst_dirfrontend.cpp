@@ -4,7 +4,10 @@
 #include "enums_v1_0.h"
 #include "spec_v1_0.h"
 #include "editionfixture.h"
+#include "regularfile.h"
 #include "testsupport.h"
+
+#include <QScopeGuard>
 
 #include <QDirIterator>
 
@@ -91,6 +94,9 @@ private slots:
     void forgetValueLeavesFiles();
     void failuresNameTheirFolder();
     void parallelLoadGivesTheSequentialStore();
+    void failedLoadOfALargeEditionReturns();
+    void failuresOfAnyKindMeetTheirTurn_data();
+    void failuresOfAnyKindMeetTheirTurn();
 
 private:
     QScopedPointer<QTemporaryDir> tempDir;
@@ -946,6 +952,91 @@ void tst_DirFrontend::parallelLoadGivesTheSequentialStore()
             QVERIFY2(loaded == oneByOne, qPrintable(QStringLiteral("%1 workers on %2").arg(workers).arg(edition)));
             QCOMPARE(parallel.dirNumbers, sequential.dirNumbers);
         }
+    }
+}
+
+// A file refused early in a large edition stops the load while the workers
+// are a whole window ahead, waiting for room: they must be set free.
+void tst_DirFrontend::failedLoadOfALargeEditionReturns()
+{
+    EditionGenerator::Shape shape;
+    shape.objects = 2000;
+    shape.letters = 20;
+    shape.lettersPerBook = 10;
+    QString failure;
+    QVERIFY2(EditionGenerator(shape).write(QDir(root), &failure), qPrintable(failure));
+    // "A", named first among the persons, which come first.
+    writeFiles(root, {{"person/ie", "not a section\n"}});
+    DirFrontend sequential{QDir(root)};
+    const QStringList oneByOne = loadDescribed(sequential, 0);
+    QVERIFY2(oneByOne.size() == 1 && oneByOne.first().contains(QStringLiteral("person/ie")), qPrintable(oneByOne.first()));
+    DirFrontend parallel{QDir(root)};
+    QStringList loaded;
+    finishesOrFails(300, "a failed load with 3 workers", [&] { loaded = loadDescribed(parallel, 3); });
+    QCOMPARE(loaded, oneByOne);
+}
+
+void tst_DirFrontend::failuresOfAnyKindMeetTheirTurn_data()
+{
+    QTest::addColumn<FileMap>("files");
+    QTest::addColumn<QString>("failingFile"); // reading it throws
+    QTest::addColumn<QString>("thrown");      // "memory", "standard", "unknown" or "library"
+    QTest::addColumn<QString>("error");
+
+    const FileMap edition = {{QStringLiteral("person/") + ann, "name [en]:\n\tAnn\n"},
+                             {"person/ijxq", "name [en]:\n\tBo\n"},
+                             {"location/place/jnqws", "name [en]:\n\tKai\n"},
+                             {"letter/1/1/content", "a\n"},
+                             {"letter/1/1/metadata", "date:\n\t1800\n"},
+                             {"letter/1/2/content", "b\n"}};
+    QTest::newRow("out of memory") << edition << "person/ijxq" << "memory"
+                                   << "Error reading person/ijxq: out of memory";
+    QTest::newRow("standard exception") << edition << "letter/1/1/metadata" << "standard"
+                                        << "Error reading letter/1/1/metadata: broken";
+    QTest::newRow("anything else") << edition << "letter/1/2/content" << "unknown"
+                                   << "Error reading letter/1/2/content: unknown failure";
+    QTest::newRow("the library's own") << edition << "location/place/jnqws" << "library" << "Disk on fire";
+    // Plan order decides which failure is met: the first file's in it.
+    FileMap badLater = edition;
+    badLater.remove(QStringLiteral("letter/1/2/content"));
+    badLater.insert(QStringLiteral("letter/1/2/content/"), QByteArray());
+    QTest::newRow("a bad file after it") << badLater << "location/place/jnqws" << "memory"
+                                         << "Error reading location/place/jnqws: out of memory";
+    FileMap badBefore = edition;
+    badBefore.remove(QStringLiteral("letter/1/1/content"));
+    badBefore.insert(QStringLiteral("letter/1/1/content/"), QByteArray());
+    QTest::newRow("a bad file before it") << badBefore << "letter/1/2/content" << "memory"
+                                          << "Error opening letter content file letter/1/1/content: not a regular file";
+}
+
+// A failure that is none of the library's exceptions, on whichever thread
+// reads the file, is reported in its turn as a failure to read that file,
+// instead of ending the program.
+void tst_DirFrontend::failuresOfAnyKindMeetTheirTurn()
+{
+    QFETCH(FileMap, files);
+    QFETCH(QString, failingFile);
+    QFETCH(QString, thrown);
+    QFETCH(QString, error);
+    writeFiles(root, files);
+    const auto clear = qScopeGuard([] { RegularFile::observeReads(nullptr); });
+    RegularFile::observeReads([&](const QString &path) {
+        if (!path.endsWith(QLatin1Char('/') + failingFile))
+            return;
+        if (thrown == QLatin1String("memory"))
+            throw std::bad_alloc();
+        if (thrown == QLatin1String("standard"))
+            throw std::runtime_error("broken");
+        if (thrown == QLatin1String("library"))
+            throw FrontendException(QStringLiteral("Disk on fire"));
+        throw 42;
+    });
+    for (int workers : {0, 1, 3}) {
+        DirFrontend s{QDir(root)};
+        QStringList loaded;
+        finishesOrFails(300, "the load", [&] { loaded = loadDescribed(s, workers); });
+        QVERIFY2(loaded == QStringList{error},
+                 qPrintable(QStringLiteral("%1 workers: %2").arg(workers).arg(loaded.join(QLatin1Char('\n')))));
     }
 }
 
