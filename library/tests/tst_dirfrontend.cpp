@@ -542,28 +542,37 @@ void tst_DirFrontend::filesChangedOnDisk_data()
     QTest::addColumn<QByteArray>("theirs");  // its new bytes; empty: it removes the file
     QTest::addColumn<QString>("answer");     // "none" (no one to ask), "cancel", "overwrite"
     QTest::addColumn<QString>("error");      // empty: the save succeeds
+    QTest::addColumn<bool>("saveAll");       // saved by saving all, not by a commit
 
     const QString person = QStringLiteral("person/") + ann;
     const QString refused = QStringLiteral("FrontendException: Error writing object file ") + person
         + QStringLiteral(": changed on disk since it was read");
-    QTest::newRow("nobody to ask") << person << QByteArray("name [en]:\n\tAnna\n") << "none" << refused;
-    QTest::newRow("cancel") << person << QByteArray("name [en]:\n\tAnna\n") << "cancel" << refused;
-    QTest::newRow("same size") << person << QByteArray("name [en]:\n\tAnX\n") << "cancel" << refused;
-    QTest::newRow("overwrite") << person << QByteArray("name [en]:\n\tAnna\n") << "overwrite" << QString();
+    QTest::newRow("nobody to ask") << person << QByteArray("name [en]:\n\tAnna\n") << "none" << refused << false;
+    QTest::newRow("cancel") << person << QByteArray("name [en]:\n\tAnna\n") << "cancel" << refused << false;
+    QTest::newRow("same size") << person << QByteArray("name [en]:\n\tAnX\n") << "cancel" << refused << false;
+    QTest::newRow("overwrite") << person << QByteArray("name [en]:\n\tAnna\n") << "overwrite" << QString() << false;
     const QString removed = QStringLiteral("FrontendException: Error writing object file ") + person
         + QStringLiteral(": removed from disk since it was read");
-    QTest::newRow("removed, nobody to ask") << person << QByteArray() << "none" << removed;
-    QTest::newRow("removed, cancel") << person << QByteArray() << "cancel" << removed;
-    QTest::newRow("removed, overwrite") << person << QByteArray() << "overwrite" << QString();
+    QTest::newRow("removed, nobody to ask") << person << QByteArray() << "none" << removed << false;
+    QTest::newRow("removed, cancel") << person << QByteArray() << "cancel" << removed << false;
+    QTest::newRow("removed, overwrite") << person << QByteArray() << "overwrite" << QString() << false;
     QTest::newRow("letter file removed, cancel")
         << "letter/1/1/content" << QByteArray() << "cancel"
-        << "FrontendException: Error writing letter content file letter/1/1/content: removed from disk since it was read";
+        << "FrontendException: Error writing letter content file letter/1/1/content: removed from disk since it was read" << false;
     QTest::newRow("letter file, cancel")
         << "letter/1/1/metadata" << QByteArray("date:\n\t1800\n") << "cancel"
-        << "FrontendException: Error writing letter metadata file letter/1/1/metadata: changed on disk since it was read";
-    QTest::newRow("letter file, overwrite") << "letter/1/1/metadata" << QByteArray("date:\n\t1800\n") << "overwrite" << QString();
+        << "FrontendException: Error writing letter metadata file letter/1/1/metadata: changed on disk since it was read" << false;
+    QTest::newRow("letter file, overwrite") << "letter/1/1/metadata" << QByteArray("date:\n\t1800\n") << "overwrite" << QString() << false;
     QTest::newRow("letter file that was missing") << "letter/1/1/person-ref" << QByteArray("@p1w1:\n") << "cancel"
-        << "FrontendException: Error writing letter comment file letter/1/1/person-ref: changed on disk since it was read";
+        << "FrontendException: Error writing letter comment file letter/1/1/person-ref: changed on disk since it was read" << false;
+    // Saving all asks once over every file it finds changed, as a commit does.
+    QTest::newRow("cancel, save all") << person << QByteArray("name [en]:\n\tAnna\n") << "cancel" << refused << true;
+    QTest::newRow("overwrite, save all") << person << QByteArray("name [en]:\n\tAnna\n") << "overwrite" << QString() << true;
+    QTest::newRow("removed, overwrite, save all") << person << QByteArray() << "overwrite" << QString() << true;
+    QTest::newRow("letter file, cancel, save all")
+        << "letter/1/1/metadata" << QByteArray("date:\n\t1800\n") << "cancel"
+        << "FrontendException: Error writing letter metadata file letter/1/1/metadata: changed on disk since it was read"
+        << true;
 }
 
 // Another program's change to a file (a second editor, a sync client, a
@@ -574,6 +583,7 @@ void tst_DirFrontend::filesChangedOnDisk()
     QFETCH(QByteArray, theirs);
     QFETCH(QString, answer);
     QFETCH(QString, error);
+    QFETCH(bool, saveAll);
     const QByteArray original = "name [en]:\n\tAnn\n";
     writeFiles(root, {{QStringLiteral("person/") + ann, original}, {"letter/1/1/content", "a b\n"},
                       {"letter/1/1/metadata", ""}});
@@ -602,7 +612,13 @@ void tst_DirFrontend::filesChangedOnDisk()
         QVERIFY(other.write(theirs) == theirs.size());
     }
     const QByteArray mine = letter ? QByteArray("a b\n") : original;
-    QCOMPARE(outcome([&] { s.commit(key); }), error.isEmpty() ? QStringLiteral("ok") : error);
+    QCOMPARE(outcome([&] {
+                 if (!saveAll)
+                     return s.commit(key);
+                 s.suspendSync();
+                 s.resumeSync();
+             }),
+             error.isEmpty() ? QStringLiteral("ok") : error);
     const FileMap files = readTree(root);
     if (answer == QLatin1String("cancel"))
         QCOMPARE(asked, QStringList{file});
