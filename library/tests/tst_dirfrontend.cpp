@@ -988,7 +988,7 @@ void tst_DirFrontend::failedLoadOfALargeEditionReturns()
     QVERIFY2(oneByOne.size() == 1 && oneByOne.first().contains(QStringLiteral("person/ie")), qPrintable(oneByOne.first()));
     DirFrontend parallel{QDir(root)};
     QStringList loaded;
-    finishesOrFails(300, "a failed load with 3 workers", [&] { loaded = loadDescribed(parallel, 3); });
+    finishesOrFails(120, "a failed load with 3 workers", [&] { loaded = loadDescribed(parallel, 3); });
     QCOMPARE(loaded, oneByOne);
 }
 
@@ -1050,7 +1050,7 @@ void tst_DirFrontend::failuresOfAnyKindMeetTheirTurn()
     for (int workers : {0, 1, 3}) {
         DirFrontend s{QDir(root)};
         QStringList loaded;
-        finishesOrFails(300, "the load", [&] { loaded = loadDescribed(s, workers); });
+        finishesOrFails(120, "the load", [&] { loaded = loadDescribed(s, workers); });
         QVERIFY2(loaded == QStringList{error},
                  qPrintable(QStringLiteral("%1 workers: %2").arg(workers).arg(loaded.join(QLatin1Char('\n')))));
     }
