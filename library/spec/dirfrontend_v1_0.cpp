@@ -4,6 +4,7 @@
 #include "datadirlayout_v1_0.h"
 #include "datafilereaders_v1_0.h"
 #include "datafilewriters_v1_0.h"
+#include "failurereason.h"
 #include "filesync.h"
 #include "inorderpipeline.h"
 #include "keys_v1_0.h"
@@ -364,6 +365,8 @@ void DirFrontend::finishRecovery()
 // would be saved over whatever it stands for.
 void DirFrontend::checkRead(const LoadFile &loaded)
 {
+    if (loaded.failure)
+        fail(fileError("Error reading", loaded.path, FailureReason::of(loaded.failure)));
     const RegularFile::Content &file = loaded.file;
     switch (file.kind) {
     case RegularFile::Regular:
@@ -585,11 +588,13 @@ void DirFrontend::readPlanned(LoadTask &task)
 
 void DirFrontend::readFile(LoadFile &file)
 {
-    file.file = RegularFile::read(file.path, maxReadableFileSize);
-    if (file.file.kind != RegularFile::Regular)
-        return;
-    file.parsed = parseDataFile(file.kind, file.file.bytes, file.target);
-    file.file.bytes = QByteArray();
+    file.failure = FailureReason::capture([&] {
+        file.file = RegularFile::read(file.path, maxReadableFileSize);
+        if (file.file.kind != RegularFile::Regular)
+            return;
+        file.parsed = parseDataFile(file.kind, file.file.bytes, file.target);
+        file.file.bytes = QByteArray();
+    });
 }
 
 // A letter file whose commit was interrupted after its record was complete

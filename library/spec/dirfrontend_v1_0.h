@@ -143,6 +143,7 @@ private:
         PropertyTarget target;                      // a properties file's
         RegularFile::Content file;
         ParsedFile parsed;
+        std::exception_ptr failure;                 // what reading or parsing threw
     };
     // One step of a load, planned by the walk: an object file, a book, or a
     // letter directory, which the worker lists and reads whole.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,8 @@ struct Shared
     std::atomic<int> workersWaiting{0};
     std::atomic<bool> stopping{false};
     std::unique_ptr<std::atomic<bool>[]> done;
+    // Written by the worker of an item before it is done, read after.
+    std::unique_ptr<std::exception_ptr[]> failures;
 };
 
 void wake(Shared &shared, std::condition_variable &sleeper)
@@ -56,7 +59,12 @@ void workLoop(Shared &shared, size_t count, size_t window, const std::function<v
         }
         if (shared.stopping.load())
             return;
-        work(item);
+        // A worker thread that let an exception out would end the program.
+        try {
+            work(item);
+        } catch (...) {
+            shared.failures[item] = std::current_exception();
+        }
         shared.done[item].store(true);
         if (shared.consumerWaiting.load())
             wake(shared, shared.workDone);
@@ -77,6 +85,7 @@ void run(size_t count, int workers, size_t window, const std::function<void(size
     }
     Shared shared;
     shared.done.reset(new std::atomic<bool>[count]);
+    shared.failures.reset(new std::exception_ptr[count]);
     for (size_t item = 0; item < count; ++item)
         shared.done[item].store(false, std::memory_order_relaxed);
 
@@ -104,6 +113,8 @@ void run(size_t count, int workers, size_t window, const std::function<void(size
             shared.workDone.wait(lock, [&] { return shared.done[item].load(); });
             shared.consumerWaiting.store(false);
         }
+        if (shared.failures[item])
+            std::rethrow_exception(shared.failures[item]);
         consume(item);
         shared.consumed.store(item + 1);
         // Workers ahead by a whole window are woken in batches: waking them

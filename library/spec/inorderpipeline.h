@@ -4,7 +4,7 @@
 // store, hands out ids and meets failures exactly as a sequential load does.
 //
 // Invariants: consume(i) runs on the calling thread after work(i) returned
-// and after consume(i - 1); at most `window` items are worked on or waiting
+// and after consume(i - 1); nothing a worker throws ends the program; at most `window` items are worked on or waiting
 // ahead of the consumer, which bounds the memory held by results.
 #pragma once
 
@@ -19,9 +19,11 @@ int defaultWorkers();
 
 // Runs `work(i)` for every i in [0, count) on `workers` threads (on the
 // calling thread when `workers` is 0) and `consume(i)` in order on the
-// calling thread. An exception from `consume` stops the workers, waits for
-// them and passes on.
-// REQUIRES: `work` does not throw; `window` > 0.
+// calling thread. An exception from `work(i)`, whatever it is, is thrown on
+// the calling thread in place of `consume(i)`, after every item before it
+// was consumed, as working one by one would throw it. An exception from
+// `consume` stops the workers, waits for them and passes on.
+// REQUIRES: `window` > 0.
 void run(size_t count, int workers, size_t window, const std::function<void(size_t)> &work,
          const std::function<void(size_t)> &consume);
 

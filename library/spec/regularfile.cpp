@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cerrno>
 #include <cstdio>
@@ -51,6 +52,9 @@ quint64 load64(const char *p)
 constexpr quint64 hashKeys[] = {0xa0761d6478bd642fULL, 0xe7037ed1a0b428dbULL, 0x8ebc6af09c88c6e3ULL,
                                 0x589965cc75374cc3ULL};
 
+std::function<void(const QString &)> readObserver;
+std::atomic<bool> renameFallbackForced{false};
+
 // Closes `fd` on every path out.
 struct Descriptor
 {
@@ -66,6 +70,8 @@ struct Descriptor
 
 RegularFile::Content RegularFile::read(const QString &path, qint64 maxSize)
 {
+    if (readObserver)
+        readObserver(path);
     Content content;
     const Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0) {
@@ -147,10 +153,12 @@ int RegularFile::renameNoReplace(const QString &from, const QString &to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
+    if (!renameFallbackForced.load()) {
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return -1;
+    }
     // A file system without the flag: a check, then a plain rename.
     if (inspect(to, nullptr) != Missing) {
         errno = EEXIST;
@@ -175,6 +183,10 @@ int RegularFile::writeAll(int fd, const char *data, qint64 size)
     }
     return 0;
 }
+
+void RegularFile::observeReads(const std::function<void(const QString &)> &observer) { readObserver = observer; }
+
+void RegularFile::forceRenameFallback(bool force) { renameFallbackForced.store(force); }
 
 QString RegularFile::reason(int error)
 {

@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 struct FileStamp
 {
     qint64 size = -1;
@@ -94,4 +96,12 @@ public:
 
     // Returns the system's text for `error`, empty for 0.
     static QString reason(int error);
+
+    // For tests: `observer` runs before each read with the file's path, so
+    // that a test can have reading one file fail as a machine out of memory
+    // would; null clears it. Set it only while no read runs.
+    static void observeReads(const std::function<void(const QString &path)> &observer);
+    // For tests: makes renameNoReplace take the way of a file system without
+    // RENAME_NOREPLACE (as the test machine's file system has it) while `force`.
+    static void forceRenameFallback(bool force);
 };

@@ -7,14 +7,19 @@
 #include "exception.h"
 
 #include <QBuffer>
+#include <QtGlobal>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace testsupport {
 
@@ -74,6 +79,22 @@ inline QStringList textStreamLines(const QByteArray &bytes)
     while (!stream.atEnd())
         lines.append(stream.readLine());
     return lines;
+}
+
+// Runs `action` on a thread of its own and passes on what it throws. One
+// that has not returned after `seconds` (far more than it ever needs) hangs:
+// the test program then ends as failed, naming `what`, instead of keeping a
+// test run waiting for good; the hung thread still holds the test's objects,
+// so the program cannot go on.
+inline void finishesOrFails(int seconds, const char *what, const std::function<void()> &action)
+{
+    std::packaged_task<void()> task(action);
+    std::future<void> done = task.get_future();
+    std::thread thread(std::move(task));
+    if (done.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready)
+        qFatal("%s did not return within %d s: it hangs", what, seconds);
+    thread.join();
+    done.get();
 }
 
 } // namespace testsupport

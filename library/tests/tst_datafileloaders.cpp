@@ -7,6 +7,7 @@
 #include "memoryfrontend.h"
 #include "spec_v1_0.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace spec::v1_0;
@@ -23,6 +24,7 @@ private slots:
     void roundTrip();
     void repeatedShortLinesShareOneText_data() { roundTrip_data(); }
     void repeatedShortLinesShareOneText();
+    void linesOfEqualHashStayApart();
 };
 
 namespace {
@@ -253,6 +255,40 @@ void tst_DataFileLoaders::repeatedShortLinesShareOneText()
                                                   .arg(first[i], shared ? QStringLiteral("one text")
                                                                         : QStringLiteral("two texts"))));
     }
+}
+
+// Two different short lines that share a hash: a table that took the one for
+// the other would load a name or title as another file's. They are searched
+// for here, with the hash the table uses, among random lines (counted ones
+// differ in too few bits for a hash built on a CRC to ever collide).
+void tst_DataFileLoaders::linesOfEqualHashStayApart()
+{
+    QHash<uint, QString> byHash;
+    QString first;
+    QString second;
+    QRandomGenerator random(1837);
+    for (int i = 0; i < 10000000 && second.isEmpty(); ++i) {
+        QString line = QStringLiteral("Ann ");
+        for (int c = 0; c < 12; ++c)
+            line += QChar(ushort('a' + random.bounded(26)));
+        const auto found = byHash.constFind(qHash(line));
+        if (found == byHash.cend()) {
+            byHash.insert(qHash(line), line);
+            continue;
+        }
+        first = *found;
+        second = line;
+    }
+    QVERIFY2(!second.isEmpty(), "no two short lines of equal hash were found");
+    QVERIFY(second.size() <= LineSharing::longestShared);
+
+    // Met often enough, the first line holds its slot whatever the table held before.
+    LineSharing &sharing = LineSharing::forThisThread();
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(sharing.share(first), first);
+    QVERIFY2(sharing.share(second) == second,
+             qPrintable(QStringLiteral("\"%1\" was shared as \"%2\", a line of the same hash").arg(second, first)));
+    QCOMPARE(sharing.share(QStringList{second, first}), (QStringList{second, first}));
 }
 
 QTEST_GUILESS_MAIN(tst_DataFileLoaders)

@@ -4,7 +4,10 @@
 #include "enums_v1_0.h"
 #include "spec_v1_0.h"
 #include "editionfixture.h"
+#include "regularfile.h"
 #include "testsupport.h"
+
+#include <QScopeGuard>
 
 #include <QDirIterator>
 
@@ -91,6 +94,9 @@ private slots:
     void forgetValueLeavesFiles();
     void failuresNameTheirFolder();
     void parallelLoadGivesTheSequentialStore();
+    void failedLoadOfALargeEditionReturns();
+    void failuresOfAnyKindMeetTheirTurn_data();
+    void failuresOfAnyKindMeetTheirTurn();
 
 private:
     QScopedPointer<QTemporaryDir> tempDir;
@@ -536,28 +542,37 @@ void tst_DirFrontend::filesChangedOnDisk_data()
     QTest::addColumn<QByteArray>("theirs");  // its new bytes; empty: it removes the file
     QTest::addColumn<QString>("answer");     // "none" (no one to ask), "cancel", "overwrite"
     QTest::addColumn<QString>("error");      // empty: the save succeeds
+    QTest::addColumn<bool>("saveAll");       // saved by saving all, not by a commit
 
     const QString person = QStringLiteral("person/") + ann;
     const QString refused = QStringLiteral("FrontendException: Error writing object file ") + person
         + QStringLiteral(": changed on disk since it was read");
-    QTest::newRow("nobody to ask") << person << QByteArray("name [en]:\n\tAnna\n") << "none" << refused;
-    QTest::newRow("cancel") << person << QByteArray("name [en]:\n\tAnna\n") << "cancel" << refused;
-    QTest::newRow("same size") << person << QByteArray("name [en]:\n\tAnX\n") << "cancel" << refused;
-    QTest::newRow("overwrite") << person << QByteArray("name [en]:\n\tAnna\n") << "overwrite" << QString();
+    QTest::newRow("nobody to ask") << person << QByteArray("name [en]:\n\tAnna\n") << "none" << refused << false;
+    QTest::newRow("cancel") << person << QByteArray("name [en]:\n\tAnna\n") << "cancel" << refused << false;
+    QTest::newRow("same size") << person << QByteArray("name [en]:\n\tAnX\n") << "cancel" << refused << false;
+    QTest::newRow("overwrite") << person << QByteArray("name [en]:\n\tAnna\n") << "overwrite" << QString() << false;
     const QString removed = QStringLiteral("FrontendException: Error writing object file ") + person
         + QStringLiteral(": removed from disk since it was read");
-    QTest::newRow("removed, nobody to ask") << person << QByteArray() << "none" << removed;
-    QTest::newRow("removed, cancel") << person << QByteArray() << "cancel" << removed;
-    QTest::newRow("removed, overwrite") << person << QByteArray() << "overwrite" << QString();
+    QTest::newRow("removed, nobody to ask") << person << QByteArray() << "none" << removed << false;
+    QTest::newRow("removed, cancel") << person << QByteArray() << "cancel" << removed << false;
+    QTest::newRow("removed, overwrite") << person << QByteArray() << "overwrite" << QString() << false;
     QTest::newRow("letter file removed, cancel")
         << "letter/1/1/content" << QByteArray() << "cancel"
-        << "FrontendException: Error writing letter content file letter/1/1/content: removed from disk since it was read";
+        << "FrontendException: Error writing letter content file letter/1/1/content: removed from disk since it was read" << false;
     QTest::newRow("letter file, cancel")
         << "letter/1/1/metadata" << QByteArray("date:\n\t1800\n") << "cancel"
-        << "FrontendException: Error writing letter metadata file letter/1/1/metadata: changed on disk since it was read";
-    QTest::newRow("letter file, overwrite") << "letter/1/1/metadata" << QByteArray("date:\n\t1800\n") << "overwrite" << QString();
+        << "FrontendException: Error writing letter metadata file letter/1/1/metadata: changed on disk since it was read" << false;
+    QTest::newRow("letter file, overwrite") << "letter/1/1/metadata" << QByteArray("date:\n\t1800\n") << "overwrite" << QString() << false;
     QTest::newRow("letter file that was missing") << "letter/1/1/person-ref" << QByteArray("@p1w1:\n") << "cancel"
-        << "FrontendException: Error writing letter comment file letter/1/1/person-ref: changed on disk since it was read";
+        << "FrontendException: Error writing letter comment file letter/1/1/person-ref: changed on disk since it was read" << false;
+    // Saving all asks once over every file it finds changed, as a commit does.
+    QTest::newRow("cancel, save all") << person << QByteArray("name [en]:\n\tAnna\n") << "cancel" << refused << true;
+    QTest::newRow("overwrite, save all") << person << QByteArray("name [en]:\n\tAnna\n") << "overwrite" << QString() << true;
+    QTest::newRow("removed, overwrite, save all") << person << QByteArray() << "overwrite" << QString() << true;
+    QTest::newRow("letter file, cancel, save all")
+        << "letter/1/1/metadata" << QByteArray("date:\n\t1800\n") << "cancel"
+        << "FrontendException: Error writing letter metadata file letter/1/1/metadata: changed on disk since it was read"
+        << true;
 }
 
 // Another program's change to a file (a second editor, a sync client, a
@@ -568,6 +583,7 @@ void tst_DirFrontend::filesChangedOnDisk()
     QFETCH(QByteArray, theirs);
     QFETCH(QString, answer);
     QFETCH(QString, error);
+    QFETCH(bool, saveAll);
     const QByteArray original = "name [en]:\n\tAnn\n";
     writeFiles(root, {{QStringLiteral("person/") + ann, original}, {"letter/1/1/content", "a b\n"},
                       {"letter/1/1/metadata", ""}});
@@ -596,7 +612,13 @@ void tst_DirFrontend::filesChangedOnDisk()
         QVERIFY(other.write(theirs) == theirs.size());
     }
     const QByteArray mine = letter ? QByteArray("a b\n") : original;
-    QCOMPARE(outcome([&] { s.commit(key); }), error.isEmpty() ? QStringLiteral("ok") : error);
+    QCOMPARE(outcome([&] {
+                 if (!saveAll)
+                     return s.commit(key);
+                 s.suspendSync();
+                 s.resumeSync();
+             }),
+             error.isEmpty() ? QStringLiteral("ok") : error);
     const FileMap files = readTree(root);
     if (answer == QLatin1String("cancel"))
         QCOMPARE(asked, QStringList{file});
@@ -946,6 +968,91 @@ void tst_DirFrontend::parallelLoadGivesTheSequentialStore()
             QVERIFY2(loaded == oneByOne, qPrintable(QStringLiteral("%1 workers on %2").arg(workers).arg(edition)));
             QCOMPARE(parallel.dirNumbers, sequential.dirNumbers);
         }
+    }
+}
+
+// A file refused early in a large edition stops the load while the workers
+// are a whole window ahead, waiting for room: they must be set free.
+void tst_DirFrontend::failedLoadOfALargeEditionReturns()
+{
+    EditionGenerator::Shape shape;
+    shape.objects = 2000;
+    shape.letters = 20;
+    shape.lettersPerBook = 10;
+    QString failure;
+    QVERIFY2(EditionGenerator(shape).write(QDir(root), &failure), qPrintable(failure));
+    // "A", named first among the persons, which come first.
+    writeFiles(root, {{"person/ie", "not a section\n"}});
+    DirFrontend sequential{QDir(root)};
+    const QStringList oneByOne = loadDescribed(sequential, 0);
+    QVERIFY2(oneByOne.size() == 1 && oneByOne.first().contains(QStringLiteral("person/ie")), qPrintable(oneByOne.first()));
+    DirFrontend parallel{QDir(root)};
+    QStringList loaded;
+    finishesOrFails(120, "a failed load with 3 workers", [&] { loaded = loadDescribed(parallel, 3); });
+    QCOMPARE(loaded, oneByOne);
+}
+
+void tst_DirFrontend::failuresOfAnyKindMeetTheirTurn_data()
+{
+    QTest::addColumn<FileMap>("files");
+    QTest::addColumn<QString>("failingFile"); // reading it throws
+    QTest::addColumn<QString>("thrown");      // "memory", "standard", "unknown" or "library"
+    QTest::addColumn<QString>("error");
+
+    const FileMap edition = {{QStringLiteral("person/") + ann, "name [en]:\n\tAnn\n"},
+                             {"person/ijxq", "name [en]:\n\tBo\n"},
+                             {"location/place/jnqws", "name [en]:\n\tKai\n"},
+                             {"letter/1/1/content", "a\n"},
+                             {"letter/1/1/metadata", "date:\n\t1800\n"},
+                             {"letter/1/2/content", "b\n"}};
+    QTest::newRow("out of memory") << edition << "person/ijxq" << "memory"
+                                   << "Error reading person/ijxq: out of memory";
+    QTest::newRow("standard exception") << edition << "letter/1/1/metadata" << "standard"
+                                        << "Error reading letter/1/1/metadata: broken";
+    QTest::newRow("anything else") << edition << "letter/1/2/content" << "unknown"
+                                   << "Error reading letter/1/2/content: unknown failure";
+    QTest::newRow("the library's own") << edition << "location/place/jnqws" << "library" << "Disk on fire";
+    // Plan order decides which failure is met: the first file's in it.
+    FileMap badLater = edition;
+    badLater.remove(QStringLiteral("letter/1/2/content"));
+    badLater.insert(QStringLiteral("letter/1/2/content/"), QByteArray());
+    QTest::newRow("a bad file after it") << badLater << "location/place/jnqws" << "memory"
+                                         << "Error reading location/place/jnqws: out of memory";
+    FileMap badBefore = edition;
+    badBefore.remove(QStringLiteral("letter/1/1/content"));
+    badBefore.insert(QStringLiteral("letter/1/1/content/"), QByteArray());
+    QTest::newRow("a bad file before it") << badBefore << "letter/1/2/content" << "memory"
+                                          << "Error opening letter content file letter/1/1/content: not a regular file";
+}
+
+// A failure that is none of the library's exceptions, on whichever thread
+// reads the file, is reported in its turn as a failure to read that file,
+// instead of ending the program.
+void tst_DirFrontend::failuresOfAnyKindMeetTheirTurn()
+{
+    QFETCH(FileMap, files);
+    QFETCH(QString, failingFile);
+    QFETCH(QString, thrown);
+    QFETCH(QString, error);
+    writeFiles(root, files);
+    const auto clear = qScopeGuard([] { RegularFile::observeReads(nullptr); });
+    RegularFile::observeReads([&](const QString &path) {
+        if (!path.endsWith(QLatin1Char('/') + failingFile))
+            return;
+        if (thrown == QLatin1String("memory"))
+            throw std::bad_alloc();
+        if (thrown == QLatin1String("standard"))
+            throw std::runtime_error("broken");
+        if (thrown == QLatin1String("library"))
+            throw FrontendException(QStringLiteral("Disk on fire"));
+        throw 42;
+    });
+    for (int workers : {0, 1, 3}) {
+        DirFrontend s{QDir(root)};
+        QStringList loaded;
+        finishesOrFails(120, "the load", [&] { loaded = loadDescribed(s, workers); });
+        QVERIFY2(loaded == QStringList{error},
+                 qPrintable(QStringLiteral("%1 workers: %2").arg(workers).arg(loaded.join(QLatin1Char('\n')))));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "dirfrontend_v1_0.h"
 #include "editionfixture.h"
 #include "filesync.h"
+#include "regularfile.h"
 #include "spec_v1_0.h"
 #include "testsupport.h"
 
@@ -24,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -107,6 +109,10 @@ private slots:
     void partialWriteGivesTheSystemsReason_data();
     void partialWriteGivesTheSystemsReason();
     void listingOutlastsFailedCallsForEntries();
+    void failedSyncUndoesARename_data();
+    void failedSyncUndoesARename();
+    void renameNeverReplaces_data();
+    void renameNeverReplaces();
 
 private:
     QScopedPointer<QTemporaryDir> tempDir;
@@ -148,6 +154,7 @@ void tst_HostileDirectories::cleanup()
     FileSync::failSyncAfter(0);
     FileSync::observeSyncs(nullptr);
     DirectoryListing::observeEntries(nullptr);
+    RegularFile::forceRenameFallback(false);
 }
 
 void tst_HostileDirectories::load_data()
@@ -181,6 +188,11 @@ void tst_HostileDirectories::load_data()
     QTest::newRow("letter with a sign") << FileMap{{"letter/1/+2/", ""}} << none
                                         << "Letter not named in its written form: letter/1/+2 (written form: letter/1/2)"
                                         << QStringList{} << FileMap{};
+
+    // The walk's failure comes in its turn, after the files planned before it.
+    QTest::newRow("bad file before a bad book")
+        << FileMap{{"person/ifxg4", "not a section\n"}, {"letter/x1/", ""}} << none << "invalid line in properties file : 'not a section' (person/ifxg4)"
+        << QStringList{} << FileMap{};
 
     // Files that are no object's: left alone, loaded past and never written.
     const QString nonUtf8 = objectFileOfBytes("\xff\xfe");
@@ -654,31 +666,40 @@ void tst_HostileDirectories::lockFiles_data()
 {
     QTest::addColumn<QByteArray>("lock");
     QTest::addColumn<QString>("refusal"); // empty when the lock is taken over
+    QTest::addColumn<bool>("old");        // its times an hour back
 
     const QString hint = QStringLiteral("; if no program on %1 uses the directory, the lock file .quodex.lock can be deleted");
-    QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("garbage") << QByteArray("\x7f\x01 not a lock \xff\n\n") << QString();
-    QTest::newRow("dead process") << QByteArray("$dead\nquodex\n$host\n") << QString();
+    QTest::newRow("empty") << QByteArray() << QString() << false;
+    QTest::newRow("garbage") << QByteArray("\x7f\x01 not a lock \xff\n\n") << QString() << false;
+    QTest::newRow("dead process") << QByteArray("$dead\nquodex\n$host\n") << QString() << false;
     QTest::newRow("other host")
         << QByteArray("$pid\nquodex\nfar.example.org\n")
         << QStringLiteral("Data directory in use by another program (quodex, process $pid on far.example.org)")
-            + hint.arg(QStringLiteral("far.example.org"));
+            + hint.arg(QStringLiteral("far.example.org")) << false;
     QTest::newRow("live holder")
         << QByteArray("hold") << QStringLiteral("Data directory in use by another program ($program, process $pid on $host)")
-            + hint.arg(QStringLiteral("$host"));
+            + hint.arg(QStringLiteral("$host")) << false;
     // A program of this host that has created its lock and not yet written
     // it holds it all the same.
     QTest::newRow("empty, held") << QByteArray("held")
                                  << QStringLiteral("Data directory in use by another program; if no program uses the "
-                                                   "directory, the lock file .quodex.lock can be deleted");
+                                                   "directory, the lock file .quodex.lock can be deleted")
+                                 << false;
     QTest::newRow("FIFO") << QByteArray("fifo")
-                          << QStringLiteral("Error locking data directory .quodex.lock: not a regular file");
+                          << QStringLiteral("Error locking data directory .quodex.lock: not a regular file") << false;
+    // However old, the lock of a program still running is its own.
+    QTest::newRow("old lock of a live holder")
+        << QByteArray("$pid\n$program\n$host\n")
+        << QStringLiteral("Data directory in use by another program ($program, process $pid on $host)")
+            + hint.arg(QStringLiteral("$host"))
+        << true;
 }
 
 void tst_HostileDirectories::lockFiles()
 {
     QFETCH(QByteArray, lock);
     QFETCH(QString, refusal);
+    QFETCH(bool, old);
     const QString lockPath = root + QStringLiteral("/.quodex.lock");
     QByteArray written;
     {
@@ -710,6 +731,13 @@ void tst_HostileDirectories::lockFiles()
         QVERIFY(::mkfifo(QFile::encodeName(lockPath).constData(), 0600) == 0);
     else
         writeFiles(root, {{".quodex.lock", fill(lock)}});
+    if (old) {
+        timeval hourAgo[2];
+        ::gettimeofday(&hourAgo[0], nullptr);
+        hourAgo[0].tv_sec -= 3600;
+        hourAgo[1] = hourAgo[0];
+        QVERIFY(::utimes(QFile::encodeName(lockPath).constData(), hourAgo) == 0);
+    }
     const FileMap before = readTree(root);
 
     QScopedPointer<DataDirLock> opened;
@@ -892,6 +920,85 @@ void tst_HostileDirectories::listingOutlastsFailedCallsForEntries()
              (QStringList{"ok", "person-class Ann = #1", "person-class Bo = #2", "person-object 1 name en = 'Ann'",
                           "person-object 2 name en = 'Ann (old)'", "text-book 1 = #3", "text-letter 3 1 = #4",
                           "text-content 4 = [a]"}));
+}
+
+void tst_HostileDirectories::failedSyncUndoesARename_data()
+{
+    QTest::addColumn<int>("type");        // the location type it moves to
+    QTest::addColumn<int>("failingSync");
+
+    // In one directory one sync makes the rename durable; across two, each
+    // directory's sync.
+    QTest::newRow("same directory") << 0 << 1;
+    QTest::newRow("other directory, its sync") << 1 << 1;
+    QTest::newRow("other directory, the old one's sync") << 1 << 2;
+}
+
+// A rename that is not on disk yet could come undone at a power cut while
+// the user goes on under the new name: a failing sync undoes it and says so.
+void tst_HostileDirectories::failedSyncUndoesARename()
+{
+    QFETCH(int, type);
+    QFETCH(int, failingSync);
+    writeFiles(root, {{"location/place/ifxg4", annFile}});
+    DirFrontend &s = openStore(root);
+    const FileMap before = readTree(root);
+    FileSync::failSyncAfter(failingSync);
+    const QString result = outcome([&] {
+        s.moveValue(classKey(&keyDecl_LocationClass, QStringLiteral("Ann"), 0),
+                    classKey(&keyDecl_LocationClass, QStringLiteral("Bo"), type));
+    });
+    FileSync::failSyncAfter(0);
+    QVERIFY2(result.startsWith(QStringLiteral("FrontendException: Error writing object file "))
+                 && result.endsWith(QStringLiteral("ijxq: Input/output error")),
+             qPrintable(QStringLiteral("a rename whose sync failed gave: ") + result));
+    FileMap kept = readTree(root);
+    QVERIFY2(kept == before, qPrintable(QStringLiteral("after the failed rename: ") + QStringList(kept.keys()).join(QLatin1Char(' '))));
+}
+
+void tst_HostileDirectories::renameNeverReplaces_data()
+{
+    QTest::addColumn<bool>("fallback");   // as on a file system without RENAME_NOREPLACE
+    QTest::addColumn<QString>("target");  // what is there: "nothing", "file", "link", "directory", "fifo"
+
+    for (bool fallback : {false, true}) {
+        for (const char *target : {"nothing", "file", "link", "directory", "fifo"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(fallback ? "fallback" : "native", target)))
+                << fallback << QString::fromLatin1(target);
+        }
+    }
+}
+
+// What another program put under the name a rename goes to is never replaced.
+void tst_HostileDirectories::renameNeverReplaces()
+{
+    QFETCH(bool, fallback);
+    QFETCH(QString, target);
+    writeFiles(root, {{"from", "mine"}});
+    const QString to = root + QStringLiteral("/to");
+    if (target == QLatin1String("file"))
+        writeFiles(root, {{"to", "theirs"}});
+    else if (target == QLatin1String("link"))
+        QVERIFY(QFile::link(root + QStringLiteral("/nowhere"), to));
+    else if (target == QLatin1String("directory"))
+        QVERIFY(QDir().mkdir(to));
+    else if (target == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(QFile::encodeName(to).constData(), 0600) == 0);
+    const FileMap before = readTree(root);
+
+    RegularFile::forceRenameFallback(fallback);
+    errno = 0;
+    const int result = RegularFile::renameNoReplace(root + QStringLiteral("/from"), to);
+    const int error = errno;
+    RegularFile::forceRenameFallback(false);
+    if (target == QLatin1String("nothing")) {
+        QVERIFY2(result == 0, qPrintable(RegularFile::reason(error)));
+        QCOMPARE(readTree(root), (FileMap{{"to", "mine"}}));
+        return;
+    }
+    QVERIFY2(result == -1 && error == EEXIST,
+             qPrintable(QStringLiteral("renaming onto a %1 gave %2 (%3)").arg(target).arg(result).arg(RegularFile::reason(error))));
+    QVERIFY2(readTree(root) == before, "the rename changed what was there");
 }
 
 QTEST_MAIN(tst_HostileDirectories)

@@ -1,0 +1,163 @@
+// A directory listing gives the entries in the order QDir gives them, each
+// typed as it is on disk without following links, hidden and special ones
+// included: a load meets objects in this order, and their ids depend on it.
+#include "directorylisting.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Makes the entry `spec` in `dir`: "name" a file, "name/" a directory,
+// "name|" a FIFO, "name=" a socket, "name>target" a symbolic link.
+bool makeEntry(const QString &dir, const QString &spec)
+{
+    const QString name = spec.section(QLatin1Char('>'), 0, 0);
+    if (name != spec)
+        return QFile::link(spec.section(QLatin1Char('>'), 1), dir + QLatin1Char('/') + name);
+    const QString path = dir + QLatin1Char('/') + spec.left(spec.size() - 1);
+    const QByteArray encoded = QFile::encodeName(path);
+    if (spec.endsWith(QLatin1Char('/')))
+        return QDir().mkdir(path);
+    if (spec.endsWith(QLatin1Char('|')))
+        return ::mkfifo(encoded.constData(), 0600) == 0;
+    if (spec.endsWith(QLatin1Char('='))) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(encoded.size()) >= sizeof(address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound;
+    }
+    QFile file(dir + QLatin1Char('/') + spec);
+    return file.open(QIODevice::WriteOnly);
+}
+
+// The type of `path` as QFileInfo sees it, links not followed.
+DirectoryListing::Type typeSeenByQt(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return RegularFile::Link;
+    if (info.isDir())
+        return RegularFile::Directory;
+    return info.isFile() ? RegularFile::Regular : RegularFile::Other;
+}
+
+const char *typeName(DirectoryListing::Type type)
+{
+    switch (type) {
+    case RegularFile::Regular:
+        return "file";
+    case RegularFile::Directory:
+        return "directory";
+    case RegularFile::Link:
+        return "link";
+    default:
+        return "other";
+    }
+}
+
+} // namespace
+
+class tst_DirectoryListing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listing_data();
+    void listing();
+    void missingDirectory();
+};
+
+void tst_DirectoryListing::listing_data()
+{
+    QTest::addColumn<QStringList>("entries");   // made in this order
+
+    QStringList many;
+    for (int i = 60; i > 0; --i)
+        many << QStringLiteral("n%1").arg(i * 7919 % 61);
+    QTest::newRow("empty") << QStringList{};
+    QTest::newRow("many names") << many;
+    QTest::newRow("case, digits, signs")
+        << QStringList{"b", "Bo", "a", "ANN", "_x", "10", "9", "z-1", "Z", "~", "[", "é", "E", "ä"};
+    // Names equal but for case keep the directory's order between them.
+    QTest::newRow("case twins") << QStringList{"ifxg4", "Kai", "IFXG4", "kai", "a"};
+    QTest::newRow("hidden entries") << QStringList{".quodex.lock", "b", ".a", "..x", ".hidden/", "c"};
+    QTest::newRow("special entries")
+        << QStringList{"fifo|", "socket=", "dir/", "link>dir", "dangling>nowhere", "file", "A|", ".s="};
+}
+
+void tst_DirectoryListing::listing()
+{
+    QFETCH(QStringList, entries);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString dir = temp.path() + QStringLiteral("/d");
+    QVERIFY(QDir().mkdir(dir));
+    for (const QString &entry : entries)
+        QVERIFY2(makeEntry(dir, entry), qPrintable(entry));
+
+    DirectoryListing listing;
+    int error = -1;
+    QVERIFY2(listing.read(dir, &error), qPrintable(RegularFile::reason(error)));
+    QStringList listed;
+    for (const DirectoryListing::Entry &entry : listing.entries()) {
+        listed << entry.name;
+        const DirectoryListing::Type seen = typeSeenByQt(dir + QLatin1Char('/') + entry.name);
+        QVERIFY2(entry.type == seen, qPrintable(entry.name + QStringLiteral(" listed as %1, is a %2")
+                                                                 .arg(typeName(entry.type), typeName(seen))));
+    }
+
+    // QDir sorts names compared case-blind; those that compare equal it
+    // leaves in no order it promises, so only their lowered forms are compared.
+    const QStringList byQDir =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(listed.size(), byQDir.size());
+    const auto lowered = [](QStringList names) {
+        for (QString &name : names)
+            name = name.toLower();
+        return names;
+    };
+    QVERIFY2(lowered(listed) == lowered(byQDir),
+             qPrintable(QStringLiteral("listed ") + listed.join(QLatin1Char(' ')) + QStringLiteral(", QDir gives ")
+                        + byQDir.join(QLatin1Char(' '))));
+
+    // Twins keep the order the directory returned them in.
+    QStringList directoryOrder;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext())
+        directoryOrder << QFileInfo(it.next()).fileName();
+    for (int i = 1; i < listed.size(); ++i) {
+        if (listed[i].toLower() == listed[i - 1].toLower())
+            QVERIFY2(directoryOrder.indexOf(listed[i - 1]) < directoryOrder.indexOf(listed[i]),
+                     qPrintable(listed[i - 1] + QStringLiteral(" and ") + listed[i] + QStringLiteral(" swapped")));
+    }
+}
+
+void tst_DirectoryListing::missingDirectory()
+{
+    QTemporaryDir temp;
+    DirectoryListing listing;
+    int error = 0;
+    QVERIFY2(!listing.read(temp.path() + QStringLiteral("/gone"), &error), "a missing directory was listed");
+    QCOMPARE(error, ENOENT);
+    QVERIFY(listing.entries().empty());
+}
+
+QTEST_MAIN(tst_DirectoryListing)
+#include "tst_directorylisting.moc"
