@@ -191,7 +191,7 @@ void tst_HostileDirectories::load_data()
 
     // The walk's failure comes in its turn, after the files planned before it.
     QTest::newRow("bad file before a bad book")
-        << FileMap{{"person/ifxg4", "not a section\n"}, {"letter/x1/", ""}} << none << "invalid line in properties file : 'not a section' (person/ifxg4)"
+        << FileMap{{"person/ifxg4", "not a section\n"}, {"letter/x1/", ""}} << none << "invalid line in properties file : 'not a section' (person/ifxg4), line 1"
         << QStringList{} << FileMap{};
 
     // Files that are no object's: left alone, loaded past and never written.
