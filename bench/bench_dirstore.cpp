@@ -236,27 +236,6 @@ bool reportRoundTrip(const char *after, const QString &root, const Edition &befo
     return same;
 }
 
-// A field of /proc/self/status in kB, or -1 when it cannot be read.
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// Starts the peak resident size (VmHWM) afresh at the current size; returns
-// false where the kernel does not offer that.
-bool resetPeakMemory()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
 double mb(qint64 bytes)
 {
     return double(bytes) / (1024.0 * 1024.0);
@@ -493,13 +472,13 @@ int run(const Options &options)
 
     // The first load runs before anything else is held, for the peak memory.
     MemoryFigures memory;
-    memory.peakReset = resetPeakMemory();
-    memory.rssBefore = statusKb("VmRSS");
-    memory.peakBefore = statusKb("VmHWM");
+    memory.peakReset = bench::resetPeakMemory();
+    memory.rssBefore = bench::statusKb("VmRSS");
+    memory.peakBefore = bench::statusKb("VmHWM");
     std::unique_ptr<DirFrontend> store;
     store = loadedStore(root);
-    memory.peakAfter = statusKb("VmHWM");
-    memory.rssAfter = statusKb("VmRSS");
+    memory.peakAfter = bench::statusKb("VmHWM");
+    memory.rssAfter = bench::statusKb("VmRSS");
 
     // The load against the least that reading the same files costs: open,
     // read and close each, its path known beforehand; and against a naive

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -101,6 +102,27 @@ inline void printGoal(const char *what, double ratio, double goal)
 {
     std::printf("  goal: %-46s %7.2fx  (<= %.2fx)  %s\n", what, ratio, goal,
                 ratio <= goal ? "met" : "MISSED");
+}
+
+// A field of /proc/self/status in kB, or -1 when it cannot be read.
+inline qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Starts the peak resident size (VmHWM) afresh at the current size; returns
+// false where the kernel does not offer that.
+inline bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 } // namespace bench
