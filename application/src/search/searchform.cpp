@@ -6,11 +6,13 @@
 #include "edition/exceptionguard.h"
 #include "edition/iconcache.h"
 #include "edition/languages.h"
+#include "edition/windowfit.h"
 #include "search/checkboxwithid.h"
 #include "search/searchresultitem.h"
 #include "search/textmatcher.h"
 #include "tree/letteritem.h"
 
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLocale>
 #include <QStatusBar>
@@ -32,6 +34,10 @@ SearchForm::SearchForm(EditorContext *context, QWidget *parent)
     // there, it would sort every search by object instead of keeping the
     // found order until the user asks for a sort.
     ui.tableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // Columns fit the contents of every row, not only of those in view.
+    ui.tableWidget->horizontalHeader()->setResizeContentsPrecision(-1);
+
+    fitIntoScreen();
 
     connect(ui.pushButton, SIGNAL(clicked()), this, SLOT(search()));
     connect(ui.tableWidget, SIGNAL(itemDoubleClicked(QTableWidgetItem *)), this,
@@ -53,6 +59,43 @@ void SearchForm::createLanguageBoxes()
     }
     layout->addStretch();
     ui.groupBox->setLayout(layout);
+}
+
+void SearchForm::fitIntoScreen()
+{
+    if (minimumSizeHint().width() > boundedToScreen(this, QSize(QWIDGETSIZE_MAX, 0)).width())
+        wrapCategoryBoxes();
+    resize(boundedToScreen(this, size().expandedTo(minimumSizeHint())));
+    keepInsideScreen(this);
+}
+
+void SearchForm::wrapCategoryBoxes()
+{
+    QList<QWidget *> row;
+    for (int index = 0; index < ui.horizontalLayout->count(); ++index) {
+        if (QWidget *widget = ui.horizontalLayout->itemAt(index)->widget())
+            row << widget;
+    }
+    delete ui.horizontalLayout;   // the boxes stay in their group box
+    ui.horizontalLayout = nullptr;
+    auto *rows = new QGridLayout(ui.groupBox_2);
+    const int columns = (row.size() + 1) / 2;
+    for (int index = 0; index < row.size(); ++index)
+        rows->addWidget(row.at(index), index / columns, index % columns);
+    rows->setColumnStretch(columns, 1);
+}
+
+void SearchForm::sizeColumnsToContents()
+{
+    QTableWidget *table = ui.tableWidget;
+    // Item, Language and Property take what their texts need, but at most a
+    // third of the table each: a long name leaves the Value column, which
+    // stretches over the rest, in view.
+    const int most = table->viewport()->width() / 3;
+    for (int column = 0; column < 3; ++column) {
+        table->resizeColumnToContents(column);
+        table->setColumnWidth(column, qMin(table->columnWidth(column), most));
+    }
 }
 
 QVector<QPair<QCheckBox *, SearchCategory>> SearchForm::categoryBoxes() const
@@ -164,6 +207,7 @@ void SearchForm::showHits(const QVector<SearchHit> &hits)
     }
     if (sorted)
         table->setSortingEnabled(true);
+    sizeColumnsToContents();
 }
 
 void SearchForm::itemDoubleClicked(QTableWidgetItem *item)
