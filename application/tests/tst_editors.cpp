@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -577,8 +578,8 @@ void TestEditors::enlargeWindow_data()
     QTest::newRow("multi-line") << true;
 }
 
-// The window is an ordinary top-level window, modal, with Ok and Cancel;
-// Cancel changes nothing.
+// The window is an ordinary top-level window, modal, with Ok and Cancel, at
+// least as wide as its field and inside the screen; Cancel changes nothing.
 void TestEditors::enlargeWindow()
 {
     QFETCH(bool, multiline);
@@ -590,8 +591,15 @@ void TestEditors::enlargeWindow()
     Qt::WindowFlags type;
     Qt::WindowModality modality = Qt::NonModal;
     QDialogButtonBox::StandardButtons buttons;
+    QRect opened;
+    QRect screen;
+    fixture->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture->window()));
+    QWidget *field = multiline ? static_cast<QWidget *>(text) : line;
     ModalDriver driver;
     driver.expect([&](QWidget *modal) {
+        opened = modal->frameGeometry();
+        screen = modal->screen()->availableGeometry();
         type = modal->windowType();
         modality = modal->windowModality();
         auto *box = modal->findChild<QDialogButtonBox *>();
@@ -607,6 +615,9 @@ void TestEditors::enlargeWindow()
     QCOMPARE(type, Qt::Window);
     QCOMPARE(modality, Qt::ApplicationModal);
     QCOMPARE(buttons, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QVERIFY2(opened.width() >= field->width(), qPrintable(QStringLiteral("the window is %1 px wide, its field %2 px")
+                                                             .arg(opened.width()).arg(field->width())));
+    QVERIFY2(screen.contains(opened), "the window opens beyond the screen");
     QCOMPARE(multiline ? text->toPlainText() : line->text(), shown);
     const QStringList after = storedText(key, multiline);
     QCOMPARE(after, before);

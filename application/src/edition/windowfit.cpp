@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -13,13 +14,24 @@ const QWidget *parentWindow(const QWidget *window)
     return window->parentWidget() ? window->parentWidget()->window() : nullptr;
 }
 
-// The size the window manager's frame adds to a window.
+QSize frameOf(const QWidget *window)
+{
+    return window->frameGeometry().size() - window->geometry().size();
+}
+
+// The size the window manager's frame adds to a window: as it shows, or as
+// its parent's window shows, or as its platform window expects.
 QSize frameExtent(const QWidget *window)
 {
-    const QWidget *framed = window->isVisible() ? window : parentWindow(window);
-    if (!framed)
-        return QSize(0, 0);
-    return framed->frameGeometry().size() - framed->geometry().size();
+    if (window->isVisible())
+        return frameOf(window);
+    const QWidget *parent = parentWindow(window);
+    QSize extent = parent && parent->isVisible() ? frameOf(parent) : QSize(0, 0);
+    if (const QWindow *handle = window->windowHandle()) {
+        const QMargins margins = handle->frameMargins();
+        extent = extent.expandedTo(QSize(margins.left() + margins.right(), margins.top() + margins.bottom()));
+    }
+    return extent;
 }
 
 } // namespace

@@ -63,35 +63,43 @@ void SearchForm::createLanguageBoxes()
 
 void SearchForm::fitIntoScreen()
 {
-    if (minimumSizeHint().width() > boundedToScreen(this, QSize(QWIDGETSIZE_MAX, 0)).width())
-        wrapCategoryBoxes();
+    ensurePolished();   // measures the boxes in the fonts they will show
+    create();           // a platform window that may know its frame already
+    const int room = boundedToScreen(this, QSize(QWIDGETSIZE_MAX, 0)).width();
+    QList<QWidget *> boxes;   // the category row's widgets, left to right
+    for (int index = 0; index < ui.horizontalLayout->count(); ++index) {
+        if (QWidget *widget = ui.horizontalLayout->itemAt(index)->widget())
+            boxes << widget;
+    }
+    // The category row is the widest. The window's layout keeps the sizes
+    // it measured first until the window is shown, so it is not asked
+    // before the row is arranged.
+    const QMargins margins = ui.verticalLayout->contentsMargins();
+    const int besides = margins.left() + margins.right();
+    for (int rows = 2; ui.groupBox_2->sizeHint().width() + besides > room && rows <= boxes.size(); ++rows)
+        arrangeCategoryBoxes(boxes, rows);
     resize(boundedToScreen(this, size().expandedTo(minimumSizeHint())));
     keepInsideScreen(this);
 }
 
-void SearchForm::wrapCategoryBoxes()
+void SearchForm::arrangeCategoryBoxes(const QList<QWidget *> &boxes, int rows)
 {
-    QList<QWidget *> row;
-    for (int index = 0; index < ui.horizontalLayout->count(); ++index) {
-        if (QWidget *widget = ui.horizontalLayout->itemAt(index)->widget())
-            row << widget;
-    }
-    delete ui.horizontalLayout;   // the boxes stay in their group box
+    delete ui.groupBox_2->layout();   // the boxes stay in their group box
     ui.horizontalLayout = nullptr;
-    auto *rows = new QGridLayout(ui.groupBox_2);
-    const int columns = (row.size() + 1) / 2;
-    for (int index = 0; index < row.size(); ++index)
-        rows->addWidget(row.at(index), index / columns, index % columns);
-    rows->setColumnStretch(columns, 1);
+    auto *grid = new QGridLayout(ui.groupBox_2);
+    const int columns = (boxes.size() + rows - 1) / rows;
+    for (int index = 0; index < boxes.size(); ++index)
+        grid->addWidget(boxes.at(index), index / columns, index % columns);
+    grid->setColumnStretch(columns, 1);
 }
 
 void SearchForm::sizeColumnsToContents()
 {
     QTableWidget *table = ui.tableWidget;
-    // Item, Language and Property take what their texts need, but at most a
-    // third of the table each: a long name leaves the Value column, which
+    // Item, Language and Property take what their texts need, but at most
+    // half the table each: a long name leaves the Value column, which
     // stretches over the rest, in view.
-    const int most = table->viewport()->width() / 3;
+    const int most = table->viewport()->width() / 2;
     for (int column = 0; column < 3; ++column) {
         table->resizeColumnToContents(column);
         table->setColumnWidth(column, qMin(table->columnWidth(column), most));

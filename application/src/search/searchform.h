@@ -44,9 +44,10 @@ public slots:
 private:
     void createLanguageBoxes();
     // Sizes the window to open wholly inside the available area of its
-    // screen, with the category boxes in two rows when one is too wide.
+    // screen, with the category boxes in as few rows as let it fit.
     void fitIntoScreen();
-    void wrapCategoryBoxes();
+    // Lays `boxes`, the category row's widgets, out in `rows` rows.
+    void arrangeCategoryBoxes(const QList<QWidget *> &boxes, int rows);
     void sizeColumnsToContents();
     // The category boxes in walk order, each with its category.
     QVector<QPair<QCheckBox *, SearchCategory>> categoryBoxes() const;
