@@ -12,6 +12,7 @@
 #include "frontend.h"
 #include "modaldriver.h"
 #include "shell/centralwidget.h"
+#include "shell/mainwindow.h"
 #include "spec_v1_0.h"
 #include "tree/dataitem.h"
 #include "values_v1_0.h"
