@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -266,9 +267,15 @@ void TestEditForm::letterForm()
 }
 
 // The style sheet draws the selected side tab's label at 13 px in bold; the
-// tab, less the style's padding, holds it whole whichever tab is selected.
+// tab, less the style's padding, holds it whole whichever tab is selected,
+// also when the desktop's font is smaller.
 void TestEditForm::selectedSideTabShowsItsLabelWhole()
 {
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([desktop] { QApplication::setFont(desktop); });
+    QFont small = desktop;
+    small.setPixelSize(10);
+    QApplication::setFont(small);
     FormFixture fixture;
     QVERIFY(fixture.open());
     EditForm *form = fixture.openForm("Epistula 1", curspec::LanguageId_en, "Liber I");

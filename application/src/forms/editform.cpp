@@ -75,17 +75,9 @@ void EditForm::buildLetterForm()
     layout()->addWidget(splitter);
     categoryTabs = new QTabWidget(this);
     categoryTabs->setTabPosition(QTabWidget::West);
-    QTabBar *tabBar = categoryTabs->tabBar();
-    tabBar->setStyle(CustomTabStyle::shared());
-    // The tab bar measures its labels in its own font: the size the style
-    // sheet draws them in.
-    const int labelPixels = 13;
-    QFont labelFont = tabBar->font();
-    labelFont.setPixelSize(labelPixels);
-    tabBar->setFont(labelFont);
-    tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { font-size: %1px; height: 170%; width: 30px;} "
-                                         "QTabBar::tab:selected { font-weight: bold; }")
-                              .arg(labelPixels));
+    categoryTabs->tabBar()->setStyle(CustomTabStyle::shared());
+    categoryTabs->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { font-size: 13px; height: 170%; width: 30px;} QTabBar::tab:selected { font-weight: bold; }"));
     splitter->addWidget(categoryTabs);
 
     const quint64 languageValue = spec::v1_0::languageKeyValue(language);
