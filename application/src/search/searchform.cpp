@@ -66,9 +66,10 @@ void SearchForm::fitIntoScreen()
     ensurePolished();   // measures the boxes in the fonts they will show
     create();           // a platform window that may know its frame already
     const int room = boundedToScreen(this, QSize(QWIDGETSIZE_MAX, 0)).width();
-    QList<QWidget *> boxes;   // the category row's widgets, left to right
+    QList<QWidget *> boxes;   // the category row's boxes, left to right
     for (int index = 0; index < ui.horizontalLayout->count(); ++index) {
-        if (QWidget *widget = ui.horizontalLayout->itemAt(index)->widget())
+        QWidget *widget = ui.horizontalLayout->itemAt(index)->widget();
+        if (widget && widget != ui.line)
             boxes << widget;
     }
     // The category row is the widest. The window's layout keeps the sizes
@@ -86,6 +87,7 @@ void SearchForm::arrangeCategoryBoxes(const QList<QWidget *> &boxes, int rows)
 {
     delete ui.groupBox_2->layout();   // the boxes stay in their group box
     ui.horizontalLayout = nullptr;
+    ui.line->hide();   // the line after "All" would split a grid's column
     auto *grid = new QGridLayout(ui.groupBox_2);
     const int columns = (boxes.size() + rows - 1) / rows;
     for (int index = 0; index < boxes.size(); ++index)

@@ -46,7 +46,7 @@ private:
     // Sizes the window to open wholly inside the available area of its
     // screen, with the category boxes in as few rows as let it fit.
     void fitIntoScreen();
-    // Lays `boxes`, the category row's widgets, out in `rows` rows.
+    // Lays `boxes`, the category row's boxes, out in `rows` rows.
     void arrangeCategoryBoxes(const QList<QWidget *> &boxes, int rows);
     void sizeColumnsToContents();
     // The category boxes in walk order, each with its category.
