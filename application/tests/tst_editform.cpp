@@ -33,7 +33,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -123,6 +125,7 @@ private slots:
     void objectFormRows();
     void personWithoutPropertiesCreatesOnlyItsSex();
     void letterForm();
+    void selectedSideTabShowsItsLabelWhole();
     void letterOpeningCreatesItsTranslationOnly();
     void letterWithoutContentOpensEmpty();
     void typingChangesExactlyItsValue();
@@ -261,6 +264,38 @@ void TestEditForm::letterForm()
     auto *editor = tabs->widget(0)->findChild<TextEdit *>();
     QCOMPARE(editor->toPlainText(), translation->text.join('\n'));
     QVERIFY(!form->isUnsaved());
+}
+
+// The style sheet draws the selected side tab's label at 13 px in bold; the
+// tab, less the style's padding, holds it whole whichever tab is selected,
+// also when the desktop's font is smaller.
+void TestEditForm::selectedSideTabShowsItsLabelWhole()
+{
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([desktop] { QApplication::setFont(desktop); });
+    QFont small = desktop;
+    small.setPixelSize(10);
+    QApplication::setFont(small);
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    EditForm *form = fixture.openForm("Epistula 1", curspec::LanguageId_en, "Liber I");
+    QVERIFY(form);
+    fixture.window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.window()));
+    QTabBar *bar = form->findChild<QTabWidget *>()->tabBar();
+    QFont selected = bar->font();
+    selected.setPixelSize(13);
+    selected.setBold(true);
+    const QFontMetrics metrics(selected);
+    const int padding = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    QVERIFY2(bar->count() > 2, "the letter form has no annotation tabs");
+    for (int tab = 0; tab < bar->count(); ++tab) {
+        bar->setCurrentIndex(tab);
+        const int room = bar->tabRect(tab).width() - padding;
+        const int needed = metrics.horizontalAdvance(bar->tabText(tab));
+        QVERIFY2(room >= needed, qPrintable(QStringLiteral("the selected tab \"%1\" has %2 px for a label of %3 px")
+                                                .arg(bar->tabText(tab)).arg(room).arg(needed)));
+    }
 }
 
 void TestEditForm::letterOpeningCreatesItsTranslationOnly()

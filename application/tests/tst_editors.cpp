@@ -12,6 +12,7 @@
 #include "frontend.h"
 #include "modaldriver.h"
 #include "shell/centralwidget.h"
+#include "shell/mainwindow.h"
 #include "spec_v1_0.h"
 #include "tree/dataitem.h"
 #include "values_v1_0.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -577,8 +579,8 @@ void TestEditors::enlargeWindow_data()
     QTest::newRow("multi-line") << true;
 }
 
-// The window is an ordinary top-level window, modal, with Ok and Cancel;
-// Cancel changes nothing.
+// The window is an ordinary top-level window, modal, with Ok and Cancel, at
+// least as wide as its field and inside the screen; Cancel changes nothing.
 void TestEditors::enlargeWindow()
 {
     QFETCH(bool, multiline);
@@ -590,8 +592,15 @@ void TestEditors::enlargeWindow()
     Qt::WindowFlags type;
     Qt::WindowModality modality = Qt::NonModal;
     QDialogButtonBox::StandardButtons buttons;
+    QRect opened;
+    QRect screen;
+    fixture->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture->window()));
+    QWidget *field = multiline ? static_cast<QWidget *>(text) : line;
     ModalDriver driver;
     driver.expect([&](QWidget *modal) {
+        opened = modal->frameGeometry();
+        screen = modal->screen()->availableGeometry();
         type = modal->windowType();
         modality = modal->windowModality();
         auto *box = modal->findChild<QDialogButtonBox *>();
@@ -607,6 +616,9 @@ void TestEditors::enlargeWindow()
     QCOMPARE(type, Qt::Window);
     QCOMPARE(modality, Qt::ApplicationModal);
     QCOMPARE(buttons, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QVERIFY2(opened.width() >= field->width(), qPrintable(QStringLiteral("the window is %1 px wide, its field %2 px")
+                                                             .arg(opened.width()).arg(field->width())));
+    QVERIFY2(screen.contains(opened), "the window opens beyond the screen");
     QCOMPARE(multiline ? text->toPlainText() : line->text(), shown);
     const QStringList after = storedText(key, multiline);
     QCOMPARE(after, before);

@@ -13,7 +13,9 @@
 #include "shell/centralwidget.h"
 #include "testenvironment.h"
 #include "tree/dataitem.h"
+#include "tree/objectitem.h"
 #include "tree/personrootitem.h"
+#include "tree/treeediting.h"
 #include "values_v1_0.h"
 
 #include <QCheckBox>
@@ -23,7 +25,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
@@ -117,6 +121,9 @@ private slots:
     void doubleClickOpensTheFormInTheRowsLanguage();
     void doubleClickOnARowOfADeletedObjectDoesNothing();
     void failingSearchIsReportedInTheStatusBar();
+    void windowOpensInsideTheScreen();
+    void columnsShowTheirTexts_data();
+    void columnsShowTheirTexts();
 
 private:
     void search(const QString &text);
@@ -405,4 +412,60 @@ void TestSearchForm::failingSearchIsReportedInTheStatusBar()
 }
 
 QUODEX_WIDGET_TEST_MAIN(TestSearchForm)
+void TestSearchForm::windowOpensInsideTheScreen()
+{
+    const QRect screen = form_->screen()->availableGeometry();
+    const QRect window = form_->frameGeometry();
+    QVERIFY2(screen.contains(window), qPrintable(QStringLiteral("the window at %1,%2, %3 x %4, leaves the screen's %5 x %6")
+                                                     .arg(window.x()).arg(window.y()).arg(window.width())
+                                                     .arg(window.height()).arg(screen.width()).arg(screen.height())));
+}
+
+void TestSearchForm::columnsShowTheirTexts_data()
+{
+    QTest::addColumn<bool>("longName");   // a person renamed to a name wider than the table
+    QTest::newRow("sample edition") << false;
+    QTest::newRow("a long name") << true;
+}
+
+// After a search for every value, the Item, Language and Property columns
+// show their longest texts whole, unless that would crowd the Value column
+// out of the window: then the Item column gives way.
+void TestSearchForm::columnsShowTheirTexts()
+{
+    QFETCH(bool, longName);
+    if (longName) {
+        auto *person = dynamic_cast<ObjectItem *>(
+            searchfixture::treeItemLabelled(context->treeWidget, QString::fromUtf8("Amalie von Rühlbach")));
+        QVERIFY(person);
+        treeediting::renameObjectTo(person, QString(150, QLatin1Char('W')));
+    }
+    search(QString());
+    QVERIFY2(table->rowCount() > 0, "the search found nothing");
+    const QFontMetrics metrics(table->font());
+    const int icon = table->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, table);
+    int sized = 0;
+    for (int index = 0; index < 3; ++index) {
+        QString longest = table->horizontalHeaderItem(index)->text();
+        int needed = metrics.horizontalAdvance(longest);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem *cell = table->item(row, index);
+            const int width = metrics.horizontalAdvance(cell->text()) + (cell->icon().isNull() ? 0 : icon);
+            if (width > needed) {
+                needed = width;
+                longest = cell->text();
+            }
+        }
+        if (!(longName && index == 0)) {
+            QVERIFY2(table->columnWidth(index) >= needed,
+                     qPrintable(QStringLiteral("column %1 is %2 px wide, its text \"%3\" needs %4 px")
+                                    .arg(index).arg(table->columnWidth(index)).arg(longest).arg(needed)));
+        }
+        sized += table->columnWidth(index);
+    }
+    QVERIFY2(sized < table->viewport()->width(),
+             qPrintable(QStringLiteral("the first three columns take %1 px of the table's %2 px")
+                            .arg(sized).arg(table->viewport()->width())));
+}
+
 #include "tst_searchform.moc"

@@ -46,6 +46,7 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QStandardItemModel>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -200,6 +201,8 @@ private slots:
     void addObject();
     void addRefusals();
     void renameObject();
+    void nameDialogShowsItsTitleWhole_data();
+    void nameDialogShowsItsTitleWhole();
     void renameFailures_data();
     void renameFailures();
     void renameToTheSameNameDoesNothing_data();
@@ -382,6 +385,51 @@ void TestTreeEditing::addRefusals()
     QCOMPARE(statusTimeout(window->statusBar()), 4000);
     QCOMPARE(childLabels(persons), before);
     QCOMPARE(context->frontend->count(), entries);
+}
+
+void TestTreeEditing::nameDialogShowsItsTitleWhole_data()
+{
+    QTest::addColumn<QString>("rootLabel");
+    QTest::addColumn<bool>("onChild");   // the entry of the root's first child, else of the root
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("rename person") << "Persons" << true << "Rename Person";
+    QTest::newRow("add phil. comment") << "Philological Comments" << false << "Add Philological Comment";
+    QTest::newRow("rename phil. comment") << "Philological Comments" << true << "Rename Philological Comment";
+}
+
+// The name dialog is titled with its menu entry and is wide enough for a
+// title bar to show that title whole, inside the screen.
+void TestTreeEditing::nameDialogShowsItsTitleWhole()
+{
+    QFETCH(QString, rootLabel);
+    QFETCH(bool, onChild);
+    QFETCH(QString, entry);
+    QTreeWidgetItem *item = root(rootLabel);
+    if (onChild)
+        item = item->child(0);
+    QString title;
+    int needed = 0;
+    QRect opened;
+    QRect screen;
+    driver->expect(ModalDriver::choose(entry));
+    driver->expect([&](QWidget *modal) {
+        title = modal->windowTitle();
+        QFont bold = modal->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        // The title in bold beside the icon and three buttons, squares of
+        // at least the font's height.
+        needed = metrics.horizontalAdvance(title) + 4 * metrics.height();
+        opened = modal->frameGeometry();
+        screen = modal->screen()->availableGeometry();
+        modal->close();
+    });
+    dynamic_cast<BaseItem *>(item)->contextMenu(QPoint());
+    QVERIFY(driver->allAnswered());
+    QCOMPARE(title, entry);
+    QVERIFY2(opened.width() >= needed, qPrintable(QStringLiteral("the dialog is %1 px wide, its title needs %2 px")
+                                                      .arg(opened.width()).arg(needed)));
+    QVERIFY2(screen.contains(opened), "the dialog opens beyond the screen");
 }
 
 void TestTreeEditing::renameObject()

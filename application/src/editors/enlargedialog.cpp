@@ -1,5 +1,6 @@
 #include "editors/enlargedialog.h"
 
+#include "edition/windowfit.h"
 #include "editors/documenttext.h"
 #include "editors/longwordwrap.h"
 #include "keyeditor.h"
@@ -24,6 +25,10 @@ EnlargeDialog::EnlargeDialog(const QString &title, const QString &text, QWidget 
     setLayout(layout);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // No narrower than the editor it enlarges, or its lines would wrap
+    // sooner than there; the dialog centres itself inside the screen.
+    const int editorWidth = parent ? parent->width() : 0;
+    resize(boundedToScreen(this, sizeHint().expandedTo(QSize(editorWidth, 0))));
 }
 
 QString EnlargeDialog::text() const

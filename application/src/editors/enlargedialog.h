@@ -1,7 +1,8 @@
 // EnlargeDialog: a larger window to edit one editor's text in, titled with
 // the property it edits. It gives and returns the text as documentText
 // reads it, no-break spaces included, and tells whether the user changed
-// it; what the editor stores of it is the editor's business.
+// it; what the editor stores of it is the editor's business. It opens at
+// least as wide as its parent, the editor, as far as the screen allows.
 #pragma once
 
 #include <QByteArray>

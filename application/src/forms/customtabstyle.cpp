@@ -1,6 +1,7 @@
 #include "forms/customtabstyle.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QStyleOptionTab>
 
@@ -18,8 +19,20 @@ QSize CustomTabStyle::sizeFromContents(ContentsType type, const QStyleOption *op
                                        const QWidget *widget) const
 {
     QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
-    if (type == CT_TabBarTab)
-        result.transpose();
+    if (type != CT_TabBarTab)
+        return result;
+    result.transpose();
+    // The tab bar measured the label in its font; the selected tab draws it
+    // in bold, which is wider. Any tab may be selected, and side tabs all
+    // take the widest one's width anyway: each gets room for its bold label.
+    const auto *tab = qstyleoption_cast<const QStyleOptionTab *>(option);
+    if (tab && widget) {
+        QFont bold = widget->font();
+        bold.setBold(true);
+        const int widening =
+            QFontMetrics(bold).horizontalAdvance(tab->text) - widget->fontMetrics().horizontalAdvance(tab->text);
+        result.rwidth() += qMax(0, widening);
+    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 // CustomTabStyle: the style of the letter form's side tabs. Tabs on the west
 // side are sized and labelled as if they stood on top, so their labels read
-// horizontally. One instance serves every tab bar of the application; the
+// horizontally, each wide enough for its label in bold, as the letter form
+// draws the selected one. One instance serves every tab bar of the application; the
 // application object owns it, so it outlives every tab bar (and every style
 // sheet style wrapping it) that uses it.
 #pragma once

@@ -6,11 +6,13 @@
 #include "edition/exceptionguard.h"
 #include "edition/iconcache.h"
 #include "edition/languages.h"
+#include "edition/windowfit.h"
 #include "search/checkboxwithid.h"
 #include "search/searchresultitem.h"
 #include "search/textmatcher.h"
 #include "tree/letteritem.h"
 
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLocale>
 #include <QStatusBar>
@@ -32,6 +34,10 @@ SearchForm::SearchForm(EditorContext *context, QWidget *parent)
     // there, it would sort every search by object instead of keeping the
     // found order until the user asks for a sort.
     ui.tableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // Columns fit the contents of every row, not only of those in view.
+    ui.tableWidget->horizontalHeader()->setResizeContentsPrecision(-1);
+
+    fitIntoScreen();
 
     connect(ui.pushButton, SIGNAL(clicked()), this, SLOT(search()));
     connect(ui.tableWidget, SIGNAL(itemDoubleClicked(QTableWidgetItem *)), this,
@@ -53,6 +59,53 @@ void SearchForm::createLanguageBoxes()
     }
     layout->addStretch();
     ui.groupBox->setLayout(layout);
+}
+
+void SearchForm::fitIntoScreen()
+{
+    ensurePolished();   // measures the boxes in the fonts they will show
+    create();           // a platform window that may know its frame already
+    const int room = boundedToScreen(this, QSize(QWIDGETSIZE_MAX, 0)).width();
+    QList<QWidget *> boxes;   // the category row's boxes, left to right
+    for (int index = 0; index < ui.horizontalLayout->count(); ++index) {
+        QWidget *widget = ui.horizontalLayout->itemAt(index)->widget();
+        if (widget && widget != ui.line)
+            boxes << widget;
+    }
+    // The category row is the widest. The window's layout keeps the sizes
+    // it measured first until the window is shown, so it is not asked
+    // before the row is arranged.
+    const QMargins margins = ui.verticalLayout->contentsMargins();
+    const int besides = margins.left() + margins.right();
+    for (int rows = 2; ui.groupBox_2->sizeHint().width() + besides > room && rows <= boxes.size(); ++rows)
+        arrangeCategoryBoxes(boxes, rows);
+    resize(boundedToScreen(this, size().expandedTo(minimumSizeHint())));
+    keepInsideScreen(this);
+}
+
+void SearchForm::arrangeCategoryBoxes(const QList<QWidget *> &boxes, int rows)
+{
+    delete ui.groupBox_2->layout();   // the boxes stay in their group box
+    ui.horizontalLayout = nullptr;
+    ui.line->hide();   // the line after "All" would split a grid's column
+    auto *grid = new QGridLayout(ui.groupBox_2);
+    const int columns = (boxes.size() + rows - 1) / rows;
+    for (int index = 0; index < boxes.size(); ++index)
+        grid->addWidget(boxes.at(index), index / columns, index % columns);
+    grid->setColumnStretch(columns, 1);
+}
+
+void SearchForm::sizeColumnsToContents()
+{
+    QTableWidget *table = ui.tableWidget;
+    // Item, Language and Property take what their texts need, but at most
+    // half the table each: a long name leaves the Value column, which
+    // stretches over the rest, in view.
+    const int most = table->viewport()->width() / 2;
+    for (int column = 0; column < 3; ++column) {
+        table->resizeColumnToContents(column);
+        table->setColumnWidth(column, qMin(table->columnWidth(column), most));
+    }
 }
 
 QVector<QPair<QCheckBox *, SearchCategory>> SearchForm::categoryBoxes() const
@@ -164,6 +217,7 @@ void SearchForm::showHits(const QVector<SearchHit> &hits)
     }
     if (sorted)
         table->setSortingEnabled(true);
+    sizeColumnsToContents();
 }
 
 void SearchForm::itemDoubleClicked(QTableWidgetItem *item)

@@ -5,6 +5,7 @@
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
 #include "edition/formerrors.h"
+#include "edition/windowfit.h"
 #include "frontend.h"
 #include "tree/baseitem.h"
 #include "tree/completermodel.h"
@@ -51,6 +52,23 @@ QString nameLabel(const QString &refusal)
 {
     const QString label = QStringLiteral("Name:");
     return refusal.isEmpty() ? label : refusal + QLatin1Char('\n') + label;
+}
+
+// Asks for a name as QInputDialog::getText does, first offering `offered`,
+// in a dialog wide enough to show its title whole. Returns true iff the user
+// accepted; then `typed` holds what the field held.
+bool askText(QWidget *parent, const QString &title, const QString &label, const QString &offered, QString *typed)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(offered);
+    const QSize titled(titleBarWidth(&dialog, title), 0);
+    dialog.resize(boundedToScreen(&dialog, dialog.sizeHint().expandedTo(titled)));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *typed = dialog.textValue();
+    return true;
 }
 
 void renameObject(ObjectItem *item, const QString &word)
@@ -133,9 +151,8 @@ void askName(BaseItem *item, const QString &title, const QString &initial, const
     QString offered = initial;
     QString refusal;
     for (;;) {
-        bool accepted = false;
-        const QString typed = QInputDialog::getText(item->treeWidget(), title, nameLabel(refusal), QLineEdit::Normal,
-                                                    offered, &accepted);
+        QString typed;
+        const bool accepted = askText(item->treeWidget(), title, nameLabel(refusal), offered, &typed);
         const QString name = typed.simplified();
         if (!accepted || name.isEmpty())
             return;
