@@ -127,10 +127,12 @@ bool MainWindow::closeDirectory(Unsaved unsaved)
 
 bool MainWindow::confirmDiscard(const QStringList &lost)
 {
+    // A line wraps in the box: its bullet tells where the next one starts.
+    const QString bullet = QString(QChar(0x2022)) + QLatin1Char(' ');
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Quodex - Warning"),
                     QStringLiteral("Some changes could not be saved to their files:\n\n%1\n\n"
                                    "Discard them and close the directory?")
-                        .arg(lost.join(QLatin1Char('\n'))),
+                        .arg(bullet + lost.join(QStringLiteral("\n") + bullet)),
                     QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Discard;
