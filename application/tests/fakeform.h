@@ -34,6 +34,7 @@ public:
         }
     }
     bool isUnsaved() const override { return unsaved; }
+    QString saveFailure() const override { return QString(); }
     FormKey formKey() const override { return key; }
 
 private:

@@ -93,6 +93,20 @@ QString personFile(const QString &name)
     return QStringLiteral("person/") + toBase32(name);
 }
 
+// The person's file as messages show it: with the name it decodes to.
+QString shownPersonFile(const QString &name)
+{
+    return personFile(name) + QStringLiteral(" (\"") + name + QStringLiteral("\")");
+}
+
+// Puts a directory where the edition's file `relative` was: no save can
+// write over it.
+bool blockFile(const SampleEdition &sample, const QString &relative)
+{
+    const QString path = sample.file(relative);
+    return QFile::remove(path) && QDir().mkpath(path + QStringLiteral("/inside"));
+}
+
 // A title far beyond QLineEdit's default limit of 32,767 characters.
 QString longTitle()
 {
@@ -142,9 +156,12 @@ private slots:
     void optionChangeMarksTheFormUnsaved_data();
     void optionChangeMarksTheFormUnsaved();
     void failedSaveKeepsFormOpenAndLosesNothing();
+    void failedSaveStaysInTheStatusBar_data();
+    void failedSaveStaysInTheStatusBar();
     void formsThatCannotSaveStayOpen();
     void closeDirectoryAsksForUnsavedForm_data();
     void closeDirectoryAsksForUnsavedForm();
+    void closeQuestionNamesWhatIsLost();
     void failingEditorIsReported();
     void fileChangedOnDiskIsOverwrittenOnlyWhenAllowed_data();
     void fileChangedOnDiskIsOverwrittenOnlyWhenAllowed();
@@ -631,6 +648,61 @@ void TestEditForm::failedSaveKeepsFormOpenAndLosesNothing()
     QCOMPARE(saved.readAll(), expected);
 }
 
+void TestEditForm::failedSaveStaysInTheStatusBar_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("file");     // what another program changes
+    QTest::addColumn<QString>("change");   // "directory": a directory in its place; "rewrite": new bytes
+    QTest::addColumn<QString>("shown");    // what the report says after "Error saving: "
+    QTest::newRow("person file is a directory")
+        << amalie << QString() << personFile(amalie) << "directory"
+        << QStringLiteral("Error writing object file ") + shownPersonFile(amalie) + QStringLiteral(": Is a directory");
+    QTest::newRow("person file changed on disk, Cancel")
+        << amalie << QString() << personFile(amalie) << "rewrite"
+        << QStringLiteral("Error writing object file ") + shownPersonFile(amalie)
+               + QStringLiteral(": changed on disk since it was read");
+    QTest::newRow("letter file is a directory")
+        << "Epistula 1" << "Liber II" << "letter/2/1/translation" << "directory"
+        << "Error writing letter translation file letter/2/1/translation";
+}
+
+// A failed save's report stays until the next message: a scholar who looked
+// away still learns why the save icon is red.
+void TestEditForm::failedSaveStaysInTheStatusBar()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, parent);
+    QFETCH(QString, file);
+    QFETCH(QString, change);
+    QFETCH(QString, shown);
+    // Outlives the window, whose closing commits and may ask again.
+    ModalDriver driver;
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    EditForm *form = fixture.openForm(item, curspec::LanguageId_en, parent);
+    QVERIFY(form);
+    if (parent.isEmpty())
+        QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Baroness");
+    else
+        form->findChild<QTabWidget *>()->widget(0)->findChild<TextEdit *>()->appendPlainText("Addendum");
+    QVERIFY(form->isUnsaved());
+    if (change == "directory")
+        QVERIFY(blockFile(*fixture.sample, file));
+    else
+        QVERIFY(fixture.sample->write(file, "name [en]:\n\tAmalie (from elsewhere)\n"));
+
+    if (change == "rewrite")
+        driver.expect(ModalDriver::press(QMessageBox::Cancel));
+    captureConsole([&] { fixture.context()->saveStateIndicator->click(); });
+    QVERIFY2(driver.allAnswered() && driver.unexpected.isEmpty(), "the save asked other than expected");
+    QVERIFY(form->isUnsaved());
+    QStatusBar *bar = fixture.window()->statusBar();
+    QVERIFY2(bar->currentMessage().startsWith(QStringLiteral("Error saving: ") + shown), qPrintable(bar->currentMessage()));
+    QVERIFY2(statusTimeout(bar) == 0,
+             qPrintable(QStringLiteral("the report goes after %1 ms").arg(statusTimeout(bar))));
+}
+
 void TestEditForm::formsThatCannotSaveStayOpen()
 {
     FormFixture fixture;
@@ -688,6 +760,31 @@ void TestEditForm::closeDirectoryAsksForUnsavedForm()
     } else {
         QVERIFY2(!fixture.window()->openCentralWidget(), "Discard kept the directory open");
     }
+}
+
+// The question before edits are dropped names each object whose edits
+// would go, and the file its save could not write.
+void TestEditForm::closeQuestionNamesWhatIsLost()
+{
+    FormFixture fixture;
+    QVERIFY(fixture.open());
+    fixture.window()->show();
+    const QStringList names{heinrich, amalie};
+    for (const QString &name : names) {
+        EditForm *form = fixture.openForm(name, curspec::LanguageId_en);
+        QVERIFY(blockFile(*fixture.sample, personFile(name)));
+        QTest::keyClicks(editorOf<LineEdit>(form, "Title:"), "Dr.");
+    }
+    ModalDriver driver;
+    driver.expect(ModalDriver::press(QMessageBox::Cancel));
+    captureConsole([&] { fixture.window()->findChild<QAction *>("action_Close")->trigger(); });
+    QVERIFY2(driver.allAnswered() && driver.messageBoxes.size() == 1, "closing asked no question");
+    const QString question = driver.messageBoxes.front();
+    for (const QString &name : names) {
+        const QString line = name + QStringLiteral(" - en: Error writing object file ") + shownPersonFile(name);
+        QVERIFY2(question.contains(line), qPrintable(QStringLiteral("no line \"%1\" in: %2").arg(line, question)));
+    }
+    QVERIFY2(fixture.window()->openCentralWidget(), "Cancel closed the directory");
 }
 
 void TestEditForm::failingEditorIsReported()
@@ -763,12 +860,12 @@ void TestEditForm::fileChangedOnDiskIsOverwrittenOnlyWhenAllowed()
     driver.expect(answer(cancel));
     captureConsole([&] { indicator->click(); });
     QVERIFY2(driver.allAnswered(), "the save did not ask");
-    QVERIFY2(question.startsWith(QStringLiteral("Quodex - Warning|")) && question.contains(file)
+    QVERIFY2(question.startsWith(QStringLiteral("Quodex - Warning|")) && question.contains(shownPersonFile(amalie))
                  && question.contains(QStringLiteral("changed on disk since they were read")),
              qPrintable(question));
     QCOMPARE(defaultButton, QStringLiteral("Cancel"));
     QCOMPARE(fixture.window()->statusBar()->currentMessage(),
-             QStringLiteral("Error saving: Error writing object file ") + file + QStringLiteral(": ") + reason);
+             QStringLiteral("Error saving: Error writing object file ") + shownPersonFile(amalie) + QStringLiteral(": ") + reason);
     QVERIFY(form->isUnsaved() && !indicator->isSaved());
     QVERIFY2(fixture.snapshot().contains(file) != theirs.isEmpty(), "Cancel wrote a removed file again");
     QCOMPARE(fixture.snapshot().value(file), theirs);

@@ -626,7 +626,8 @@ void TestMainWindow::failedSaveIsReportedOnceOnClosing()
     QVERIFY2(console.count("exception: \"") == 1, console.constData());
     if (fixture) {
         QVERIFY2(status.startsWith(QStringLiteral("Error saving: ")), qPrintable(status));
-        QCOMPARE(timeout, 4000);
+        // It stays until the next message.
+        QCOMPARE(timeout, 0);
     }
 }
 

@@ -591,7 +591,7 @@ void TestTreeEditing::failedDeletionKeepsTheItem()
     driver->expect(ModalDriver::press(QMessageBox::Ok));
     item->contextMenu(QPoint());
     QCOMPARE(status(), QStringLiteral("Error deleting: Error removing object file intro/") + toBase32(name)
-                           + QStringLiteral(": Is a directory"));
+                           + QStringLiteral(" (\"") + name + QStringLiteral("\"): Is a directory"));
     QCOMPARE(intro->child(0), static_cast<QTreeWidgetItem *>(item));
     QVERIFY(context->frontend->contains(item->key));
     QVERIFY(completerNames(context).contains(name));

@@ -122,7 +122,20 @@ bool isLetterRemainsDirName(const QString &name)
     return isNumberedName(name, removedLetterPrefix()) || isNumberedName(name, newLetterPrefix());
 }
 
-QString shownPath(const QString &root, const QString &path) { return QDir(root).relativeFilePath(path); }
+// An object file lies one directory down (its category) or two (category
+// and type), never under the letters; no type directory's name decodes.
+QString shownFile(const QString &relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    if (parts.size() < 2 || parts.size() > 3 || parts.front() == letterRootName() || parts.front() == QLatin1String(".."))
+        return relative;
+    QString name;
+    if (classifyObjectFileName(parts.back(), &name) == EntryName::Foreign)
+        return relative;
+    return relative + QStringLiteral(" (\"") + name + QStringLiteral("\")");
+}
+
+QString shownPath(const QString &root, const QString &path) { return shownFile(QDir(root).relativeFilePath(path)); }
 
 QString failureMessage(const char *text, const QString &shown, const QString &reason)
 {

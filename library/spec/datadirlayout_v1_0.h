@@ -93,7 +93,12 @@ bool isLetterRemainsDirName(const QString &name);
 // clean-up of leftovers ever removes it.
 QString lockFileName();
 
-// Returns `path` relative to the data directory `root`, for messages.
+// Returns `relative`, a path relative to the data directory, as messages
+// show it: an object file's path is followed by ` ("<name>")`, the name its
+// file name decodes to, so that no one needs a converter to read it. Any
+// other path (letters, directories, the store's own files) is left as it is.
+QString shownFile(const QString &relative);
+// Returns `path` relative to the data directory `root`, as shownFile shows it.
 QString shownPath(const QString &root, const QString &path);
 // Returns the message of a failure on a file or directory: "<text> <shown>",
 // and ": <reason>" when the system gave one.

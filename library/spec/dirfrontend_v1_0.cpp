@@ -719,7 +719,7 @@ void DirFrontend::writeObject(const ObjectCategory &category, int type, const QS
     // saveAll looks at every target once all are staged, with one question.
     if (!_batch)
         confirmTargets(targets, true);
-    auto file = std::make_unique<StagedFile>(d, fileName, targets.front().relative);
+    auto file = std::make_unique<StagedFile>(d, fileName, layout::shownFile(targets.front().relative));
     if (_batch) {
         file->stage(bytes, StagedFile::Batched, "Error opening object file", "Error writing object file");
         _batch->objects.push_back({std::move(file), "Error writing object file", targets.front().relative});
@@ -839,7 +839,8 @@ void DirFrontend::confirmTargets(std::vector<Target> &targets, bool mayAsk)
         for (Target &target : targets) {
             const Finding finding = inspectTarget(target, !mayAsk);
             if (finding == Finding::Foreign)
-                fail(layout::failureMessage(target.writeError, target.relative, QStringLiteral("exists on disk already")));
+                fail(layout::failureMessage(target.writeError, layout::shownFile(target.relative),
+                                            QStringLiteral("exists on disk already")));
             if (finding == Finding::Expected)
                 continue;
             if (changed.empty())
@@ -850,9 +851,9 @@ void DirFrontend::confirmTargets(std::vector<Target> &targets, bool mayAsk)
             return;
         QStringList paths;
         for (const Target *target : changed)
-            paths << target->relative;
+            paths << layout::shownFile(target->relative);
         if (!mayAsk || !confirmOverwrite || !confirmOverwrite(paths)) {
-            fail(layout::failureMessage(changed.front()->writeError, changed.front()->relative,
+            fail(layout::failureMessage(changed.front()->writeError, layout::shownFile(changed.front()->relative),
                                         first == Finding::Removed ? QStringLiteral("removed from disk since it was read")
                                                                   : QStringLiteral("changed on disk since it was read")));
         }

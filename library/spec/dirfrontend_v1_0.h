@@ -86,7 +86,8 @@ public:
 
     // Asked before a save replaces files that another program changed or
     // removed since this store last read or wrote them, with their paths
-    // relative to the data directory. Returns true to overwrite them.
+    // relative to the data directory as messages show them (an object's
+    // file with its name). Returns true to overwrite them.
     // Without it, or when it returns false, the save is refused and every
     // file keeps its bytes (a removed one stays absent). A file of an object
     // or letter this store never had on disk that another program put there

@@ -1,7 +1,9 @@
 // The names of a data directory's entries: how long an object's name may be
-// before its file name passes what the file systems take.
+// before its file name passes what the file systems take, and how messages
+// show the paths of object files.
 #include "base32.h"
 #include "datadirlayout_v1_0.h"
+#include "keys_v1_0.h"
 
 #include <QtTest>
 
@@ -14,6 +16,9 @@ class tst_DataDirLayout : public QObject
 private slots:
     void fittingObjectName_data();
     void fittingObjectName();
+    void shownFile_data();
+    void shownFile();
+    void typeDirectoriesAreShownAsTheyAre();
 };
 
 void tst_DataDirLayout::fittingObjectName_data()
@@ -48,6 +53,50 @@ void tst_DataDirLayout::fittingObjectName()
         const int next = name.at(fit.size()).isHighSurrogate() ? 2 : 1;
         QVERIFY2(layout::objectFileName(name.left(fit.size() + next)).size() > 255,
                  "one more character would still have fitted");
+    }
+}
+
+void tst_DataDirLayout::shownFile_data()
+{
+    const QString heinrich = QString::fromUtf8("Heinrich Öttinger");
+    const QString person = QStringLiteral("person/") + toBase32(heinrich);
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("object of a category") << person << person + QString::fromUtf8(" (\"Heinrich Öttinger\")");
+    QTest::newRow("object of a type") << QStringLiteral("location/place/") + toBase32(QStringLiteral("Wien"))
+                                      << QStringLiteral("location/place/") + toBase32(QStringLiteral("Wien"))
+                                             + QStringLiteral(" (\"Wien\")");
+    QTest::newRow("another case") << person.toUpper() << person.toUpper() + QString::fromUtf8(" (\"Heinrich Öttinger\")");
+    QTest::newRow("letter file") << QStringLiteral("letter/1/2/content") << QStringLiteral("letter/1/2/content");
+    // "me" decodes to "a": only where an object file lies is it one.
+    QTest::newRow("short object name") << QStringLiteral("person/me") << QStringLiteral("person/me (\"a\")");
+    QTest::newRow("letter directory") << QStringLiteral("letter/me") << QStringLiteral("letter/me");
+    QTest::newRow("too deep") << QStringLiteral("location/place/x/me") << QStringLiteral("location/place/x/me");
+    QTest::newRow("category directory") << QStringLiteral("person") << QStringLiteral("person");
+    QTest::newRow("staged file") << QStringLiteral("person/.quodex-s1") << QStringLiteral("person/.quodex-s1");
+    QTest::newRow("foreign file") << QStringLiteral("person/notes.txt") << QStringLiteral("person/notes.txt");
+    QTest::newRow("outside") << QStringLiteral("../me") << QStringLiteral("../me");
+}
+
+void tst_DataDirLayout::shownFile()
+{
+    QFETCH(QString, relative);
+    QFETCH(QString, shown);
+    QCOMPARE(layout::shownFile(relative), shown);
+    QCOMPARE(layout::shownPath(QStringLiteral("/data"), QStringLiteral("/data/") + relative), shown);
+}
+
+// A type directory stands where an object file of its category's untyped
+// siblings would: none may be taken for one.
+void tst_DataDirLayout::typeDirectoriesAreShownAsTheyAre()
+{
+    for (const ObjectKeys *category : objectCategories) {
+        if (!category->typeEnum)
+            continue;
+        for (int type = 0; type < int(category->typeEnum->nEnumValues); ++type) {
+            const QString dir = layout::objectDirPath("category", category->typeEnum, type).join(QLatin1Char('/'));
+            QCOMPARE(layout::shownFile(dir), dir);
+        }
     }
 }
 

@@ -25,6 +25,8 @@ namespace {
 
 // Person "Ann" is "ifxg4" in base32, "Bo" is "ijxq", "Kai" is "jnqws".
 const char *const ann = "ifxg4";
+// Ann's file name as messages show it: with the name it stands for.
+const char *const shownAnn = "ifxg4 (\"Ann\")";
 
 // Writes `bytes` over the file at `path` in place, as an editor that keeps
 // the file's inode does.
@@ -71,6 +73,8 @@ private slots:
 
     void failedValidationLeavesFileIntact();
     void failedWriteLeavesNoTrace();
+    void failedCommitNamesTheObject_data();
+    void failedCommitNamesTheObject();
     void letterFilesAreReplacedTogether();
     void renameMovesTheFile();
     void failedRemovalIsReported();
@@ -152,11 +156,11 @@ void tst_DirFrontend::load_data()
                                                << QStringList{"person-class Bo = #1", "hist-comment-class misc Kai = #2",
                                                               "hist-comment-object 2 content de = [x]", "intro-class Ann = #3"}
                                                << none;
-    QTest::newRow("unknown property") << FileMap{{"person/ifxg4", "shoe-size:\n"}} << QStringList{} << "No such property for person (person/ifxg4), line 1: 'shoe-size:'";
-    QTest::newRow("unknown language") << FileMap{{"bibliography/sources/ifxg4", "link [fr]:\n"}} << QStringList{} << "No such language for bibliography property (bibliography/sources/ifxg4), line 1: 'link [fr]:'";
-    QTest::newRow("two lines for one") << FileMap{{"location/place/ifxg4", "name [en]:\n\ta\n\tb\n"}} << QStringList{} << "multiple lines of text for single-line text property for location (location/place/ifxg4), line 1: 'name [en]:'";
-    QTest::newRow("comment noun") << FileMap{{"phil-comment/ifxg4", "remark:\n"}} << QStringList{} << "No such property for philological comment (phil-comment/ifxg4), line 1: 'remark:'";
-    QTest::newRow("invalid line") << FileMap{{"intro/ifxg4", "title [en]:\nno tab\n"}} << QStringList{} << "invalid line in properties file : 'no tab' (intro/ifxg4), line 2";
+    QTest::newRow("unknown property") << FileMap{{"person/ifxg4", "shoe-size:\n"}} << QStringList{} << "No such property for person (person/ifxg4 (\"Ann\")), line 1: 'shoe-size:'";
+    QTest::newRow("unknown language") << FileMap{{"bibliography/sources/ifxg4", "link [fr]:\n"}} << QStringList{} << "No such language for bibliography property (bibliography/sources/ifxg4 (\"Ann\")), line 1: 'link [fr]:'";
+    QTest::newRow("two lines for one") << FileMap{{"location/place/ifxg4", "name [en]:\n\ta\n\tb\n"}} << QStringList{} << "multiple lines of text for single-line text property for location (location/place/ifxg4 (\"Ann\")), line 1: 'name [en]:'";
+    QTest::newRow("comment noun") << FileMap{{"phil-comment/ifxg4", "remark:\n"}} << QStringList{} << "No such property for philological comment (phil-comment/ifxg4 (\"Ann\")), line 1: 'remark:'";
+    QTest::newRow("invalid line") << FileMap{{"intro/ifxg4", "title [en]:\nno tab\n"}} << QStringList{} << "invalid line in properties file : 'no tab' (intro/ifxg4 (\"Ann\")), line 2";
 
     const QByteArray letterFiles = "letter/1/2/";
     QTest::newRow("letter")
@@ -361,8 +365,34 @@ void tst_DirFrontend::failedWriteLeavesNoTrace()
     DirFrontend &s = openStore();
     s.typedValue<value_ObjectRef>(classKey(&keyDecl_PersonClass, QStringLiteral("Ann")), true)->id = 1;
     QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }),
-             QStringLiteral("FrontendException: Error writing object file person/") + ann + QStringLiteral(": Is a directory"));
+             QStringLiteral("FrontendException: Error writing object file person/") + shownAnn + QStringLiteral(": Is a directory"));
     QCOMPARE(readTree(root), (FileMap{{QStringLiteral("person/") + ann + QStringLiteral("/keep"), "x"}}));
+}
+
+void tst_DirFrontend::failedCommitNamesTheObject_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("name");
+    const QString heinrich = QString::fromUtf8("Heinrich Öttinger");
+    const QString wien = QString::fromUtf8("Wien (Österreich)");
+    QTest::newRow("person") << classKey(&keyDecl_PersonClass, heinrich) << "person/" << heinrich;
+    QTest::newRow("location of a type") << classKey(&keyDecl_LocationClass, wien, 0) << "location/place/" << wien;
+}
+
+// A failure names the object's file and, readable without a converter, the
+// name it stands for.
+void tst_DirFrontend::failedCommitNamesTheObject()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QString, dir);
+    QFETCH(QString, name);
+    const QString file = dir + toBase32(name);
+    writeFiles(root, {{file + QStringLiteral("/keep"), "x"}});
+    DirFrontend &s = openStore();
+    s.typedValue<value_ObjectRef>(key, true)->id = 1;
+    QCOMPARE(outcome([&] { s.commit(key); }), QStringLiteral("FrontendException: Error writing object file ") + file
+                                                  + QStringLiteral(" (\"") + name + QStringLiteral("\"): Is a directory"));
 }
 
 void tst_DirFrontend::letterFilesAreReplacedTogether()
@@ -386,7 +416,7 @@ void tst_DirFrontend::renameMovesTheFile()
     const QString longName(200, QLatin1Char('x'));
     QCOMPARE(outcome([&] { s.moveValue(classKey(&keyDecl_LocationClass, QStringLiteral("Bo"), 1), classKey(&keyDecl_LocationClass, longName, 1)); }),
              QStringLiteral("FrontendException: Error writing object file location/region/") + toBase32(longName)
-                 + QStringLiteral(": File name too long"));
+                 + QStringLiteral(" (\"") + longName + QStringLiteral("\"): File name too long"));
     QVERIFY(s.contains(classKey(&keyDecl_LocationClass, QStringLiteral("Bo"), 1)));
     QCOMPARE(readTree(root), (FileMap{{"location/region/ijxq", "name [en]:\n\tAnn\n"}}));
 
@@ -414,8 +444,8 @@ void tst_DirFrontend::renameMovesTheFile()
     const QByteArray ann2 = classKey(&keyDecl_PersonClass, QStringLiteral("Ann"));
     const QByteArray bo = classKey(&keyDecl_PersonClass, QStringLiteral("Bo"));
     QCOMPARE(outcome([&] { u.moveValue(ann2, bo); }), QStringLiteral("FrontendException: Error writing object file person/")
-                                                        + ann + QStringLiteral(": removed from disk since it was read"));
-    QCOMPARE(asked, QStringList{QStringLiteral("person/") + ann});
+                                                        + shownAnn + QStringLiteral(": removed from disk since it was read"));
+    QCOMPARE(asked, QStringList{QStringLiteral("person/") + shownAnn});
     QVERIFY2(u.contains(ann2) && !u.contains(bo), "a refused rename changed the store");
     QVERIFY2(readTree(root).keys().filter(QStringLiteral("person/")).isEmpty(), "a refused rename wrote a file");
     allow = true;
@@ -431,7 +461,7 @@ void tst_DirFrontend::failedRemovalIsReported()
     QVERIFY(QFile::remove(root + QStringLiteral("/intro/") + ann));
     QVERIFY(QDir(root).mkpath(QStringLiteral("intro/") + ann + QStringLiteral("/inside")));
     QCOMPARE(outcome([&] { s.removeValue(classKey(&keyDecl_IntroClass, QStringLiteral("Ann"))); }),
-             QStringLiteral("FrontendException: Error removing object file intro/") + ann + QStringLiteral(": Is a directory"));
+             QStringLiteral("FrontendException: Error removing object file intro/") + shownAnn + QStringLiteral(": Is a directory"));
     QVERIFY2(s.contains(classKey(&keyDecl_IntroClass, QStringLiteral("Ann"))), "the object stays when its file stays");
 
     // A file already gone is no error.
@@ -523,7 +553,7 @@ void tst_DirFrontend::symbolicLinksAreNotFollowed()
     QVERIFY(QFile::remove(root + QStringLiteral("/letter/1/1/metadata")));
     store.reset(new DirFrontend(QDir(root)));
     QCOMPARE(outcome([&] { store->load(); }),
-             QStringLiteral("FrontendException: Error opening intro file intro/") + ann + QStringLiteral(": is a symbolic link"));
+             QStringLiteral("FrontendException: Error opening intro file intro/") + shownAnn + QStringLiteral(": is a symbolic link"));
     QVERIFY(QFile::remove(root + QStringLiteral("/intro/") + ann));
 
     DirFrontend &s = openStore();
@@ -545,13 +575,13 @@ void tst_DirFrontend::filesChangedOnDisk_data()
     QTest::addColumn<bool>("saveAll");       // saved by saving all, not by a commit
 
     const QString person = QStringLiteral("person/") + ann;
-    const QString refused = QStringLiteral("FrontendException: Error writing object file ") + person
+    const QString refused = QStringLiteral("FrontendException: Error writing object file person/") + shownAnn
         + QStringLiteral(": changed on disk since it was read");
     QTest::newRow("nobody to ask") << person << QByteArray("name [en]:\n\tAnna\n") << "none" << refused << false;
     QTest::newRow("cancel") << person << QByteArray("name [en]:\n\tAnna\n") << "cancel" << refused << false;
     QTest::newRow("same size") << person << QByteArray("name [en]:\n\tAnX\n") << "cancel" << refused << false;
     QTest::newRow("overwrite") << person << QByteArray("name [en]:\n\tAnna\n") << "overwrite" << QString() << false;
-    const QString removed = QStringLiteral("FrontendException: Error writing object file ") + person
+    const QString removed = QStringLiteral("FrontendException: Error writing object file person/") + shownAnn
         + QStringLiteral(": removed from disk since it was read");
     QTest::newRow("removed, nobody to ask") << person << QByteArray() << "none" << removed << false;
     QTest::newRow("removed, cancel") << person << QByteArray() << "cancel" << removed << false;
@@ -620,8 +650,9 @@ void tst_DirFrontend::filesChangedOnDisk()
              }),
              error.isEmpty() ? QStringLiteral("ok") : error);
     const FileMap files = readTree(root);
+    // The question names the person's file with the name it stands for.
     if (answer == QLatin1String("cancel"))
-        QCOMPARE(asked, QStringList{file});
+        QCOMPARE(asked, QStringList{letter ? file : QStringLiteral("person/") + shownAnn});
     if (!error.isEmpty()) {
         QCOMPARE(files.value(file), theirs);
         QVERIFY2(files.contains(file) != theirs.isEmpty(), "a refused save wrote a removed file again");
@@ -696,14 +727,14 @@ void tst_DirFrontend::addOntoAFileAnotherProgramCreated_data()
     QTest::addColumn<QString>("error");
 
     const QString person = QStringLiteral("person/") + ann;
-    const QString refused = QStringLiteral("FrontendException: Error writing object file ") + person
+    const QString refused = QStringLiteral("FrontendException: Error writing object file person/") + shownAnn
         + QStringLiteral(": exists on disk already");
     const QByteArray annKey = classKey(&keyDecl_PersonClass, QStringLiteral("Ann"));
     QTest::newRow("person") << person << annKey << false << refused;
     QTest::newRow("person, save all") << person << annKey << true << refused;
     QTest::newRow("location of a type")
         << QStringLiteral("location/region/") + ann << classKey(&keyDecl_LocationClass, QStringLiteral("Ann"), 1)
-        << false << QStringLiteral("FrontendException: Error writing object file location/region/") + ann
+        << false << QStringLiteral("FrontendException: Error writing object file location/region/") + shownAnn
                + QStringLiteral(": exists on disk already");
     const QString letterRefused =
         QStringLiteral("FrontendException: Error creating letter subdir letter/1/3: exists on disk already");
@@ -794,7 +825,9 @@ void tst_DirFrontend::changeJustBeforeTheRename()
             }
         });
     };
-    QCOMPARE(saveNow(), QStringLiteral("FrontendException: ") + writeError + QLatin1Char(' ') + file
+    // Messages name the person's file with the name it stands for.
+    const QString shown = save == QLatin1String("person") ? QStringLiteral("person/") + shownAnn : file;
+    QCOMPARE(saveNow(), QStringLiteral("FrontendException: ") + writeError + QLatin1Char(' ') + shown
                             + QStringLiteral(": changed on disk since it was read"));
     QCOMPARE(staged, 1);
     QVERIFY2(asked.isEmpty(), "asked while the staged files waited for their renames");
@@ -805,7 +838,7 @@ void tst_DirFrontend::changeJustBeforeTheRename()
 
     s.afterStaging = nullptr;
     QCOMPARE(saveNow(), QStringLiteral("ok"));
-    QCOMPARE(asked, QStringList{file});
+    QCOMPARE(asked, QStringList{shown});
     QVERIFY2(readTree(root).value(file) != theirs, "the user's edit was not written once allowed");
 }
 
@@ -877,7 +910,7 @@ void tst_DirFrontend::knownPathsFollowRenamesAndRemovals()
     writeFiles(root, {{QStringLiteral("person/") + ann, "name [en]:\n\tTheirs\n"}});
     s.typedValue<value_ObjectRef>(annKey, true)->id = quint32(s.acquireId(&declType_ObjectId));
     QCOMPARE(outcome([&] { s.commit(annKey); }),
-             QStringLiteral("FrontendException: Error writing object file person/") + ann
+             QStringLiteral("FrontendException: Error writing object file person/") + shownAnn
                  + QStringLiteral(": exists on disk already"));
     s.forgetValue(annKey);
 
@@ -887,8 +920,8 @@ void tst_DirFrontend::knownPathsFollowRenamesAndRemovals()
     QVERIFY2(asked.isEmpty(), "a new object counted as removed");
     QVERIFY(QFile::remove(root + QStringLiteral("/person/ijxq")));
     QCOMPARE(outcome([&] { s.commit(boKey); }),
-             QStringLiteral("FrontendException: Error writing object file person/ijxq: removed from disk since it was read"));
-    QCOMPARE(asked, QStringList{"person/ijxq"});
+             QStringLiteral("FrontendException: Error writing object file person/ijxq (\"Bo\"): removed from disk since it was read"));
+    QCOMPARE(asked, QStringList{"person/ijxq (\"Bo\")"});
 }
 
 void tst_DirFrontend::sameBytesUnderNewTimesAreNoChange_data()
@@ -924,7 +957,7 @@ void tst_DirFrontend::forgetValueLeavesFiles()
     const QByteArray key = classKey(&keyDecl_PersonClass, QStringLiteral("Ann"));
     s.typedValue<value_ObjectRef>(key, true)->id = quint32(s.acquireId(&declType_ObjectId));
     QCOMPARE(outcome([&] { s.commit(key); }), QStringLiteral("FrontendException: Error writing object file person/")
-                                                  + ann + QStringLiteral(": exists on disk already"));
+                                                  + shownAnn + QStringLiteral(": exists on disk already"));
     s.forgetValue(key);
     QVERIFY(!s.contains(key));
     QCOMPARE(readTree(root), (FileMap{{QStringLiteral("person/") + ann, "name [en]:\n\tTheirs\n"}}));

@@ -171,13 +171,13 @@ void tst_HostileDirectories::load_data()
 
     // Two names for one object, book or letter.
     QTest::newRow("upper-case twin") << FileMap{{"person/ifxg4", annFile}, {"person/IFXG4", oldAnnFile}} << none
-                                     << "Two entries give the same object: person/IFXG4 and person/ifxg4"
+                                     << "Two entries give the same object: person/IFXG4 (\"Ann\") and person/ifxg4 (\"Ann\")"
                                      << QStringList{} << FileMap{};
     QTest::newRow("lone upper-case name") << FileMap{{"person/IFXG4", oldAnnFile}} << none
-                                          << "Object not named in its written form: person/IFXG4 (written form: person/ifxg4)"
+                                          << "Object not named in its written form: person/IFXG4 (\"Ann\") (written form: person/ifxg4 (\"Ann\"))"
                                           << QStringList{} << FileMap{};
     QTest::newRow("mixed-case name") << FileMap{{"location/place/iFxG4", oldAnnFile}} << none
-                                     << "Object not named in its written form: location/place/iFxG4 (written form: location/place/ifxg4)"
+                                     << "Object not named in its written form: location/place/iFxG4 (\"Ann\") (written form: location/place/ifxg4 (\"Ann\"))"
                                      << QStringList{} << FileMap{};
     QTest::newRow("letter with a blank") << FileMap{{"letter/1/1/content", "a\n"}, {"letter/1/1 /content", "b\n"}} << none
                                          << "Two entries give the same letter: letter/1/1  and letter/1/1"
@@ -225,13 +225,13 @@ void tst_HostileDirectories::load_data()
                                            << "Error opening letter content file letter/1/1/content: not a regular file"
                                            << QStringList{} << FileMap{};
     QTest::newRow("object file over 2 GiB") << FileMap{{"person/", ""}} << "sparse:person/ifxg4"
-                                            << "Error reading person/ifxg4: File too large" << QStringList{} << FileMap{};
+                                            << "Error reading person/ifxg4 (\"Ann\"): File too large" << QStringList{} << FileMap{};
     QTest::newRow("letter file over 2 GiB") << FileMap{{"letter/1/1/", ""}} << "sparse:letter/1/1/translation"
                                             << "Error reading letter/1/1/translation: File too large" << QStringList{} << FileMap{};
     // Links below the categories: what they point to lies outside the data
     // directory, and left out, their objects would silently go missing.
     QTest::newRow("object file is a link") << FileMap{{"person/", ""}, {"elsewhere/", ""}} << "link:person/ifxg4"
-                                           << "Error opening person file person/ifxg4: is a symbolic link"
+                                           << "Error opening person file person/ifxg4 (\"Ann\"): is a symbolic link"
                                            << QStringList{} << FileMap{};
     QTest::newRow("book is a link") << FileMap{{"letter/", ""}, {"elsewhere/1/content", "a\n"}} << "link:letter/2"
                                     << "Error reading directory letter/2: is a symbolic link" << QStringList{} << FileMap{};
@@ -793,7 +793,7 @@ void tst_HostileDirectories::failedSyncKeepsOldFiles()
     FileSync::failSyncAfter(failingSync <= 2 ? failingSync : 1);
     renamePerson(s);
     QCOMPARE(outcome([&] { s.commit(classKey(&keyDecl_PersonClass, QStringLiteral("Ann"))); }),
-             QStringLiteral("FrontendException: Error writing object file person/ifxg4: Input/output error"));
+             QStringLiteral("FrontendException: Error writing object file person/ifxg4 (\"Ann\"): Input/output error"));
     if (failingSync == 1)
         QVERIFY2(readTree(root) == before, "the person's file is the old one and nothing is left over");
 }

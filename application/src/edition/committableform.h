@@ -6,6 +6,8 @@
 
 #include "edition/formkey.h"
 
+#include <QString>
+
 class CommittableForm
 {
 public:
@@ -14,6 +16,9 @@ public:
     virtual void commitChanges() = 0;
     // Returns true iff the form holds edits no commit has saved yet.
     virtual bool isUnsaved() const = 0;
+    // Returns why the last commit did not save (the store's message, which
+    // names the file), empty when the form is saved or no reason is known.
+    virtual QString saveFailure() const = 0;
     virtual FormKey formKey() const = 0;
 
 protected:

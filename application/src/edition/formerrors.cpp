@@ -4,10 +4,10 @@
 #include "edition/editorcontext.h"
 #include "edition/exceptionguard.h"
 
-void showReport(EditorContext *context, const QString &text)
+void showReport(EditorContext *context, const QString &text, int milliseconds)
 {
     if (context && context->host)
-        context->host->showStatus(text, reportMilliseconds);
+        context->host->showStatus(text, milliseconds);
 }
 
 void withdrawReport(EditorContext *context, const QString &text)
@@ -16,10 +16,11 @@ void withdrawReport(EditorContext *context, const QString &text)
         context->host->withdrawStatus(text);
 }
 
-void reportFormError(EditorContext *context, const char *function, const QString &prefix, const QString &message)
+void reportFormError(EditorContext *context, const char *function, const QString &prefix, const QString &message,
+                     int milliseconds)
 {
     logException(function, message);
-    showReport(context, prefix + message);
+    showReport(context, prefix + message, milliseconds);
 }
 
 bool runReportingFormError(EditorContext *context, const char *function, const QString &prefix,

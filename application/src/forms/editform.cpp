@@ -37,6 +37,9 @@ bool isObjectDecl(const spec::KeyDecl *decl)
     return spec::v1_0::categoryOfObject(decl) != nullptr;
 }
 
+// What a failed save's report starts with.
+QString savingPrefix() { return QStringLiteral("Error saving: "); }
+
 } // namespace
 
 EditForm::EditForm(EditorContext *context, DataItem *dataItem, curspec::LanguageId language)
@@ -128,13 +131,13 @@ void EditForm::commitChanges()
         unsaved = false;
         if (context->saveStateIndicator)
             context->saveStateIndicator->setSaved();
-        if (!shownSaveFailure.isEmpty())
-            withdrawReport(context, shownSaveFailure);
-        shownSaveFailure.clear();
+        if (!lastSaveFailure.isNull())
+            withdrawReport(context, savingPrefix() + lastSaveFailure);
+        lastSaveFailure.clear();
         return;
     }
-    shownSaveFailure = QStringLiteral("Error saving: ") + failure;
-    reportFormError(context, Q_FUNC_INFO, QStringLiteral("Error saving: "), failure);
+    lastSaveFailure = failure;
+    reportFormError(context, Q_FUNC_INFO, savingPrefix(), failure, reportStaysShown);
 }
 
 void EditForm::reloadAnnotations()

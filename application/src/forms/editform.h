@@ -54,6 +54,7 @@ public:
     // shown in the main window's status bar; the form then stays unsaved.
     void commitChanges() override;
     bool isUnsaved() const override { return unsaved; }
+    QString saveFailure() const override { return unsaved ? lastSaveFailure : QString(); }
     FormKey formKey() const override;
     // Takes the letter's annotations afresh in every annotation tab, for the
     // changes another form of the letter made (that form and this one edit
@@ -88,7 +89,7 @@ private:
     QTabWidget *categoryTabs = nullptr;
     QSplitter *splitter = nullptr;
     bool unsaved = false;
-    // The status-bar report of this form's last failed save, withdrawn by
-    // the next save that succeeds.
-    QString shownSaveFailure;
+    // The store's message of this form's last failed save; its status-bar
+    // report stays until the next message or the next save that succeeds.
+    QString lastSaveFailure;
 };

@@ -343,16 +343,21 @@ void CentralWidget::deleteAllTabs()
         deletePage(ui.tabWidget->widget(0));
 }
 
-bool CentralWidget::commitAllTabs()
+QStringList CentralWidget::commitAllTabs()
 {
-    bool saved = true;
+    QStringList unsaved;
     for (int index = 0; index < ui.tabWidget->count(); ++index) {
-        if (auto *form = dynamic_cast<CommittableForm *>(ui.tabWidget->widget(index))) {
-            form->commitChanges();
-            saved = saved && !form->isUnsaved();
-        }
+        auto *form = dynamic_cast<CommittableForm *>(ui.tabWidget->widget(index));
+        if (!form)
+            continue;
+        form->commitChanges();
+        if (!form->isUnsaved())
+            continue;
+        const QString failure = form->saveFailure();
+        const QString title = ui.tabWidget->tabText(index);
+        unsaved << (failure.isEmpty() ? title : title + QStringLiteral(": ") + failure);
     }
-    return saved;
+    return unsaved;
 }
 
 void CentralWidget::commitDataItemForms(DataItem *item)

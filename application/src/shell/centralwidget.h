@@ -21,6 +21,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -58,8 +59,10 @@ public:
     // The same for a language given as its index (0 "en", 1 "de"), as the
     // language selectors and result rows hold it.
     void openDataItem(QTreeWidgetItem *item, int language) { openDataItem(item, curspec::LanguageId(language)); }
-    // Commits every open form. Returns true iff none holds unsaved edits afterwards.
-    bool commitAllTabs();
+    // Commits every open form. Returns one line for each form that holds
+    // unsaved edits afterwards, "<tab title>: <why its save failed>" (the
+    // title alone when no reason is known): empty iff all are saved.
+    QStringList commitAllTabs();
     // Closes every tab without committing its form, for a caller that has
     // just committed them all (commitAllTabs).
     void deleteAllTabs();

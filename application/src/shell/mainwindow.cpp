@@ -134,7 +134,8 @@ bool MainWindow::closeDirectory(Unsaved unsaved)
 {
     if (!centralWidget)
         return true;
-    if (!centralWidget->commitAllTabs() && unsaved == Unsaved::Ask && !confirmDiscard())
+    const QStringList lost = centralWidget->commitAllTabs();
+    if (!lost.isEmpty() && unsaved == Unsaved::Ask && !confirmDiscard(lost))
         return false;
     // Committed just now: a second commit would only report a failure again.
     centralWidget->deleteAllTabs();
@@ -143,11 +144,14 @@ bool MainWindow::closeDirectory(Unsaved unsaved)
     return true;
 }
 
-bool MainWindow::confirmDiscard()
+bool MainWindow::confirmDiscard(const QStringList &lost)
 {
+    // A line wraps in the box: its bullet tells where the next one starts.
+    const QString bullet = QString(QChar(0x2022)) + QLatin1Char(' ');
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Quodex - Warning"),
-                    QStringLiteral("Some changes could not be saved to their files.\n"
-                                   "Discard them and close the directory?"),
+                    QStringLiteral("Some changes could not be saved to their files:\n\n%1\n\n"
+                                   "Discard them and close the directory?")
+                        .arg(bullet + lost.join(QStringLiteral("\n") + bullet)),
                     QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Discard;

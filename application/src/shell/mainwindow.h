@@ -14,6 +14,7 @@
 #include "ui_mainwindow.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 class CentralWidget;
 
@@ -58,7 +59,9 @@ private:
     // a form still unsaved after its commit makes the user choose; returns
     // false iff the user kept the directory open (or none was open: true).
     bool closeDirectory(Unsaved unsaved);
-    bool confirmDiscard();
+    // Asks whether to drop the edits of the forms that `lost` names, one a
+    // line; returns true iff the user chose Discard.
+    bool confirmDiscard(const QStringList &lost);
 
     Ui_MainWindow ui;
     CentralWidget *centralWidget;

@@ -9,5 +9,5 @@
 class QWidget;
 
 // Returns true iff the user chose to overwrite `files` (paths relative to
-// the data directory).
+// the data directory, as messages show them).
 bool askToOverwrite(QWidget *parent, const QStringList &files);
