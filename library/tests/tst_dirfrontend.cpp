@@ -1039,7 +1039,7 @@ void tst_DirFrontend::failuresOfAnyKindMeetTheirTurn_data()
                              {"letter/1/1/metadata", "date:\n\t1800\n"},
                              {"letter/1/2/content", "b\n"}};
     QTest::newRow("out of memory") << edition << "person/ijxq" << "memory"
-                                   << "Error reading person/ijxq: out of memory";
+                                   << "Error reading person/ijxq (\"Bo\"): out of memory";
     QTest::newRow("standard exception") << edition << "letter/1/1/metadata" << "standard"
                                         << "Error reading letter/1/1/metadata: broken";
     QTest::newRow("anything else") << edition << "letter/1/2/content" << "unknown"
@@ -1050,7 +1050,7 @@ void tst_DirFrontend::failuresOfAnyKindMeetTheirTurn_data()
     badLater.remove(QStringLiteral("letter/1/2/content"));
     badLater.insert(QStringLiteral("letter/1/2/content/"), QByteArray());
     QTest::newRow("a bad file after it") << badLater << "location/place/jnqws" << "memory"
-                                         << "Error reading location/place/jnqws: out of memory";
+                                         << "Error reading location/place/jnqws (\"Kai\"): out of memory";
     FileMap badBefore = edition;
     badBefore.remove(QStringLiteral("letter/1/1/content"));
     badBefore.insert(QStringLiteral("letter/1/1/content/"), QByteArray());

@@ -191,7 +191,7 @@ void tst_HostileDirectories::load_data()
 
     // The walk's failure comes in its turn, after the files planned before it.
     QTest::newRow("bad file before a bad book")
-        << FileMap{{"person/ifxg4", "not a section\n"}, {"letter/x1/", ""}} << none << "invalid line in properties file : 'not a section' (person/ifxg4), line 1"
+        << FileMap{{"person/ifxg4", "not a section\n"}, {"letter/x1/", ""}} << none << "invalid line in properties file : 'not a section' (person/ifxg4 (\"Ann\")), line 1"
         << QStringList{} << FileMap{};
 
     // Files that are no object's: left alone, loaded past and never written.
@@ -853,7 +853,7 @@ void tst_HostileDirectories::partialWriteGivesTheSystemsReason_data()
     // Each file is larger than the limit, so its write stops part way; a
     // small letter's files fit, and its commit record, written last, not.
     const QString reason = QStringLiteral(": File too large");
-    QTest::newRow("object file") << false << 4000 << "Error writing object file person/ifxg4" + reason;
+    QTest::newRow("object file") << false << 4000 << "Error writing object file person/ifxg4 (\"Ann\")" + reason;
     QTest::newRow("letter file") << true << 4000 << "Error writing letter content file letter/1/1/content" + reason;
     QTest::newRow("commit record") << true << 0
                                    << "Error writing letter commit record letter/1/1/.quodex-commit" + reason;
@@ -950,7 +950,7 @@ void tst_HostileDirectories::failedSyncUndoesARename()
     });
     FileSync::failSyncAfter(0);
     QVERIFY2(result.startsWith(QStringLiteral("FrontendException: Error writing object file "))
-                 && result.endsWith(QStringLiteral("ijxq: Input/output error")),
+                 && result.endsWith(QStringLiteral("ijxq (\"Bo\"): Input/output error")),
              qPrintable(QStringLiteral("a rename whose sync failed gave: ") + result));
     FileMap kept = readTree(root);
     QVERIFY2(kept == before, qPrintable(QStringLiteral("after the failed rename: ") + QStringList(kept.keys()).join(QLatin1Char(' '))));
