@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <limits>
+
 struct FileStamp
 {
     qint64 size = -1;
@@ -72,6 +74,8 @@ public:
     // is not read and gives ReadFailed, as does a read that fails or stops
     // short, so that a short read never passes for a short file.
     static Content read(const QString &path, qint64 maxSize);
+    // The largest file a store reads whole: what one QByteArray can hold.
+    static constexpr qint64 maxReadableFileSize = std::numeric_limits<int>::max() - 4096;
 
     // Returns what is at `path` without following a link; `stamp` is set
     // for a regular file.
