@@ -29,12 +29,14 @@
 #pragma once
 
 #include "abstractdirfrontend.h"
+#include "datadiraccess_v1_0.h"
 #include "datafileloaders_v1_0.h"
-#include "directorylisting.h"
 #include "filestamptable.h"
 #include "keyeditor.h"
 #include "knownpaths.h"
 #include "lettercommit.h"
+#include "loadplan_v1_0.h"
+#include "overwritecheck_v1_0.h"
 #include "regularfile.h"
 #include "stagedfile.h"
 #include "values_v1_0.h"
@@ -55,16 +57,6 @@ class DirFrontend : public AbstractDirFrontend
 public:
     explicit DirFrontend(const QDir &dir);
     ~DirFrontend() override;
-
-    // Each returns the directory reached from the data directory; `create`
-    // asks to create what is missing and tells whether the directory was
-    // reached. Throws FrontendException when creating or entering fails.
-    QDir enterCategoryDir(const QString &name, bool &create) const;
-    QDir enterCategoryDirs(const QStringList &names, bool &create) const;
-    QDir enterLetterDir(quint64 book, quint64 letter, bool &create) const;
-    // Throws what enterLetterDir does for a symbolic link on the way to the
-    // letter's directory, creating nothing.
-    void refuseLinkedLetterDirs(quint64 book, quint64 letter) const;
 
     // Rewrite the file of one object from its property values.
     void writePerson(const QString &name, quint64 id);
@@ -120,73 +112,12 @@ protected:
     bool moveFiles(const QByteArray &from, const QByteArray &to, const spec::Value *value) override;
 
 private:
-    void loadPersons();
-    void loadLocations();
-    void loadBibliography();
-    void loadLetters();
-    void loadPhilComments();
-    void loadHistComments();
-    void loadIntro();
-
+    using LoadFile = LoadPlan::LoadFile;
+    using LoadTask = LoadPlan::LoadTask;
+    using Recovery = LoadPlan::Recovery;
+    using Target = OverwriteCheck::Target;
     struct SaveBatch;
-    struct Recovery;
-    struct Target;
-    enum class Finding;
 
-    // One file a load reads; a worker fills in its bytes' fate and parse.
-    struct LoadFile
-    {
-        QString path;
-        const char *openError = nullptr;
-        DataFileKind kind = DataFileKind::Properties;
-        int slot = 0;                               // a letter file's slot (LetterSlot)
-        quint64 pathKey = 0;                        // KnownPaths' key of its path as written
-        PropertyTarget target;                      // a properties file's
-        RegularFile::Content file;
-        ParsedFile parsed;
-        std::exception_ptr failure;                 // what reading or parsing threw
-    };
-    // One step of a load, planned by the walk: an object file, a book, or a
-    // letter directory, which the worker lists and reads whole.
-    struct LoadTask
-    {
-        enum Kind { ObjectFile, Book, Letter, Failure };
-        Kind kind = Failure;
-        const ObjectCategory *category = nullptr;   // ObjectFile
-        int type = -1;                              // ObjectFile: type position, -1 for none
-        QString name;                               // ObjectFile: the object's name
-        QString path;                               // Letter: its directory
-        QString relative;                           // Letter: its directory, relative to the data directory
-        quint64 number = 0;                         // Book, Letter
-        std::vector<LoadFile> files;                // ObjectFile: one; Letter: those it holds
-        int listError = 0;                          // Letter: errno of a listing that failed
-        LetterCommit::Leftovers leftovers;          // Letter
-        std::exception_ptr failure;                 // Failure
-    };
-
-    void planObjects(const ObjectCategory &category);
-    // Plan a book directory of the letter root with its letters, and one
-    // letter directory of a book.
-    void planBook(const QString &rootPath, const DirectoryListing &books, const QString &bookName);
-    void planLetter(const QString &bookPath, const QString &bookRelative, const DirectoryListing &letters,
-                    const QString &letterName);
-    // Returns the number of the book or letter directory `name` in `dirPath`, or throws.
-    quint64 numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
-                            const char *what, const char *invalidError) const;
-    std::vector<QString> numberDirectories(const QString &dirPath, const DirectoryListing &listing) const;
-    // Notes the remains of removed or unfinished new letters among the
-    // entries of the book directory `bookPath`; the load clears them.
-    void noteLetterRemains(const QString &bookPath, const DirectoryListing &letters);
-    // Throws when the entry `name` of `parent` is a symbolic link.
-    void refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const;
-    // Returns the listing of `path`, or throws "Error reading directory".
-    DirectoryListing listForLoad(const QString &path) const;
-    // Runs on a worker thread: touches nothing but the task.
-    static void readPlanned(LoadTask &task);
-    static void readLetter(LoadTask &task);
-    // Plans and reads `letterFile` when the letter's `listing` holds it.
-    static void readLetterFile(LoadTask &task, const DirectoryListing &listing, const LetterFile &letterFile);
-    static void readFile(LoadFile &file);
     // `bookId` is the id of the book stored last, which its letters follow.
     void storePlanned(LoadTask &task, quint64 &bookId);
     void storeObjectFile(LoadTask &task);
@@ -197,60 +128,11 @@ private:
     // Keeps the stamp of the file read, or throws what stands in the way of
     // its bytes: not a regular file, or not readable whole.
     void checkRead(const LoadFile &file);
-    // Enters the directories `path` below the data directory for loading.
-    // Returns false iff one is missing; throws when one is anything but a
-    // readable directory, so that nothing loads as empty and is saved so.
-    bool enterForLoad(const QStringList &path, QDir &dir) const;
-    // Notes the store's own files left in `dir` by an unfinished save; the
-    // load removes them (finishing a letter's commit) once it succeeded.
-    void noteLeftovers(const QDir &dir, const DirectoryListing &listing);
     void finishRecovery();
-    // Returns once every one of `targets` holds what this store last read or
-    // wrote there, or nothing where it never had a file, or what the user
-    // allowed to overwrite. Throws "exists on disk already" for a file where
-    // its object or letter never was; asks about the others (each time a
-    // look finds something new) when `mayAsk`, and throws when refused or
-    // not asked.
-    void confirmTargets(std::vector<Target> &targets, bool mayAsk);
-    // Returns what stands at `target`, noting it as `seen` when changed.
-    // Only the `lastLook` before the renames reads the bytes of a file whose
-    // times are too recent to tell (the first look trusts them, so that a
-    // commit reads each file once); what it finds changed stays changed.
-    Finding inspectTarget(Target &target, bool lastLook);
-    // Returns true iff the file at `path`, stamped `now`, is the file this
-    // store last read or wrote there, with its bytes; times too recent to
-    // tell a rewrite are taken as they are when `trustRecentTimes`.
-    bool isOurs(const QString &path, const FileStamp &now, bool trustRecentTimes);
-    // Returns true iff what is at `path`, stamped `now` (invalid: nothing),
-    // is still what was `seen` there.
-    static bool isStill(const QString &path, const FileStamp &seen, const FileStamp &now);
-    // Runs the test hook, then looks at `targets` a last time before their
-    // first rename, refusing whatever changed since the first look.
-    void lastLookBeforeRename(std::vector<Target> &targets);
-    // The targets of a letter commit in `relativeDir`.
-    std::vector<Target> letterTargets(const QString &relativeDir, const LetterCommit &commit) const;
-    // Keeps what this store wrote: the files' paths and stamps, and the
-    // letter directory of a letter.
-    void noteWritten(const QString &relative, const FileStamp &stamp);
-    void noteLetterWritten(const QString &relativeDir, const LetterCommit &commit);
-    // Notes that this store renamed the file at `fromRelative` to `toRelative` (at `toPath`).
-    void noteRenamed(const QString &fromRelative, const QString &toRelative, const QString &toPath);
-    // Forgets the letter directory `relativeDir` and its files.
-    void forgetLetter(const QString &relativeDir);
     // Runs `parse` over the bytes of the file at `path`; what it throws
     // names that file.
     void parseIn(const QString &path, const std::function<void()> &parse) const;
-    void step() const;
     void writeObject(const ObjectCategory &category, int type, const QString &name, quint64 id);
-    // Returns the commit that writes letter `letter` of book `book`: into
-    // its directory, or, when that is missing, into a new one that appears
-    // whole. Makes nothing for a new letter (see makeBookDir).
-    std::unique_ptr<LetterCommit> letterCommit(quint64 book, quint64 letter);
-    // Makes the letter root and the directory of book `book` when missing.
-    void makeBookDir(quint64 book);
-    // Enters `component` of `d` like enterOne, creating it when missing; a
-    // directory it creates is synced into its parent before it returns.
-    void enterMaking(QDir &d, const QString &component, const char *createError, const char *enterError) const;
     void saveObjects(const ObjectCategory &category);
     void saveLetters();
     // Returns the directory of the file of the object `key` names, entered
@@ -266,23 +148,8 @@ private:
     void removeLetterFiles(const KeyEditor &key, const spec::Value *value);
     // Returns the path of the directory of the letter `key` names.
     QString letterPath(const KeyEditor &key);
-    // Throws "Error removing letter file" naming every entry of the letter
-    // directory at `letterPath` that is neither one of the letter's eight
-    // files nor one of the store's own files; a directory among them too.
-    void refuseForeignEntries(const QString &letterPath) const;
     // Returns the directory number of the book with `bookId`.
     quint64 bookNumber(quint64 bookId);
-    QString shown(const QString &path) const;
-    // Returns "<text> <file>", and ": <reason>" when there is one.
-    QString fileError(const char *text, const QString &path, const QString &reason = QString()) const;
-    // The same with the reason errno gives.
-    QString systemError(const char *text, const QString &path) const;
-    // Moves `dir` one level down into `component`, creating it when asked.
-    // Returns false iff it does not exist (or is a symbolic link) and
-    // `create` is false; throws `createError` or `enterError` otherwise.
-    bool enterOne(QDir &dir, const QString &component, bool create, const char *createError, const char *enterError) const;
-    // Removes `fileName` in `dir`, or throws `error`.
-    void removeFile(const QDir &dir, const QString &fileName, const char *error) const;
 
     // While saveAll runs: the staged files waiting for one file-system sync.
     std::unique_ptr<SaveBatch> _batch;
@@ -290,7 +157,6 @@ private:
     // The hidden remains of removed and unfinished new letters met by the
     // load, cleared once it succeeded.
     QStringList _letterRemains;
-    std::vector<LoadTask> _plan;
 
     // What each file was when this store last read or wrote it. A file is
     // known by its inode: a rename keeps it (a renamed object or a recovered
@@ -307,6 +173,11 @@ private:
     // The directory each loaded or written letter id lives in, so that a
     // renumbering that lands in the same directory removes nothing.
     QMap<quint64, QString> _letterDirs;
+    // Enters and makes the directories below dir(), running afterDiskStep.
+    DataDirAccess _dirs;
+    // Notes in _stamps and _paths what this store wrote, and looks at the
+    // files a commit replaces by them.
+    OverwriteCheck _check;
 };
 
 } // namespace v1_0

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 
 struct FileStamp
 {
@@ -74,6 +75,8 @@ public:
     // is not read and gives ReadFailed, as does a read that fails or stops
     // short, so that a short read never passes for a short file.
     static Content read(const QString &path, qint64 maxSize);
+    // The largest file a store reads whole: what one QByteArray can hold.
+    static constexpr qint64 maxReadableFileSize = std::numeric_limits<int>::max() - 4096;
 
     // Returns what is at `path` without following a link; `stamp` is set
     // for a regular file.

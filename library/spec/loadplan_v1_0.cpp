@@ -1,0 +1,312 @@
+#include "loadplan_v1_0.h"
+
+#include "datadirlayout_v1_0.h"
+#include "exception.h"
+#include "failurereason.h"
+#include "knownpaths.h"
+#include "objectcategory_v1_0.h"
+
+#include <QFileInfo>
+
+namespace spec {
+namespace v1_0 {
+
+namespace {
+
+[[noreturn]] void fail(const QString &message) { throw FrontendException(message); }
+
+QString latin1(const char *text) { return QString::fromLatin1(text); }
+
+// What an entry that is not in the written form is refused with: both names
+// when its written twin is there too, else the entry and its written form.
+[[noreturn]] void failNotWritten(const char *what, const QString &entry, const QString &written, bool twinExists)
+{
+    if (twinExists)
+        fail(QStringLiteral("Two entries give the same %1: %2 and %3").arg(latin1(what), entry, written));
+    fail(QStringLiteral("%1 not named in its written form: %2 (written form: %3)")
+             .arg(latin1(what).left(1).toUpper() + latin1(what).mid(1), entry, written));
+}
+
+bool isHidden(const QString &name) { return name.startsWith(QLatin1Char('.')); }
+
+// The names of the store's own files among `listing`.
+QStringList storeFiles(const DirectoryListing &listing)
+{
+    QStringList names;
+    for (const DirectoryListing::Entry &entry : listing.entries()) {
+        if (entry.type != RegularFile::Directory && layout::isStoreFile(entry.name))
+            names << entry.name;
+    }
+    return names;
+}
+
+} // namespace
+
+LoadPlan::LoadPlan(const DataDirAccess &dirs)
+    : _dirs(dirs)
+{
+}
+
+// The categories in the order in which the store takes their ids.
+void LoadPlan::walk()
+{
+    try {
+        planObjects(persons);
+        planObjects(locations);
+        planObjects(bibliography);
+        planLetters();
+        planObjects(philComments);
+        planObjects(histComments);
+        planObjects(intro);
+    } catch (const Exception &) {
+        LoadTask failure;
+        failure.kind = LoadTask::Failure;
+        failure.failure = std::current_exception();
+        _plan.push_back(std::move(failure));
+    }
+}
+
+// A letter's files are planned by the worker that reads it: counted here as
+// all of them.
+size_t LoadPlan::countFiles(size_t &letterCount) const
+{
+    size_t fileCount = 0;
+    letterCount = 0;
+    for (const LoadTask &task : _plan) {
+        fileCount += task.files.size();
+        letterCount += task.kind == LoadTask::Letter ? 1 : 0;
+    }
+    return fileCount + letterCount * letterFiles().size();
+}
+
+bool LoadPlan::enterForLoad(const QStringList &path, QDir &d) const
+{
+    d = dir();
+    for (const QString &component : path) {
+        const QFileInfo info(d.filePath(component));
+        if (!info.exists() && !info.isSymLink())
+            return false;
+        if (info.isSymLink() || !info.isDir() || !info.isReadable() || !info.isExecutable() || !d.cd(component))
+            fail(_dirs.fileError("Error reading directory", info.filePath(), DirectoryListing::refusalReason(info.filePath())));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The walk
+
+// A name that is no number is refused with `invalidError`, a number not
+// written the way the store writes it with a refusal naming the entries.
+quint64 LoadPlan::numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
+                                  const char *what, const char *invalidError) const
+{
+    quint64 number = 0;
+    switch (layout::classifyNumberDirName(name, &number)) {
+    case layout::EntryName::Written:
+        return number;
+    case layout::EntryName::Other: {
+        const QString written = layout::numberDirName(number);
+        failNotWritten(what, _dirs.shown(dirPath + name), _dirs.shown(dirPath + written), siblings.contains(written));
+    }
+    case layout::EntryName::Foreign:
+        break;
+    }
+    fail(latin1(invalidError) + QStringLiteral(" (") + _dirs.shown(dirPath + name) + QLatin1Char(')'));
+}
+
+DirectoryListing LoadPlan::listForLoad(const QString &path) const
+{
+    DirectoryListing listing;
+    int error = 0;
+    if (!listing.read(path, &error))
+        fail(_dirs.fileError("Error reading directory", path, RegularFile::reason(error)));
+    return listing;
+}
+
+void LoadPlan::noteLeftovers(const QDir &d, const DirectoryListing &listing)
+{
+    const QStringList names = storeFiles(listing);
+    if (!names.isEmpty())
+        _recoveries.push_back({d, LetterCommit::inspect(d, names)});
+}
+
+void LoadPlan::planObjects(const ObjectCategory &category)
+{
+    const int types = category.keys->typeEnum ? int(category.keys->typeEnum->nEnumValues) : 1;
+    for (int type = 0; type < types; ++type) {
+        QDir d;
+        if (!enterForLoad(layout::objectDirPath(category.dirName, category.keys->typeEnum, type), d))
+            continue;
+        const QString dirPath = d.path() + QLatin1Char('/');
+        const QString relativeDir =
+            layout::objectDirPath(category.dirName, category.keys->typeEnum, type).join(QLatin1Char('/')) + QLatin1Char('/');
+        const DirectoryListing listing = listForLoad(d.path());
+        // A link is planned too: one standing under an object's name is
+        // refused when read, never silently left out. A directory, FIFO,
+        // socket or device holds no object's bytes and is left alone, as
+        // are hidden files.
+        for (const DirectoryListing::Entry &entry : listing.entries()) {
+            if (isHidden(entry.name) || entry.type == RegularFile::Directory || entry.type == RegularFile::Other)
+                continue;
+            QString name;
+            const layout::EntryName kind = layout::classifyObjectFileName(entry.name, &name);
+            if (kind == layout::EntryName::Foreign)
+                continue;
+            if (kind == layout::EntryName::Other) {
+                const QString written = layout::objectFileName(name);
+                failNotWritten("object", _dirs.shown(dirPath + entry.name), _dirs.shown(dirPath + written), listing.contains(written));
+            }
+            LoadTask task;
+            task.kind = LoadTask::ObjectFile;
+            task.category = &category;
+            task.type = category.keys->typeEnum ? type : -1;
+            task.name = name;
+            LoadFile file;
+            file.path = dirPath + entry.name;
+            file.pathKey = KnownPaths::keyOf(relativeDir + entry.name);
+            file.openError = category.openError;
+            file.target = {category.keys->objectDecl, category.keys->propertyEnum, category.hasSex, category.noun,
+                           category.internalErrorTag};
+            task.files.push_back(std::move(file));
+            _plan.push_back(std::move(task));
+        }
+        noteLeftovers(d, listing);
+    }
+}
+
+// Returns the book or letter directories in `listing` (links to directories
+// among them, refused when entered); hidden ones are left out.
+std::vector<QString> LoadPlan::numberDirectories(const QString &dirPath, const DirectoryListing &listing) const
+{
+    std::vector<QString> names;
+    for (const DirectoryListing::Entry &entry : listing.entries()) {
+        const bool directory = entry.type == RegularFile::Directory
+            || (entry.type == RegularFile::Link
+                && DirectoryListing::targetType(dirPath + entry.name) == RegularFile::Directory);
+        if (directory && !isHidden(entry.name))
+            names.push_back(entry.name);
+    }
+    return names;
+}
+
+// Only directories named exactly as a removal or a new letter names them
+// are the store's: a user's hidden folder that merely shares the prefix is
+// left alone, as is everything in the letter root.
+void LoadPlan::noteLetterRemains(const QString &bookPath, const DirectoryListing &letters)
+{
+    for (const DirectoryListing::Entry &entry : letters.entries()) {
+        if (entry.type == RegularFile::Directory && layout::isLetterRemainsDirName(entry.name))
+            _letterRemains << bookPath + entry.name;
+    }
+}
+
+// A book or letter directory behind a symbolic link lies outside the data
+// directory: refused, never followed.
+void LoadPlan::refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const
+{
+    for (const DirectoryListing::Entry &entry : parent.entries()) {
+        if (entry.name == name && entry.type == RegularFile::Link)
+            fail(_dirs.fileError("Error reading directory", parentPath + name, QStringLiteral("is a symbolic link")));
+    }
+}
+
+void LoadPlan::planLetters()
+{
+    QDir letterRoot;
+    if (!enterForLoad({layout::letterRootName()}, letterRoot))
+        return;
+    const QString rootPath = letterRoot.path() + QLatin1Char('/');
+    const DirectoryListing books = listForLoad(letterRoot.path());
+    for (const QString &bookName : numberDirectories(rootPath, books))
+        planBook(rootPath, books, bookName);
+}
+
+void LoadPlan::planBook(const QString &rootPath, const DirectoryListing &books, const QString &bookName)
+{
+    const quint64 book = numberDirectory(rootPath, books, bookName, "book", "invalid book: directory is not a valid number");
+    refuseLink(rootPath, books, bookName);
+    const DirectoryListing letters = listForLoad(rootPath + bookName);
+    LoadTask bookTask;
+    bookTask.kind = LoadTask::Book;
+    bookTask.number = book;
+    _plan.push_back(std::move(bookTask));
+    const QString bookPath = rootPath + bookName + QLatin1Char('/');
+    const QString bookRelative = layout::letterRootName() + QLatin1Char('/') + bookName + QLatin1Char('/');
+    for (const QString &letterName : numberDirectories(bookPath, letters))
+        planLetter(bookPath, bookRelative, letters, letterName);
+    noteLetterRemains(bookPath, letters);
+}
+
+// Listed and read by a worker: a letter that cannot be listed fails in its
+// turn, when it is stored.
+void LoadPlan::planLetter(const QString &bookPath, const QString &bookRelative, const DirectoryListing &letters,
+                          const QString &letterName)
+{
+    const quint64 letter = numberDirectory(bookPath, letters, letterName, "letter",
+                                           "invalid letter: directory is not a valid number");
+    refuseLink(bookPath, letters, letterName);
+    LoadTask letterTask;
+    letterTask.kind = LoadTask::Letter;
+    letterTask.number = letter;
+    letterTask.path = bookPath + letterName;
+    letterTask.relative = bookRelative + letterName;
+    _plan.push_back(std::move(letterTask));
+}
+
+// ---------------------------------------------------------------------------
+// Reading what the walk planned
+
+void LoadPlan::readPlanned(LoadTask &task)
+{
+    if (task.kind == LoadTask::ObjectFile)
+        readFile(task.files.front());
+    else if (task.kind == LoadTask::Letter)
+        readLetter(task);
+}
+
+void LoadPlan::readFile(LoadFile &file)
+{
+    file.failure = FailureReason::capture([&] {
+        file.file = RegularFile::read(file.path, RegularFile::maxReadableFileSize);
+        if (file.file.kind != RegularFile::Regular)
+            return;
+        file.parsed = parseDataFile(file.kind, file.file.bytes, file.target);
+        file.file.bytes = QByteArray();
+    });
+}
+
+// A letter file whose commit was interrupted after its record was complete
+// is read from its staged file: the commit is finished after the load. A
+// file the listing does not hold is skipped, as missing.
+void LoadPlan::readLetter(LoadTask &task)
+{
+    DirectoryListing listing;
+    if (!listing.read(task.path, &task.listError))
+        return;
+    const QStringList ownFiles = storeFiles(listing);
+    if (!ownFiles.isEmpty())
+        task.leftovers = LetterCommit::inspect(QDir(task.path), ownFiles);
+    for (const LetterFile &letterFile : letterFiles())
+        readLetterFile(task, listing, letterFile);
+}
+
+void LoadPlan::readLetterFile(LoadTask &task, const DirectoryListing &listing, const LetterFile &letterFile)
+{
+    const QString staged = task.leftovers.stagedByTarget.value(letterFile.name);
+    const QString fileName = staged.isEmpty() ? letterFile.name : staged;
+    if (!listing.contains(fileName))
+        return;
+    LoadFile file;
+    file.path = task.path + QLatin1Char('/') + fileName;
+    // A staged file read in place of its target becomes the target.
+    file.pathKey = KnownPaths::keyOf(task.relative + QLatin1Char('/') + letterFile.name);
+    file.openError = letterFile.openError;
+    file.kind = letterFile.kind;
+    file.slot = letterFile.slot;
+    file.target = letterFile.target;
+    readFile(file);
+    task.files.push_back(std::move(file));
+}
+
+} // namespace v1_0
+} // namespace spec

@@ -1,0 +1,134 @@
+// The plan-and-read half of loading a data directory of schema 1.0. The walk
+// lists the directories in the load's order and plans one task per object
+// file, book and letter directory; workers then read and parse what each
+// task names. Putting the results into a store is the loader's part.
+//
+// Invariants: nothing here writes to the disk or touches a store; the tasks
+// stand in the order in which the store takes their ids, and a walk that
+// fails ends the plan with its failure as a task, so that it is met only
+// after everything planned before it; readPlanned touches nothing but its
+// task, so tasks are read on any thread in any order; nothing is read
+// through a symbolic link, and an entry the store would not write under its
+// exact name is refused or left alone, never planned under another.
+#pragma once
+
+#include "datadiraccess_v1_0.h"
+#include "datafileloaders_v1_0.h"
+#include "directorylisting.h"
+#include "lettercommit.h"
+#include "regularfile.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <exception>
+#include <vector>
+
+namespace spec {
+namespace v1_0 {
+
+struct ObjectCategory;
+
+class LoadPlan
+{
+public:
+    // One file a load reads; a worker fills in its bytes' fate and parse.
+    struct LoadFile
+    {
+        QString path;
+        const char *openError = nullptr;
+        DataFileKind kind = DataFileKind::Properties;
+        int slot = 0;                               // a letter file's slot (LetterSlot)
+        quint64 pathKey = 0;                        // KnownPaths' key of its path as written
+        PropertyTarget target;                      // a properties file's
+        RegularFile::Content file;
+        ParsedFile parsed;
+        std::exception_ptr failure;                 // what reading or parsing threw
+    };
+    // One step of a load, planned by the walk: an object file, a book, or a
+    // letter directory, which the worker lists and reads whole.
+    struct LoadTask
+    {
+        enum Kind { ObjectFile, Book, Letter, Failure };
+        Kind kind = Failure;
+        const ObjectCategory *category = nullptr;   // ObjectFile
+        int type = -1;                              // ObjectFile: type position, -1 for none
+        QString name;                               // ObjectFile: the object's name
+        QString path;                               // Letter: its directory
+        QString relative;                           // Letter: its directory, relative to the data directory
+        quint64 number = 0;                         // Book, Letter
+        std::vector<LoadFile> files;                // ObjectFile: one; Letter: those it holds
+        int listError = 0;                          // Letter: errno of a listing that failed
+        LetterCommit::Leftovers leftovers;          // Letter
+        std::exception_ptr failure;                 // Failure
+    };
+    // The store's own files an unfinished save left in one directory.
+    struct Recovery
+    {
+        QDir dir;
+        LetterCommit::Leftovers leftovers;
+    };
+
+    // A plan of the data directory `dirs` reaches, empty until walked.
+    explicit LoadPlan(const DataDirAccess &dirs);
+
+    // Plans every object file, book and letter in the load's order; a
+    // failure of the library's own ends the plan as its last task.
+    void walk();
+    // The tasks planned; the loader empties each once it is stored.
+    std::vector<LoadTask> &tasks() { return _plan; }
+    // Returns how many files the plan reads at most, and sets `letterCount`
+    // to the number of its letters.
+    size_t countFiles(size_t &letterCount) const;
+    // Returns the leftovers of unfinished saves the walk met in object
+    // directories, to be recovered once the whole load succeeded.
+    std::vector<Recovery> takeRecoveries() { return std::move(_recoveries); }
+    // Returns the hidden remains of removed and unfinished new letters met
+    // by the walk, to be cleared once the whole load succeeded.
+    QStringList takeLetterRemains() { return std::move(_letterRemains); }
+
+    // Runs on a worker thread: touches nothing but the task.
+    static void readPlanned(LoadTask &task);
+
+private:
+    const QDir &dir() const { return _dirs.dir(); }
+
+    void planObjects(const ObjectCategory &category);
+    // Plans the books of the letter root, when there is one.
+    void planLetters();
+    // Plan a book directory of the letter root with its letters, and one
+    // letter directory of a book.
+    void planBook(const QString &rootPath, const DirectoryListing &books, const QString &bookName);
+    void planLetter(const QString &bookPath, const QString &bookRelative, const DirectoryListing &letters,
+                    const QString &letterName);
+    // Returns the number of the book or letter directory `name` in `dirPath`, or throws.
+    quint64 numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
+                            const char *what, const char *invalidError) const;
+    std::vector<QString> numberDirectories(const QString &dirPath, const DirectoryListing &listing) const;
+    // Notes the remains of removed or unfinished new letters among the
+    // entries of the book directory `bookPath`; the load clears them.
+    void noteLetterRemains(const QString &bookPath, const DirectoryListing &letters);
+    // Throws when the entry `name` of `parent` is a symbolic link.
+    void refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const;
+    // Returns the listing of `path`, or throws "Error reading directory".
+    DirectoryListing listForLoad(const QString &path) const;
+    static void readLetter(LoadTask &task);
+    // Plans and reads `letterFile` when the letter's `listing` holds it.
+    static void readLetterFile(LoadTask &task, const DirectoryListing &listing, const LetterFile &letterFile);
+    static void readFile(LoadFile &file);
+    // Enters the directories `path` below the data directory for loading.
+    // Returns false iff one is missing; throws when one is anything but a
+    // readable directory, so that nothing loads as empty and is saved so.
+    bool enterForLoad(const QStringList &path, QDir &dir) const;
+    // Notes the store's own files left in `dir` by an unfinished save; the
+    // load removes them (finishing a letter's commit) once it succeeded.
+    void noteLeftovers(const QDir &dir, const DirectoryListing &listing);
+
+    const DataDirAccess &_dirs;
+    std::vector<LoadTask> _plan;
+    std::vector<Recovery> _recoveries;
+    QStringList _letterRemains;
+};
+
+} // namespace v1_0
+} // namespace spec
