@@ -44,26 +44,6 @@ const value_ObjectRef *objectRef(const Value *value)
 
 } // namespace
 
-// What saveAll has staged and not yet put in place.
-struct DirFrontend::SaveBatch
-{
-    struct Object
-    {
-        std::unique_ptr<StagedFile> file;
-        const char *writeError;
-        QString relative;
-    };
-    struct Letter
-    {
-        std::unique_ptr<LetterCommit> commit;
-        QString relativeDir;
-    };
-    std::vector<Object> objects;
-    std::vector<Letter> letters;
-    // Every file to be replaced, looked at again before the first rename.
-    std::vector<Target> targets;
-};
-
 DirFrontend::DirFrontend(const QDir &dir)
     : AbstractDirFrontend(&spec::v1_0::metaSpec, dir)
     , loadWorkers(InOrderPipeline::defaultWorkers())
@@ -550,12 +530,7 @@ void DirFrontend::saveLetters()
     });
 }
 
-// Every file is staged first and made durable by one sync of the file
-// system; only then are the letters' commit records written and synced, so
-// that no complete record can name a staged file whose bytes are not on
-// disk. One more sync follows the renames. The targets are looked at once
-// all are staged, with one question over all, and a last time before the
-// first rename.
+// Stages every file, then puts them in place together (SaveBatch).
 void DirFrontend::saveAll()
 {
     struct BatchScope
@@ -572,29 +547,7 @@ void DirFrontend::saveAll()
     saveLetters();
     saveObjects(intro);
 
-    _check.confirmTargets(_batch->targets, true);
-    const QString root = dir().absolutePath();
-    const auto syncAll = [&] {
-        if (!FileSync::syncFileSystem(root))
-            fail(QStringLiteral("Error writing object file: ") + RegularFile::reason(errno));
-    };
-    syncAll();
-    for (const auto &letter : _batch->letters)
-        letter.commit->writeRecord();
-    syncAll();
-    // A refusal here still leaves every file old.
-    _check.lastLookBeforeRename(_batch->targets);
-    for (SaveBatch::Object &object : _batch->objects) {
-        object.file->commit(object.writeError);
-        _check.noteWritten(object.relative, object.file->stamp());
-    }
-    for (const auto &letter : _batch->letters) {
-        letter.commit->replace(StagedFile::Batched);
-        _check.noteLetterWritten(letter.relativeDir, *letter.commit);
-    }
-    syncAll();
-    for (const auto &letter : _batch->letters)
-        letter.commit->finish();
+    _batch->commit(_check, dir().absolutePath());
 }
 
 } // namespace v1_0

@@ -38,6 +38,7 @@
 #include "loadplan_v1_0.h"
 #include "overwritecheck_v1_0.h"
 #include "regularfile.h"
+#include "savebatch_v1_0.h"
 #include "stagedfile.h"
 #include "values_v1_0.h"
 
@@ -116,7 +117,6 @@ private:
     using LoadTask = LoadPlan::LoadTask;
     using Recovery = LoadPlan::Recovery;
     using Target = OverwriteCheck::Target;
-    struct SaveBatch;
 
     // `bookId` is the id of the book stored last, which its letters follow.
     void storePlanned(LoadTask &task, quint64 &bookId);
