@@ -26,18 +26,10 @@ void ValueDeleter::operator()(Value *value) const
         value->valueType()->destroy(value);
 }
 
-void setKeyId(QByteArray &key, const KeyDecl *decl, unsigned field, quint64 id)
-{
-    const KeyField &f = decl->fields[field];
-    auto *out = reinterpret_cast<unsigned char *>(key.data()) + f.offset;
-    for (unsigned i = f.type->size; i-- > 0; id >>= 8)
-        out[i] = static_cast<unsigned char>(id & 0xff);
-}
-
 void setEntryIds(std::vector<ParsedEntry> &entries, const KeyDecl *decl, unsigned field, quint64 id)
 {
     for (ParsedEntry &entry : entries)
-        setKeyId(entry.key, decl, field, id);
+        setFieldNumber(entry.key, decl, field, id);
 }
 
 namespace {

@@ -88,9 +88,6 @@ struct ParsedFile
 // hold: the first refusal is kept in the result.
 ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const PropertyTarget &target = PropertyTarget());
 
-// Writes `id` into the field `field` of `key`, a key of `decl`.
-void setKeyId(QByteArray &key, const KeyDecl *decl, unsigned field, quint64 id);
-
 // Writes `id` into the field `field` of the key (of `decl`) of every entry.
 void setEntryIds(std::vector<ParsedEntry> &entries, const KeyDecl *decl, unsigned field, quint64 id);
 

@@ -100,5 +100,7 @@ QByteArray annotationPrefix(quint64 letter, quint64 annotation)
     return keyWith(&keyDecl_TextComment, {{letterIdField, letter}, {commentIdField, annotation}});
 }
 
+QByteArray declPrefix(const KeyDecl *decl) { return KeyEditor(decl).bytes(); }
+
 } // namespace v1_0
 } // namespace spec

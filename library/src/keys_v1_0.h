@@ -1,9 +1,10 @@
 // The keys of schema 1.0 in one place: the numbers of the fields that code
 // builds and takes apart, the builders of the keys it asks for, and the
-// declarations of each object category. Field 0 of every key is its
-// key-type byte, so the numbers start at 1; ids, property and language
-// arguments are what the fields hold (an enum field its position + 1, 0 for
-// none).
+// declarations of each object category, and the readers and writers of
+// fields in key bytes for code that walks many keys of one declaration and
+// cannot afford a KeyEditor per key. Field 0 of every key is its key-type
+// byte, so the numbers start at 1; ids, property and language arguments are
+// what the fields hold (an enum field its position + 1, 0 for none).
 //
 // Invariant: each number is the position of that field in every key
 // declaration the comment beside it names (the tables in spec_v1_0.cpp).
@@ -84,6 +85,41 @@ QByteArray translationKey(quint64 letter, quint64 language);
 QByteArray commentKey(quint64 letter, quint64 annotation, quint64 language);
 // The prefix of the comment texts of one annotation.
 QByteArray annotationPrefix(quint64 letter, quint64 annotation);
+
+// The prefix every key of `decl` starts with: its constant fields.
+QByteArray declPrefix(const KeyDecl *decl);
+
+// Returns the size of a key of `decl` that ends after `field`.
+// REQUIRES: field < decl->nFields; the field has a fixed size.
+inline int keySizeThrough(const KeyDecl *decl, unsigned field)
+{
+    const KeyField &f = decl->fields[field];
+    return int(f.offset + f.type->size);
+}
+
+// Returns the number the integer field `field` holds in `key`, a key of
+// `decl`: big-endian, as KeyEditor writes it.
+// REQUIRES: key.size() >= keySizeThrough(decl, field); an integer field.
+inline quint64 fieldNumber(const QByteArray &key, const KeyDecl *decl, unsigned field)
+{
+    const KeyField &f = decl->fields[field];
+    const auto *in = reinterpret_cast<const unsigned char *>(key.constData()) + f.offset;
+    quint64 value = 0;
+    for (unsigned i = 0; i < f.type->size; ++i)
+        value = (value << 8) | in[i];
+    return value;
+}
+
+// Writes the low bytes of `value` into the integer field `field` of `key`, a
+// key of `decl`, in place: the size and every other field stay.
+// REQUIRES: key.size() >= keySizeThrough(decl, field); an integer field.
+inline void setFieldNumber(QByteArray &key, const KeyDecl *decl, unsigned field, quint64 value)
+{
+    const KeyField &f = decl->fields[field];
+    auto *out = reinterpret_cast<unsigned char *>(key.data()) + f.offset;
+    for (unsigned i = f.type->size; i-- > 0; value >>= 8)
+        out[i] = static_cast<unsigned char>(value & 0xff);
+}
 
 } // namespace v1_0
 } // namespace spec

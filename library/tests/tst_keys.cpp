@@ -4,12 +4,17 @@
 
 #include <QtTest>
 
+#include <QVector>
+
 #include <initializer_list>
+
+Q_DECLARE_METATYPE(const spec::KeyDecl *)
 
 using namespace spec::v1_0;
 
 // The named key builders against keys set field by field in declaration
-// order, and the table of object categories against the schema.
+// order, the table of object categories against the schema, and the field
+// readers and writers of key bytes against KeyEditor.
 class tst_Keys : public QObject
 {
     Q_OBJECT
@@ -20,13 +25,15 @@ private slots:
     void categories_data();
     void categories();
     void languageKeyValues();
+    void fieldBytes_data();
+    void fieldBytes();
 };
 
 namespace {
 
 // The key of `decl` whose first fields hold `values`, in field order, each
 // set through the schema's checks.
-QByteArray fieldsInOrder(const spec::KeyDecl *decl, std::initializer_list<quint64> values)
+QByteArray fieldsInOrder(const spec::KeyDecl *decl, const QVector<quint64> &values)
 {
     KeyEditor key(&metaSpec, QByteArray());
     key.setDecl(decl, false);
@@ -121,6 +128,63 @@ void tst_Keys::languageKeyValues()
         QCOMPARE(languageKeyValue(language), languageIdKeyValue(QString::fromLatin1(enumId(language))));
         QCOMPARE(toLanguageId(languageKeyValue(language)), language);
     }
+}
+
+void tst_Keys::fieldBytes_data()
+{
+    QTest::addColumn<const spec::KeyDecl *>("decl");
+    QTest::addColumn<QVector<quint64>>("values");   // fields 1 on of a complete key
+    QTest::addColumn<unsigned>("field");
+    QTest::addColumn<quint64>("written");
+
+    // Distinct bytes in every field show a field read from or written to its neighbour's place.
+    QTest::newRow("object id") << &keyDecl_PersonObject << QVector<quint64>{0x01020304, 5, 2} << objectIdField
+                               << quint64(0xa0b0c0d0);
+    QTest::newRow("property after the id") << &keyDecl_LocationObject << QVector<quint64>{70000, 3, 1}
+                                           << propertyField << quint64(9);
+    QTest::newRow("last field") << &keyDecl_BibliographyObject << QVector<quint64>{0x0a0b0c0d, 2, 1}
+                                << languageField << quint64(2);
+    QTest::newRow("letter of a metadata key") << &keyDecl_TextMetadata << QVector<quint64>{0x11223344, 6, 2}
+                                              << letterIdField << quint64(7);
+    QTest::newRow("annotation of a comment") << &keyDecl_TextComment << QVector<quint64>{9, 0x55667788, 1}
+                                             << commentIdField << quint64(0x01000001);
+    QTest::newRow("language of a comment") << &keyDecl_TextComment << QVector<quint64>{9, 101, 2} << languageField
+                                           << quint64(1);
+    QTest::newRow("only field") << &keyDecl_TextContent << QVector<quint64>{0x7f000001} << letterIdField
+                                << quint64(0xffffffff);
+    QTest::newRow("zero written") << &keyDecl_TextTranslation << QVector<quint64>{0x01010101, 2}
+                                  << letterIdField << quint64(0);
+    QTest::newRow("wider than the field keeps its low bytes")
+        << &keyDecl_TextLetter << QVector<quint64>{3, 12} << letterNumberField << quint64(0x123456789a);
+    QTest::newRow("type of a class prefix") << &keyDecl_LocationClass << QVector<quint64>{2} << classTypeField
+                                            << quint64(1);
+}
+
+// Reads and writes each field of a key as KeyEditor does, leaving the other
+// fields and the size alone; a key ends after a field where KeyEditor's key
+// holding the fields up to it ends; every key starts with its declaration's
+// prefix.
+void tst_Keys::fieldBytes()
+{
+    QFETCH(const spec::KeyDecl *, decl);
+    QFETCH(QVector<quint64>, values);
+    QFETCH(unsigned, field);
+    QFETCH(quint64, written);
+
+    const QByteArray original = fieldsInOrder(decl, values);
+    const QByteArray prefix = declPrefix(decl);
+    QVERIFY2(prefix == fieldsInOrder(decl, {}) && original.startsWith(prefix),
+             qPrintable(QStringLiteral("prefix %1 of key %2").arg(testsupport::hexOf(prefix), testsupport::hexOf(original))));
+    QCOMPARE(keySizeThrough(decl, field), fieldsInOrder(decl, values.mid(0, int(field))).size());
+    QCOMPARE(fieldNumber(original, decl, field), values[int(field - 1)]);
+
+    QByteArray key = original;
+    setFieldNumber(key, decl, field, written);
+    KeyEditor expected(&metaSpec, original);
+    expected.typedSetUInt(decl, field, written);
+    QVERIFY2(key == expected.bytes(), qPrintable(QStringLiteral("wrote %1, expected %2")
+                                                     .arg(testsupport::hexOf(key), testsupport::hexOf(expected.bytes()))));
+    QCOMPARE(fieldNumber(key, decl, field), expected.getUInt(field));
 }
 
 QTEST_GUILESS_MAIN(tst_Keys)

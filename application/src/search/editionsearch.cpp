@@ -33,38 +33,27 @@ using namespace spec::v1_0::anon_value;
 // A comment key holds its annotation where a property key holds its property.
 static_assert(commentIdField == propertyField, "one layout reads both");
 
-// Where the second field (the property or annotation) and the language of a
-// complete key of one declaration stand, so that a walk over a range of keys
-// reads them straight from the bytes.
+// The second field (the property or annotation) and the language of the
+// complete keys of one declaration, read straight from the bytes by a walk
+// over a range of keys.
 struct KeyLayout
 {
     explicit KeyLayout(const spec::KeyDecl *decl)
+        : decl(decl), size(keySizeThrough(decl, languageField))
     {
-        KeyEditor key(&metaSpec, QByteArray());
-        key.setDecl(decl, false);
-        for (unsigned field : {objectIdField, propertyField, languageField})
-            key.typedSetUInt(decl, field, 1);
-        size = key.size();
-        secondOffset = key.fragmentOffset(propertyField);
-        secondType = key.fieldType(propertyField);
-        thirdOffset = key.fragmentOffset(languageField);
-        thirdType = key.fieldType(languageField);
     }
 
     // Returns the language id (0 "en", 1 "de") in the language field of
     // `key`, a key of this size, or -1 for none or another.
     int language(const QByteArray &key) const
     {
-        const quint64 stored = KeyEditor::getInteger(key, thirdOffset, thirdType);
+        const quint64 stored = fieldNumber(key, decl, languageField);
         return stored == 1 || stored == 2 ? int(stored) - 1 : -1;
     }
-    quint64 second(const QByteArray &key) const { return KeyEditor::getInteger(key, secondOffset, secondType); }
+    quint64 second(const QByteArray &key) const { return fieldNumber(key, decl, propertyField); }
 
-    int size = 0;
-    unsigned secondOffset = 0;
-    unsigned thirdOffset = 0;
-    const spec::DeclType *secondType = nullptr;
-    const spec::DeclType *thirdType = nullptr;
+    const spec::KeyDecl *decl;
+    int size;
 };
 
 // One searched property of an object kind: its position in the property
@@ -177,26 +166,22 @@ struct SearchedObject
     const DataItem *data;
 };
 
-// Where the id field (an object's or a letter's id) stands in the keys of
-// one declaration, and the prefix all of them share.
+// The id field (an object's or a letter's id) of the keys of one
+// declaration, and the prefix all of them share.
 struct IdField
 {
     explicit IdField(const spec::KeyDecl *decl)
-        : declPrefix(KeyEditor(decl).bytes())
+        : decl(decl), declPrefix(spec::v1_0::declPrefix(decl)), keySize(keySizeThrough(decl, objectIdField))
     {
-        KeyEditor key(&metaSpec, QByteArray());
-        key.setDecl(decl, false);
-        key.typedSetUInt(decl, objectIdField, 0);
-        offset = key.fragmentOffset(objectIdField);
-        type = key.fieldType(objectIdField);
-        keySize = key.size();
     }
 
+    // Returns the id a key of at least `keySize` bytes holds.
+    quint64 id(const QByteArray &key) const { return fieldNumber(key, decl, objectIdField); }
+
+    const spec::KeyDecl *decl;
     QByteArray declPrefix;
-    unsigned offset = 0;
-    const spec::DeclType *type = nullptr;
     // The size of a key holding only the id field.
-    int keySize = 0;
+    int keySize;
 };
 
 // Calls `visit(slot, key, value)` for every key of `decl` in `store` whose
@@ -214,7 +199,7 @@ void walkObjectKeys(const SyncFrontend *store, const spec::KeyDecl *decl, const 
     store->forEachWithPrefix(field.declPrefix, [&](int, const QByteArray &key, spec::Value *value) {
         if (key.size() < field.keySize)
             return;
-        const quint64 id = KeyEditor::getInteger(key, field.offset, field.type);
+        const quint64 id = field.id(key);
         while (next < idOrder.size() && objects[idOrder[next]].data->id < id)
             ++next;
         if (next < idOrder.size() && objects[idOrder[next]].data->id == id)

@@ -10,7 +10,7 @@ BibliographyGroupItem::BibliographyGroupItem(EditorContext *context, QTreeWidget
 {
     setText(0, enumTreeLabel(&spec::v1_0::declType_BibliographyType, groupType));
     const QString typeLabel = groupTypeLabel(this);
-    fillFromStore(this, typedPrefix(&spec::v1_0::keyDecl_BibliographyClass, groupType), ChildOrder::ByLabel, QStringLiteral("Error"),
+    fillFromStore(this, spec::v1_0::classTypePrefix(spec::v1_0::bibliographyKeys, groupType), ChildOrder::ByLabel, QStringLiteral("Error"),
                   QStringLiteral("Error loading Bibliography: "), [this, &typeLabel](const QByteArray &key, quint64 id) {
                       new BibliographyItem(this->context, this, key, id, typeLabel, true);
                   });
@@ -27,7 +27,7 @@ void BibliographyGroupItem::createChild()
     // Its constructor refused a type outside the enumeration.
     const QString typeLabel = groupTypeLabel(this);
     treeediting::addObject(this, QStringLiteral("Add ") + typeLabel, typeLabel,
-                           typedPrefix(&spec::v1_0::keyDecl_BibliographyClass, groupType), &spec::v1_0::keyDecl_BibliographyClass,
+                           spec::v1_0::classTypePrefix(spec::v1_0::bibliographyKeys, groupType), &spec::v1_0::keyDecl_BibliographyClass,
                            [this, &typeLabel](const QByteArray &key, quint64 id) {
                                new BibliographyItem(context, this, key, id, typeLabel, false);
                            });

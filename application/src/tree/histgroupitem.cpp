@@ -10,7 +10,7 @@ HistGroupItem::HistGroupItem(EditorContext *context, QTreeWidgetItem *parent, sp
 {
     setText(0, enumTreeLabel(&spec::v1_0::declType_HistCommentType, groupType));
     const QString typeLabel = groupTypeLabel(this);
-    fillFromStore(this, typedPrefix(&spec::v1_0::keyDecl_HistCommentClass, groupType), ChildOrder::ByLabel, QStringLiteral("Warning"),
+    fillFromStore(this, spec::v1_0::classTypePrefix(spec::v1_0::histCommentKeys, groupType), ChildOrder::ByLabel, QStringLiteral("Warning"),
                   QStringLiteral("Error loading Historical Comments: "), [this, &typeLabel](const QByteArray &key, quint64 id) {
                       new HistItem(this->context, this, key, id, typeLabel, true);
                   });
@@ -27,7 +27,7 @@ void HistGroupItem::createChild()
     // Its constructor refused a type outside the enumeration.
     const QString typeLabel = groupTypeLabel(this);
     treeediting::addObject(this, QStringLiteral("Add ") + typeLabel, typeLabel,
-                           typedPrefix(&spec::v1_0::keyDecl_HistCommentClass, groupType), &spec::v1_0::keyDecl_HistCommentClass,
+                           spec::v1_0::classTypePrefix(spec::v1_0::histCommentKeys, groupType), &spec::v1_0::keyDecl_HistCommentClass,
                            [this, &typeLabel](const QByteArray &key, quint64 id) {
                                new HistItem(context, this, key, id, typeLabel, false);
                            });

@@ -8,7 +8,7 @@ IntroRootItem::IntroRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)
 {
     setText(0, QStringLiteral("Intro"));
-    fillFromStore(this, declPrefix(&spec::v1_0::keyDecl_IntroClass), ChildOrder::ByLabel, QStringLiteral("Warning"),
+    fillFromStore(this, spec::v1_0::declPrefix(&spec::v1_0::keyDecl_IntroClass), ChildOrder::ByLabel, QStringLiteral("Warning"),
                   QStringLiteral("Error loading Intro: "), [this](const QByteArray &key, quint64 id) {
                       new IntroItem(this->context, this, key, id, true);
                   });
@@ -23,6 +23,6 @@ void IntroRootItem::contextMenu(const QPoint &globalPos)
 void IntroRootItem::createChild()
 {
     treeediting::addObject(this, QStringLiteral("Add Section"), QStringLiteral("Section"),
-                           declPrefix(&spec::v1_0::keyDecl_IntroClass), &spec::v1_0::keyDecl_IntroClass,
+                           spec::v1_0::declPrefix(&spec::v1_0::keyDecl_IntroClass), &spec::v1_0::keyDecl_IntroClass,
                            [this](const QByteArray &key, quint64 id) { new IntroItem(context, this, key, id, false); });
 }

@@ -10,7 +10,7 @@ LocationGroupItem::LocationGroupItem(EditorContext *context, QTreeWidgetItem *pa
 {
     setText(0, enumTreeLabel(&spec::v1_0::declType_LocationType, groupType));
     const QString typeLabel = groupTypeLabel(this);
-    fillFromStore(this, typedPrefix(&spec::v1_0::keyDecl_LocationClass, groupType), ChildOrder::ByLabel, QStringLiteral("Error"),
+    fillFromStore(this, spec::v1_0::classTypePrefix(spec::v1_0::locationKeys, groupType), ChildOrder::ByLabel, QStringLiteral("Error"),
                   QStringLiteral("Error loading locations: "), [this, &typeLabel](const QByteArray &key, quint64 id) {
                       new LocationItem(this->context, this, key, id, typeLabel, true);
                   });
@@ -27,7 +27,7 @@ void LocationGroupItem::createChild()
     // Its constructor refused a type outside the enumeration.
     const QString typeLabel = groupTypeLabel(this);
     treeediting::addObject(this, QStringLiteral("Add ") + typeLabel, typeLabel,
-                           typedPrefix(&spec::v1_0::keyDecl_LocationClass, groupType), &spec::v1_0::keyDecl_LocationClass,
+                           spec::v1_0::classTypePrefix(spec::v1_0::locationKeys, groupType), &spec::v1_0::keyDecl_LocationClass,
                            [this, &typeLabel](const QByteArray &key, quint64 id) {
                                new LocationItem(context, this, key, id, typeLabel, false);
                            });

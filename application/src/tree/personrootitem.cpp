@@ -8,7 +8,7 @@ PersonRootItem::PersonRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)
 {
     setText(0, QStringLiteral("Persons"));
-    fillFromStore(this, declPrefix(&spec::v1_0::keyDecl_PersonClass), ChildOrder::ByLabel, QStringLiteral("Error"),
+    fillFromStore(this, spec::v1_0::declPrefix(&spec::v1_0::keyDecl_PersonClass), ChildOrder::ByLabel, QStringLiteral("Error"),
                   QStringLiteral("Error loading persons: "), [this](const QByteArray &key, quint64 id) {
                       new PersonItem(this->context, this, key, id, true);
                   });
@@ -23,6 +23,6 @@ void PersonRootItem::contextMenu(const QPoint &globalPos)
 void PersonRootItem::createChild()
 {
     treeediting::addObject(this, QStringLiteral("Add Person"), QStringLiteral("Person"),
-                           declPrefix(&spec::v1_0::keyDecl_PersonClass), &spec::v1_0::keyDecl_PersonClass,
+                           spec::v1_0::declPrefix(&spec::v1_0::keyDecl_PersonClass), &spec::v1_0::keyDecl_PersonClass,
                            [this](const QByteArray &key, quint64 id) { new PersonItem(context, this, key, id, false); });
 }

@@ -8,7 +8,7 @@ PhilRootItem::PhilRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)
 {
     setText(0, QStringLiteral("Philological Comments"));
-    fillFromStore(this, declPrefix(&spec::v1_0::keyDecl_PhilCommentClass), ChildOrder::ByLabel, QStringLiteral("Warning"),
+    fillFromStore(this, spec::v1_0::declPrefix(&spec::v1_0::keyDecl_PhilCommentClass), ChildOrder::ByLabel, QStringLiteral("Warning"),
                   QStringLiteral("Error loading Philological Comments: "), [this](const QByteArray &key, quint64 id) {
                       new PhilItem(this->context, this, key, id, true);
                   });
@@ -23,6 +23,6 @@ void PhilRootItem::contextMenu(const QPoint &globalPos)
 void PhilRootItem::createChild()
 {
     treeediting::addObject(this, QStringLiteral("Add Philological Comment"), QStringLiteral("Philological Comment"),
-                           declPrefix(&spec::v1_0::keyDecl_PhilCommentClass), &spec::v1_0::keyDecl_PhilCommentClass,
+                           spec::v1_0::declPrefix(&spec::v1_0::keyDecl_PhilCommentClass), &spec::v1_0::keyDecl_PhilCommentClass,
                            [this](const QByteArray &key, quint64 id) { new PhilItem(context, this, key, id, false); });
 }

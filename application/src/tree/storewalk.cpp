@@ -10,13 +10,6 @@
 #include <QCollator>
 #include <QMessageBox>
 
-QByteArray declPrefix(const spec::KeyDecl *decl)
-{
-    KeyEditor prefix(&spec::v1_0::metaSpec, QByteArray());
-    prefix.setDecl(decl, false);
-    return prefix.bytes();
-}
-
 namespace {
 
 void showWalkFailure(const QString &title, const QString &text)

@@ -16,19 +16,6 @@
 
 class BaseItem;
 
-// Returns the prefix that selects every key of `decl` (its key-type byte).
-QByteArray declPrefix(const spec::KeyDecl *decl);
-
-// Returns the prefix of the keys of `decl` whose type field holds `type`.
-template <typename E>
-QByteArray typedPrefix(const spec::KeyDecl *decl, E type)
-{
-    KeyEditor prefix(&spec::v1_0::metaSpec, QByteArray());
-    prefix.setDecl(decl, false);
-    prefix.typedSetEnum(decl, spec::v1_0::classTypeField, type);
-    return prefix.bytes();
-}
-
 // How a builder orders its children: by their labels in the collator's
 // order (BaseItem::operator<, the objects), or by the items' own operator<
 // (books and letters, by number).

@@ -14,7 +14,7 @@ TextRootItem::TextRootItem(EditorContext *context, QTreeWidgetItem *parent)
     : BaseItem(context, parent), ParentItem(context, parent)
 {
     setText(0, QStringLiteral("Texts"));
-    fillFromStore(this, declPrefix(&spec::v1_0::keyDecl_TextBook), ChildOrder::ByItems, QStringLiteral("Warning"),
+    fillFromStore(this, spec::v1_0::declPrefix(&spec::v1_0::keyDecl_TextBook), ChildOrder::ByItems, QStringLiteral("Warning"),
                   QStringLiteral("Error loading Texts: "), [this](const QByteArray &key, quint64 id) {
                       new BookItem(this->context, this, key, id);
                   });

@@ -20,8 +20,8 @@ struct KeyDecl;
 namespace treeactions {
 
 // Returns the class key of `classDecl` for the object `name`, in the category
-// (and type) that `base` selects: a prefix (declPrefix or typedPrefix of
-// storewalk.h) for a new object, the object's own key for a renamed one.
+// (and type) that `base` selects: a prefix (declPrefix or classTypePrefix
+// of keys_v1_0.h) for a new object, the object's own key for a renamed one.
 QByteArray classKey(const QByteArray &base, const spec::KeyDecl *classDecl, const QString &name);
 // Returns the text-book key of book `number`.
 QByteArray bookKey(quint32 number);
