@@ -9,7 +9,6 @@
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
-#include <QBuffer>
 #include <QHash>
 
 #include <algorithm>
@@ -224,16 +223,13 @@ std::vector<ParsedEntry> letterFileEntries(ParsedFile &parsed, int slot, quint64
 ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const PropertyTarget &target)
 {
     ParsedFile parsed;
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
     EntryBuilder builder(parsed.entries);
     try {
         switch (kind) {
         case DataFileKind::Properties: {
             KeyEditor key(target.objectDecl);
             key.setUInt(objectIdField, 0);
-            parsePropertiesFile(buffer, [&](const QString &property, const QString &language, const QStringList &lines) {
+            parsePropertiesFile(bytes, [&](const QString &property, const QString &language, const QStringList &lines) {
                 addProperty(builder, key, target, property, language, lines);
             });
             break;
@@ -241,17 +237,17 @@ ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const Prope
         case DataFileKind::Translation: {
             KeyEditor key(&keyDecl_TextTranslation);
             key.setUInt(letterIdField, 0);
-            parseTranslationFile(buffer, [&](const QString &language, const QStringList &lines) {
+            parseTranslationFile(bytes, [&](const QString &language, const QStringList &lines) {
                 addTranslation(builder, key, language, lines);
             });
             break;
         }
         case DataFileKind::Content:
             // Fitted and shared here, on the thread that read the file.
-            parsed.content = storedLines(readContentLines(buffer));
+            parsed.content = storedLines(readContentLines(bytes));
             break;
         case DataFileKind::Markup:
-            parseMarkupFile(buffer, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
+            parseMarkupFile(bytes, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
                                         const QMap<QString, QStringList> &groups) {
                 addAnnotation(parsed.annotations, pbegin, wbegin, pend, wend, punc, groups);
             });

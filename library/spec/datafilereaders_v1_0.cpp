@@ -4,6 +4,8 @@
 #include "exception.h"
 #include "linereader.h"
 
+#include <QIODevice>
+
 #include <limits>
 #include <tuple>
 
@@ -155,9 +157,9 @@ private:
 
 } // namespace
 
-void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler)
+void parsePropertiesFile(const QByteArray &bytes, const PropertySectionHandler &handler)
 {
-    LineReader reader(device);
+    LineReader reader(bytes);
     QString property;
     QString language;
     SectionLines section;
@@ -188,9 +190,9 @@ void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handle
     }
 }
 
-void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &handler)
+void parseTranslationFile(const QByteArray &bytes, const TranslationSectionHandler &handler)
 {
-    LineReader reader(device);
+    LineReader reader(bytes);
     QString language;
     SectionLines section;
     SectionStart start;
@@ -220,11 +222,11 @@ void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &ha
     }
 }
 
-void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
+void parseMarkupFile(const QByteArray &bytes, const AnnotationHandler &handler)
 {
     enum class Kind { End, AnnotationHeader, GroupHeader, Blank, Text };
 
-    LineReader reader(device);
+    LineReader reader(bytes);
     bool pending = false;
     PendingAnnotation annotation;
     QMap<QString, QStringList> groups;
@@ -289,14 +291,34 @@ void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
     }
 }
 
-QStringList readContentLines(QIODevice &device)
+QStringList readContentLines(const QByteArray &bytes)
 {
-    LineReader reader(device);
+    LineReader reader(bytes);
     QStringList lines;
     QString line;
     while (reader.readLine(&line))
         lines.append(line);
     return lines;
+}
+
+void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler)
+{
+    parsePropertiesFile(device.readAll(), handler);
+}
+
+void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &handler)
+{
+    parseTranslationFile(device.readAll(), handler);
+}
+
+void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
+{
+    parseMarkupFile(device.readAll(), handler);
+}
+
+QStringList readContentLines(QIODevice &device)
+{
+    return readContentLines(device.readAll());
 }
 
 bool annotationLess(const anon_value::Annotation &a, const anon_value::Annotation &b)
