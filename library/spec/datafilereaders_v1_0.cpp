@@ -104,7 +104,7 @@ QString quotedLine(const QStringRef &line)
 {
     int shownLength = 200;
     if (line.size() <= shownLength)
-        return line.toString();
+        return QString(line.unicode(), line.size());   // never the reader's whole buffer
     if (line.at(shownLength - 1).isHighSurrogate())
         --shownLength;
     return line.left(shownLength).toString() + QChar(0x2026);
