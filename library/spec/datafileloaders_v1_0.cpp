@@ -43,10 +43,24 @@ namespace {
 
 [[noreturn]] void fail(const QString &message) { throw FrontendException(message); }
 
+// Returns the position of `id` among the values of `type`, or its number of
+// values when none has that id. Ids and the identifiers of a file's headers
+// are ASCII, so no text is converted for the comparison.
+quint32 enumPosition(const DeclType &type, const QString &id)
+{
+    quint32 position = 0;
+    while (position < type.nEnumValues && id != QLatin1String(type.enumValues[position].id))
+        ++position;
+    return position;
+}
+
 // The number a key holds for the language of a section, 0 for none.
 quint64 sectionLanguage(const QString &language)
 {
-    return language.isNull() ? 0 : languageIdKeyValue(language);
+    if (language.isNull())
+        return 0;
+    const quint32 position = enumPosition(declType_LanguageId, language);
+    return position == declType_LanguageId.nEnumValues ? 0 : position + 1;
 }
 
 // Returns `lines` as a value keeps them: fitted, repeated short lines shared.
@@ -55,28 +69,31 @@ QStringList storedLines(const QStringList &lines)
     return LineSharing::forThisThread().share(lines);
 }
 
-// Puts the lines of one file section into `value` by its class. `tooManyLines`
-// refuses several lines for a one-line value, `notHandled` any other class.
-void assignLines(Value *value, const QStringList &lines, bool withSex, const QString &tooManyLines,
-                 const QString &notHandled)
+enum class Assignment { Done, TooManyLines, NotHandled };
+
+// Puts the lines of one file section into `value` by its class. Returns
+// TooManyLines for several lines of a one-line value, NotHandled for any
+// other class; the callers word the refusal only then.
+Assignment assignLines(Value *value, const QStringList &lines, bool withSex)
 {
     const ValueType *type = value->valueType();
     if (type == &valueType_TextMultiline) {
         static_cast<value_TextMultiline *>(value)->text = storedLines(lines);
-        return;
+        return Assignment::Done;
     }
     const bool oneLine = type == &valueType_TextLine || (withSex && type == &valueType_PersonSex);
     if (!oneLine)
-        fail(notHandled);
+        return Assignment::NotHandled;
     if (lines.size() > 1)
-        fail(tooManyLines);
+        return Assignment::TooManyLines;
     if (lines.isEmpty())
-        return;
+        return Assignment::Done;
     const QString &line = lines.first();
     if (type == &valueType_TextLine)
         static_cast<value_TextLine *>(value)->text = LineSharing::forThisThread().share(line);
     else
         static_cast<value_PersonSex *>(value)->sex = line == QLatin1String("m") ? 1 : line == QLatin1String("f") ? 2 : 0;
+    return Assignment::Done;
 }
 
 // The entries of one file, a later section under the same key changing the
@@ -109,23 +126,24 @@ private:
 void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &target, const QString &property,
                  const QString &language, const QStringList &lines)
 {
-    const QString noun = QString::fromLatin1(target.noun);
-    const QByteArray propertyUtf8 = property.toUtf8();
-    const DeclType *propertyEnum = target.propertyEnum;
-    quint32 position = 0;
-    while (position < propertyEnum->nEnumValues && propertyUtf8 != propertyEnum->enumValues[position].id)
-        ++position;
-    if (position == propertyEnum->nEnumValues)
-        fail(QStringLiteral("No such property for ") + noun);
+    const auto noun = [&target] { return QString::fromLatin1(target.noun); };
+    const quint32 position = enumPosition(*target.propertyEnum, property);
+    if (position == target.propertyEnum->nEnumValues)
+        fail(QStringLiteral("No such property for ") + noun());
     const quint64 languageValue = sectionLanguage(language);
     if (!language.isNull() && languageValue == 0)
-        fail(QStringLiteral("No such language for %1 property").arg(noun));
+        fail(QStringLiteral("No such language for %1 property").arg(noun()));
     key.setUInt(propertyField, position + 1);
     key.setUInt(languageField, languageValue);
-    assignLines(builder.value(key), lines, target.withSex,
-                QStringLiteral("multiple lines of text for single-line text property for ") + noun,
-                QStringLiteral("%1 value type for %2 property not handled in spec-1.0")
-                    .arg(QString::fromLatin1(target.internalErrorTag), noun));
+    switch (assignLines(builder.value(key), lines, target.withSex)) {
+    case Assignment::Done:
+        return;
+    case Assignment::TooManyLines:
+        fail(QStringLiteral("multiple lines of text for single-line text property for ") + noun());
+    case Assignment::NotHandled:
+        fail(QStringLiteral("%1 value type for %2 property not handled in spec-1.0")
+                 .arg(QString::fromLatin1(target.internalErrorTag), noun()));
+    }
 }
 
 void addTranslation(EntryBuilder &builder, KeyEditor &key, const QString &language, const QStringList &lines)
@@ -134,9 +152,14 @@ void addTranslation(EntryBuilder &builder, KeyEditor &key, const QString &langua
     if (languageValue == 0)
         fail(QStringLiteral("No such language for letter translation"));
     key.setUInt(translationLanguageField, languageValue);
-    assignLines(builder.value(key), lines, false,
-                QStringLiteral("multiple lines of text for single-line text translation for letter"),
-                QStringLiteral("(internal error) value type for letter translation not handled in spec-1.0"));
+    switch (assignLines(builder.value(key), lines, false)) {
+    case Assignment::Done:
+        return;
+    case Assignment::TooManyLines:
+        fail(QStringLiteral("multiple lines of text for single-line text translation for letter"));
+    case Assignment::NotHandled:
+        fail(QStringLiteral("(internal error) value type for letter translation not handled in spec-1.0"));
+    }
 }
 
 void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin, quint64 wbegin, quint64 pend,
