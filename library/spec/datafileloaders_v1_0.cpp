@@ -5,7 +5,6 @@
 #include "exception.h"
 #include "keyeditor.h"
 #include "keys_v1_0.h"
-#include "linesharing.h"
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
@@ -63,10 +62,16 @@ quint64 sectionLanguage(const QString &language)
     return position == declType_LanguageId.nEnumValues ? 0 : position + 1;
 }
 
-// Returns `lines` as a value keeps them: fitted, repeated short lines shared.
+// Returns `lines` (their short lines shared as the readers read them) in a
+// list with room for exactly their number: a list grown line by line keeps
+// spare room, which a store would hold for as long as it is open.
 QStringList storedLines(const QStringList &lines)
 {
-    return LineSharing::forThisThread().share(lines);
+    QStringList fitted;
+    fitted.reserve(lines.size());
+    for (const QString &line : lines)
+        fitted.append(line);
+    return fitted;
 }
 
 enum class Assignment { Done, TooManyLines, NotHandled };
@@ -90,7 +95,7 @@ Assignment assignLines(Value *value, const QStringList &lines, bool withSex)
         return Assignment::Done;
     const QString &line = lines.first();
     if (type == &valueType_TextLine)
-        static_cast<value_TextLine *>(value)->text = LineSharing::forThisThread().share(line);
+        static_cast<value_TextLine *>(value)->text = line;
     else
         static_cast<value_PersonSex *>(value)->sex = line == QLatin1String("m") ? 1 : line == QLatin1String("f") ? 2 : 0;
     return Assignment::Done;
@@ -266,7 +271,7 @@ ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const Prope
             break;
         }
         case DataFileKind::Content:
-            // Fitted and shared here, on the thread that read the file.
+            // Fitted here, on the thread that read the file.
             parsed.content = storedLines(readContentLines(bytes));
             break;
         case DataFileKind::Markup:

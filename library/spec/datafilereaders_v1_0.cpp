@@ -3,6 +3,7 @@
 #include "datafilegrammar_v1_0.h"
 #include "exception.h"
 #include "linereader.h"
+#include "linesharing.h"
 
 #include <QIODevice>
 
@@ -56,10 +57,17 @@ bool startsWithTab(const QStringRef &line)
     return !line.isEmpty() && line.at(0) == QLatin1Char('\t');
 }
 
+// Returns `line` as a content line is kept: shared with an equal short line
+// read before on this thread, a copy of its own otherwise.
+QString keptLine(const QStringRef &line)
+{
+    return LineSharing::forThisThread().share(line);
+}
+
 // Returns the line without its leading tab.
 QString afterTab(const QStringRef &line)
 {
-    return line.mid(1).toString();
+    return keptLine(line.mid(1));
 }
 
 // Returns the digits of an annotation header as a number in `number`; false
@@ -285,7 +293,7 @@ void parseMarkupFile(const QByteArray &bytes, const AnnotationHandler &handler)
             section.addBlank();
             break;
         case Kind::Text:
-            section.add(captures[1].toString());
+            section.add(keptLine(captures[1]));
             break;
         }
     }
@@ -295,9 +303,9 @@ QStringList readContentLines(const QByteArray &bytes)
 {
     LineReader reader(bytes);
     QStringList lines;
-    QString line;
+    QStringRef line;
     while (reader.readLine(&line))
-        lines.append(line);
+        lines.append(keptLine(line));
     return lines;
 }
 

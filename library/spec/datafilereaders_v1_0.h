@@ -16,6 +16,9 @@
 // section began at (the section's header). A shown line is cut to its first
 // 200 characters and "…" when longer.
 //
+// Content lines come as texts of their own, except that short lines met
+// before on the same thread share one text (LineSharing).
+//
 // Blank lines are held back: the ones between two content lines of a section
 // come back as empty lines, the ones at the end of a section are dropped.
 #pragma once
