@@ -3,7 +3,9 @@
 #include <QIODevice>
 #include <QTextCodec>
 
-#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -78,6 +80,29 @@ bool decodeSequence(const uchar *&in, const uchar *end, ushort *&out)
     return true;
 }
 
+// Widens the run of ASCII bytes at `in`, a block at a time, into `out`, and
+// returns where the run ends: the data files are mostly ASCII. Bytes after
+// the last whole block are left to the caller.
+const uchar *widenAscii(const uchar *in, const uchar *end, ushort *&out)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (end - in >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        if (_mm_movemask_epi8(block) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(block, zero));
+        in += 16;
+        out += 16;
+    }
+#else
+    Q_UNUSED(end);
+    Q_UNUSED(out);
+#endif
+    return in;
+}
+
 // Decodes well-formed UTF-8 `bytes` into `text`, reusing its buffer; returns
 // false, with `text` in any state, when the bytes hold anything else.
 bool decodeWellFormedUtf8(const QByteArray &bytes, QString &text)
@@ -88,6 +113,9 @@ bool decodeWellFormedUtf8(const QByteArray &bytes, QString &text)
     const auto *in = reinterpret_cast<const uchar *>(bytes.constData());
     const uchar *const end = in + bytes.size();
     while (in != end) {
+        in = widenAscii(in, end, out);
+        if (in == end)
+            break;
         if (*in < 0x80)
             *out++ = *in++;
         else if (!decodeSequence(in, end, out))
