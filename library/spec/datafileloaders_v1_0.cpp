@@ -5,11 +5,9 @@
 #include "exception.h"
 #include "keyeditor.h"
 #include "keys_v1_0.h"
-#include "linesharing.h"
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
-#include <QBuffer>
 #include <QHash>
 
 #include <algorithm>
@@ -36,40 +34,63 @@ namespace {
 
 [[noreturn]] void fail(const QString &message) { throw FrontendException(message); }
 
+// Returns the position of `id` among the values of `type`, or its number of
+// values when none has that id. Ids and the identifiers of a file's headers
+// are ASCII, so no text is converted for the comparison.
+quint32 enumPosition(const DeclType &type, const QString &id)
+{
+    quint32 position = 0;
+    while (position < type.nEnumValues && id != QLatin1String(type.enumValues[position].id))
+        ++position;
+    return position;
+}
+
 // The number a key holds for the language of a section, 0 for none.
 quint64 sectionLanguage(const QString &language)
 {
-    return language.isNull() ? 0 : languageIdKeyValue(language);
+    if (language.isNull())
+        return 0;
+    const quint32 position = enumPosition(declType_LanguageId, language);
+    return position == declType_LanguageId.nEnumValues ? 0 : position + 1;
 }
 
-// Returns `lines` as a value keeps them: fitted, repeated short lines shared.
+// Returns `lines` (their short lines shared as the readers read them) in a
+// list with room for exactly their number: a list grown line by line keeps
+// spare room, which a store would hold for as long as it is open.
 QStringList storedLines(const QStringList &lines)
 {
-    return LineSharing::forThisThread().share(lines);
+    QStringList fitted;
+    fitted.reserve(lines.size());
+    for (const QString &line : lines)
+        fitted.append(line);
+    return fitted;
 }
 
-// Puts the lines of one file section into `value` by its class. `tooManyLines`
-// refuses several lines for a one-line value, `notHandled` any other class.
-void assignLines(Value *value, const QStringList &lines, bool withSex, const QString &tooManyLines,
-                 const QString &notHandled)
+enum class Assignment { Done, TooManyLines, NotHandled };
+
+// Puts the lines of one file section into `value` by its class. Returns
+// TooManyLines for several lines of a one-line value, NotHandled for any
+// other class; the callers word the refusal only then.
+Assignment assignLines(Value *value, const QStringList &lines, bool withSex)
 {
     const ValueType *type = value->valueType();
     if (type == &valueType_TextMultiline) {
         static_cast<value_TextMultiline *>(value)->text = storedLines(lines);
-        return;
+        return Assignment::Done;
     }
     const bool oneLine = type == &valueType_TextLine || (withSex && type == &valueType_PersonSex);
     if (!oneLine)
-        fail(notHandled);
+        return Assignment::NotHandled;
     if (lines.size() > 1)
-        fail(tooManyLines);
+        return Assignment::TooManyLines;
     if (lines.isEmpty())
-        return;
+        return Assignment::Done;
     const QString &line = lines.first();
     if (type == &valueType_TextLine)
-        static_cast<value_TextLine *>(value)->text = LineSharing::forThisThread().share(line);
+        static_cast<value_TextLine *>(value)->text = line;
     else
         static_cast<value_PersonSex *>(value)->sex = line == QLatin1String("m") ? 1 : line == QLatin1String("f") ? 2 : 0;
+    return Assignment::Done;
 }
 
 // The entries of one file, a later section under the same key changing the
@@ -102,23 +123,24 @@ private:
 void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &target, const QString &property,
                  const QString &language, const QStringList &lines)
 {
-    const QString noun = QString::fromLatin1(target.noun);
-    const QByteArray propertyUtf8 = property.toUtf8();
-    const DeclType *propertyEnum = target.propertyEnum;
-    quint32 position = 0;
-    while (position < propertyEnum->nEnumValues && propertyUtf8 != propertyEnum->enumValues[position].id)
-        ++position;
-    if (position == propertyEnum->nEnumValues)
-        fail(QStringLiteral("No such property for ") + noun);
+    const auto noun = [&target] { return QString::fromLatin1(target.noun); };
+    const quint32 position = enumPosition(*target.propertyEnum, property);
+    if (position == target.propertyEnum->nEnumValues)
+        fail(QStringLiteral("No such property for ") + noun());
     const quint64 languageValue = sectionLanguage(language);
     if (!language.isNull() && languageValue == 0)
-        fail(QStringLiteral("No such language for %1 property").arg(noun));
+        fail(QStringLiteral("No such language for %1 property").arg(noun()));
     key.setUInt(propertyField, position + 1);
     key.setUInt(languageField, languageValue);
-    assignLines(builder.value(key), lines, target.withSex,
-                QStringLiteral("multiple lines of text for single-line text property for ") + noun,
-                QStringLiteral("%1 value type for %2 property not handled in spec-1.0")
-                    .arg(QString::fromLatin1(target.internalErrorTag), noun));
+    switch (assignLines(builder.value(key), lines, target.withSex)) {
+    case Assignment::Done:
+        return;
+    case Assignment::TooManyLines:
+        fail(QStringLiteral("multiple lines of text for single-line text property for ") + noun());
+    case Assignment::NotHandled:
+        fail(QStringLiteral("%1 value type for %2 property not handled in spec-1.0")
+                 .arg(QString::fromLatin1(target.internalErrorTag), noun()));
+    }
 }
 
 void addTranslation(EntryBuilder &builder, KeyEditor &key, const QString &language, const QStringList &lines)
@@ -127,9 +149,14 @@ void addTranslation(EntryBuilder &builder, KeyEditor &key, const QString &langua
     if (languageValue == 0)
         fail(QStringLiteral("No such language for letter translation"));
     key.setUInt(translationLanguageField, languageValue);
-    assignLines(builder.value(key), lines, false,
-                QStringLiteral("multiple lines of text for single-line text translation for letter"),
-                QStringLiteral("(internal error) value type for letter translation not handled in spec-1.0"));
+    switch (assignLines(builder.value(key), lines, false)) {
+    case Assignment::Done:
+        return;
+    case Assignment::TooManyLines:
+        fail(QStringLiteral("multiple lines of text for single-line text translation for letter"));
+    case Assignment::NotHandled:
+        fail(QStringLiteral("(internal error) value type for letter translation not handled in spec-1.0"));
+    }
 }
 
 void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin, quint64 wbegin, quint64 pend,
@@ -216,16 +243,13 @@ std::vector<ParsedEntry> letterFileEntries(ParsedFile &parsed, int slot, quint64
 ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const PropertyTarget &target)
 {
     ParsedFile parsed;
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
     EntryBuilder builder(parsed.entries);
     try {
         switch (kind) {
         case DataFileKind::Properties: {
             KeyEditor key(target.objectDecl);
             key.setUInt(objectIdField, 0);
-            parsePropertiesFile(buffer, [&](const QString &property, const QString &language, const QStringList &lines) {
+            parsePropertiesFile(bytes, [&](const QString &property, const QString &language, const QStringList &lines) {
                 addProperty(builder, key, target, property, language, lines);
             });
             break;
@@ -233,17 +257,17 @@ ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const Prope
         case DataFileKind::Translation: {
             KeyEditor key(&keyDecl_TextTranslation);
             key.setUInt(letterIdField, 0);
-            parseTranslationFile(buffer, [&](const QString &language, const QStringList &lines) {
+            parseTranslationFile(bytes, [&](const QString &language, const QStringList &lines) {
                 addTranslation(builder, key, language, lines);
             });
             break;
         }
         case DataFileKind::Content:
-            // Fitted and shared here, on the thread that read the file.
-            parsed.content = storedLines(readContentLines(buffer));
+            // Fitted here, on the thread that read the file.
+            parsed.content = storedLines(readContentLines(bytes));
             break;
         case DataFileKind::Markup:
-            parseMarkupFile(buffer, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
+            parseMarkupFile(bytes, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
                                         const QMap<QString, QStringList> &groups) {
                 addAnnotation(parsed.annotations, pbegin, wbegin, pend, wend, punc, groups);
             });

@@ -3,6 +3,9 @@
 #include "datafilegrammar_v1_0.h"
 #include "exception.h"
 #include "linereader.h"
+#include "linesharing.h"
+
+#include <QIODevice>
 
 #include <limits>
 #include <tuple>
@@ -54,10 +57,17 @@ bool startsWithTab(const QStringRef &line)
     return !line.isEmpty() && line.at(0) == QLatin1Char('\t');
 }
 
+// Returns `line` as a content line is kept: shared with an equal short line
+// read before on this thread, a copy of its own otherwise.
+QString keptLine(const QStringRef &line)
+{
+    return LineSharing::forThisThread().share(line);
+}
+
 // Returns the line without its leading tab.
 QString afterTab(const QStringRef &line)
 {
-    return line.mid(1).toString();
+    return keptLine(line.mid(1));
 }
 
 // Returns the digits of an annotation header as a number in `number`; false
@@ -102,7 +112,7 @@ QString quotedLine(const QStringRef &line)
 {
     int shownLength = 200;
     if (line.size() <= shownLength)
-        return line.toString();
+        return QString(line.unicode(), line.size());   // never the reader's whole buffer
     if (line.at(shownLength - 1).isHighSurrogate())
         --shownLength;
     return line.left(shownLength).toString() + QChar(0x2026);
@@ -155,9 +165,9 @@ private:
 
 } // namespace
 
-void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler)
+void parsePropertiesFile(const QByteArray &bytes, const PropertySectionHandler &handler)
 {
-    LineReader reader(device);
+    LineReader reader(bytes);
     QString property;
     QString language;
     SectionLines section;
@@ -188,9 +198,9 @@ void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handle
     }
 }
 
-void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &handler)
+void parseTranslationFile(const QByteArray &bytes, const TranslationSectionHandler &handler)
 {
-    LineReader reader(device);
+    LineReader reader(bytes);
     QString language;
     SectionLines section;
     SectionStart start;
@@ -220,11 +230,11 @@ void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &ha
     }
 }
 
-void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
+void parseMarkupFile(const QByteArray &bytes, const AnnotationHandler &handler)
 {
     enum class Kind { End, AnnotationHeader, GroupHeader, Blank, Text };
 
-    LineReader reader(device);
+    LineReader reader(bytes);
     bool pending = false;
     PendingAnnotation annotation;
     QMap<QString, QStringList> groups;
@@ -283,20 +293,40 @@ void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
             section.addBlank();
             break;
         case Kind::Text:
-            section.add(captures[1].toString());
+            section.add(keptLine(captures[1]));
             break;
         }
     }
 }
 
+QStringList readContentLines(const QByteArray &bytes)
+{
+    LineReader reader(bytes);
+    QStringList lines;
+    QStringRef line;
+    while (reader.readLine(&line))
+        lines.append(keptLine(line));
+    return lines;
+}
+
+void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler)
+{
+    parsePropertiesFile(device.readAll(), handler);
+}
+
+void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &handler)
+{
+    parseTranslationFile(device.readAll(), handler);
+}
+
+void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler)
+{
+    parseMarkupFile(device.readAll(), handler);
+}
+
 QStringList readContentLines(QIODevice &device)
 {
-    LineReader reader(device);
-    QStringList lines;
-    QString line;
-    while (reader.readLine(&line))
-        lines.append(line);
-    return lines;
+    return readContentLines(device.readAll());
 }
 
 bool annotationLess(const anon_value::Annotation &a, const anon_value::Annotation &b)

@@ -2,8 +2,9 @@
 // letter metadata), a letter's "content", its "translation" and its five
 // annotation files; and the order in which annotation records are kept.
 //
-// Each reader takes everything left on a device opened for reading, splits
-// it into lines with LineReader and hands every section to its handler as
+// Each reader takes a file's bytes as read (or everything left on a device
+// opened for reading, for callers that hold one), splits them into lines
+// with LineReader and hands every section to its handler as
 // soon as the next header or the end of the file closes it. At the first line
 // that fits no kind of line of the file it throws FrontendException; sections
 // handed over before stay handed over. An exception thrown by a handler
@@ -15,6 +16,9 @@
 // section began at (the section's header). A shown line is cut to its first
 // 200 characters and "…" when longer.
 //
+// Content lines come as texts of their own, except that short lines met
+// before on the same thread share one text (LineSharing).
+//
 // Blank lines are held back: the ones between two content lines of a section
 // come back as empty lines, the ones at the end of a section are dropped.
 #pragma once
@@ -22,6 +26,7 @@
 #include "enums_v1_0.h"
 #include "values_v1_0.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -39,23 +44,25 @@ using TranslationSectionHandler = std::function<void(const QString &language, co
 using AnnotationHandler = std::function<void(quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend,
                                              OptionPunc punc, const QMap<QString, QStringList> &groups)>;
 
-// Reads a properties file from `device` (open for reading) and calls
+// Reads a properties file from `bytes` (or what is left on `device`) and calls
 // `handler` once per section, in file order: the property, the language (a
 // null text when the header names none) and the content lines. Content lines
 // before the first header belong to the first section; a file without
 // header delivers nothing.
 // Throws FrontendException "invalid line in properties file : '<line>'",
 // then the line's number.
+void parsePropertiesFile(const QByteArray &bytes, const PropertySectionHandler &handler);
 void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler);
 
-// Reads a letter's "translation" from `device` and calls `handler` once per
+// Reads a letter's "translation" from `bytes` or `device` and calls `handler` once per
 // section that has content lines, with the language of the latest header (a
 // null text for lines before the first header). A header without lines
 // delivers nothing.
 // Throws FrontendException "invalid line in text file", then the line.
+void parseTranslationFile(const QByteArray &bytes, const TranslationSectionHandler &handler);
 void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &handler);
 
-// Reads an annotation file from `device` and calls `handler` once per
+// Reads an annotation file from `bytes` or `device` and calls `handler` once per
 // annotation, in file order, with its range (the end equal to the start when
 // the header gives none), its punctuation option and its text lines per
 // language; a later group of the same language replaces an earlier one.
@@ -63,10 +70,12 @@ void parseTranslationFile(QIODevice &device, const TranslationSectionHandler &ha
 // number of a header fits in 32 bits, as annotation records hold them.
 // Throws FrontendException "invalid line in markup file", then the line, also
 // for a header with a number of more than 32 bits.
+void parseMarkupFile(const QByteArray &bytes, const AnnotationHandler &handler);
 void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler);
 
-// Returns every line of a letter's "content" read from `device`, empty lines
+// Returns every line of a letter's "content" read from `bytes` or `device`, empty lines
 // included. Refuses nothing.
+QStringList readContentLines(const QByteArray &bytes);
 QStringList readContentLines(QIODevice &device);
 
 // Returns true iff the range of `a` comes before the range of `b`: (pbegin,

@@ -15,6 +15,10 @@
 // very end included (the text stream drops that one silently). A file whose
 // bytes decode to no character at all has no lines.
 //
+// The decoded text lives in a buffer that each thread keeps from one reader to
+// the next, so reading file after file allocates no text once the buffer has
+// grown to the files' size.
+//
 // Invariants: the decoded text never changes after construction; the lines
 // handed out, joined with their line ends, give back the decoded text.
 #pragma once
@@ -31,6 +35,8 @@ public:
     // Reads everything left on `device`, which is open for reading.
     explicit LineReader(QIODevice &device);
     explicit LineReader(const QByteArray &bytes);
+
+    ~LineReader();
 
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;

@@ -10,8 +10,19 @@ LineSharing &LineSharing::forThisThread()
 
 QString LineSharing::share(const QString &line)
 {
+    return shareOr(QStringRef(&line), &line);
+}
+
+QString LineSharing::share(const QStringRef &line)
+{
+    return shareOr(line, nullptr);
+}
+
+QString LineSharing::shareOr(const QStringRef &line, const QString *own)
+{
+    const auto ownText = [&] { return own ? *own : QString(line.unicode(), line.size()); };
     if (line.isEmpty() || line.size() > longestShared)
-        return line;
+        return ownText();
     const uint hash = qHash(line);
     Slot &slot = _slots[hash % _slots.size()];
     if (slot.hash == hash && slot.line == line) {
@@ -19,11 +30,12 @@ QString LineSharing::share(const QString &line)
         return slot.line;
     }
     // A line met often keeps its slot against a few others met once.
-    if (slot.hits > 0)
+    if (slot.hits > 0) {
         --slot.hits;
-    else
-        slot = Slot{line, hash, 0};
-    return line;
+        return ownText();
+    }
+    slot = Slot{ownText(), hash, 0};
+    return slot.line;
 }
 
 QStringList LineSharing::share(const QStringList &lines)

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringRef>
 
 #include <array>
 
@@ -28,6 +29,11 @@ public:
     // table still holds one.
     QString share(const QString &line);
 
+    // As above for a line that is still part of a larger text: a copy of its
+    // own is made only when no shared text is found, so a line met before
+    // costs no allocation.
+    QString share(const QStringRef &line);
+
     // Returns `lines` with each line shared as `share` does, in a list with
     // room for exactly their number: a list grown line by line keeps spare
     // room, which a store would hold for as long as it is open.
@@ -41,5 +47,10 @@ private:
         int hits = 0;
     };
     static constexpr int keptAgainstMisses = 8;
+
+    // Returns the shared text equal to `line`, or `*own` (`line` itself; a
+    // copy of it when null) after remembering it as the table's rule says.
+    QString shareOr(const QStringRef &line, const QString *own);
+
     std::array<Slot, 4096> _slots;
 };

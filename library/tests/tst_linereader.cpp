@@ -13,6 +13,11 @@ private slots:
     void lines_data();
     void lines();
     void randomBytesReadAsTextStreamDoes();
+    void sequencesDecodeAsTextStreamDoes_data();
+    void sequencesDecodeAsTextStreamDoes();
+    void randomWellFormedTextReadBack();
+    void readersOneAfterAnotherAndAtOnce();
+    void lineOfWholeFileHoldsNoLargerBuffer();
     void readsWhatIsLeftOnDevice();
     void endLeavesLineAlone();
 };
@@ -143,6 +148,116 @@ void tst_LineReader::randomBytesReadAsTextStreamDoes()
         QVERIFY2(lines == expected, qPrintable("bytes " + bytes.toHex(' ') + ": read " + codes(lines)
                                                + ", the text stream reads " + codes(expected)));
     }
+}
+
+// Sequences at the edges of well-formed UTF-8, in the middle of a line and
+// cut by the line end, decode as the text stream decodes them.
+void tst_LineReader::sequencesDecodeAsTextStreamDoes_data()
+{
+    QTest::addColumn<QByteArray>("sequence");
+    QTest::newRow("U+0080") << QByteArray("\xC2\x80");
+    QTest::newRow("U+07FF") << QByteArray("\xDF\xBF");
+    QTest::newRow("overlong 2 C0") << QByteArray("\xC0\x80");
+    QTest::newRow("overlong 2 C1") << QByteArray("\xC1\xBF");
+    QTest::newRow("overlong 3") << QByteArray("\xE0\x9F\xBF");
+    QTest::newRow("U+0800") << QByteArray("\xE0\xA0\x80");
+    QTest::newRow("U+D7FF") << QByteArray("\xED\x9F\xBF");
+    QTest::newRow("U+DFFF encoded") << QByteArray("\xED\xBF\xBF");
+    QTest::newRow("U+E000") << QByteArray("\xEE\x80\x80");
+    QTest::newRow("U+FDCF") << QByteArray("\xEF\xB7\x8F");
+    QTest::newRow("U+FDD0") << QByteArray("\xEF\xB7\x90");
+    QTest::newRow("U+FDEF") << QByteArray("\xEF\xB7\xAF");
+    QTest::newRow("U+FEFF") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("U+FFFD") << QByteArray("\xEF\xBF\xBD");
+    QTest::newRow("U+FFFE") << QByteArray("\xEF\xBF\xBE");
+    QTest::newRow("U+FFFF") << QByteArray("\xEF\xBF\xBF");
+    QTest::newRow("overlong 4") << QByteArray("\xF0\x8F\xBF\xBF");
+    QTest::newRow("U+10000") << QByteArray("\xF0\x90\x80\x80");
+    QTest::newRow("U+1FFFE") << QByteArray("\xF0\x9F\xBF\xBE");
+    QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF");
+    QTest::newRow("U+110000") << QByteArray("\xF4\x90\x80\x80");
+    QTest::newRow("lead F5") << QByteArray("\xF5\x80\x80\x80");
+    QTest::newRow("lone continuation") << QByteArray("\x80");
+    QTest::newRow("lead then ASCII") << QByteArray("\xE2" "a");
+    QTest::newRow("two leads") << QByteArray("\xC3\xC3\xA9");
+}
+
+void tst_LineReader::sequencesDecodeAsTextStreamDoes()
+{
+    QFETCH(QByteArray, sequence);
+    const QList<QByteArray> files{"a" + sequence + "b\n", sequence + "\n", "a" + sequence.left(sequence.size() - 1) + "\nb",
+                                  "x\n" + sequence + sequence + "y"};
+    for (const QByteArray &bytes : files) {
+        const QStringList lines = readerLines(bytes);
+        const QStringList expected = textStreamLines(bytes);
+        QVERIFY2(lines == expected, qPrintable("bytes " + bytes.toHex(' ') + ": read " + codes(lines)
+                                               + ", the text stream reads " + codes(expected)));
+    }
+}
+
+// Random text over code points of every UTF-8 length, written as UTF-8, reads
+// back as the same lines.
+void tst_LineReader::randomWellFormedTextReadBack()
+{
+    static const uint bounds[][2] = {{0x20, 0x7F}, {0x80, 0x800}, {0x800, 0xD800}, {0xE000, 0x10000},
+                                     {0x10000, 0x110000}};
+    QRandomGenerator random(20261218);
+    for (int round = 0; round < 2000; ++round) {
+        QStringList written;
+        const int lineCount = 1 + random.bounded(4);
+        for (int l = 0; l < lineCount; ++l) {
+            QString line;
+            const int length = random.bounded(12);
+            for (int i = 0; i < length; ++i) {
+                const auto &range = bounds[random.bounded(int(sizeof bounds / sizeof bounds[0]))];
+                const uint code = range[0] + random.bounded(range[1] - range[0]);
+                if (QChar::isNonCharacter(code))
+                    continue;
+                line += QString::fromUcs4(&code, 1);
+            }
+            written.append(line);
+        }
+        const QByteArray bytes = written.join(QLatin1Char('\n')).toUtf8() + '\n';
+        const QStringList lines = readerLines(bytes);
+        QVERIFY2(lines == written, qPrintable("bytes " + bytes.toHex(' ') + ": read " + codes(lines)
+                                              + ", written " + codes(written)));
+    }
+}
+
+// Readers on one thread, one after another and alive at the same time, each
+// read their own bytes whole.
+void tst_LineReader::readersOneAfterAnotherAndAtOnce()
+{
+    const QByteArray longFile = QByteArray(5000, 'L') + "\n\xC3\xA9";
+    QCOMPARE(readerLines(longFile), (QStringList{QString(5000, QLatin1Char('L')), QString(QChar(0xE9))}));
+    QCOMPARE(readerLines("ab\ncd"), (QStringList{"ab", "cd"}));
+
+    LineReader outer(QByteArray("outer\nfirst"));
+    QStringRef outerLine;
+    QVERIFY(outer.readLine(&outerLine));
+    QCOMPARE(readerLines("inner one\ninner two"), (QStringList{"inner one", "inner two"}));
+    {
+        LineReader inner(QByteArray("X"));
+        QCOMPARE(inner.text(), QString("X"));
+        QVERIFY2(outer.text() == QString("outer\nfirst"), qPrintable("a second reader changed the first's text to "
+                                                                     + outer.text()));
+    }
+    QVERIFY(outer.readLine(&outerLine));
+    QCOMPARE(outerLine.toString(), QString("first"));
+}
+
+// A line kept from a small file holds no more memory than its own text, even
+// when a larger file was read before it on the same thread.
+void tst_LineReader::lineOfWholeFileHoldsNoLargerBuffer()
+{
+    const int large = 100000;
+    QCOMPARE(readerLines(QByteArray(large, 'x') + "\ny").value(0).size(), large);
+    LineReader reader(QByteArray("small"));
+    QString line;
+    QVERIFY(reader.readLine(&line));
+    QCOMPARE(line, QString("small"));
+    QVERIFY2(line.capacity() < 1000, qPrintable(QString("a line of 5 characters holds room for %1")
+                                                    .arg(line.capacity())));
 }
 
 void tst_LineReader::readsWhatIsLeftOnDevice()
