@@ -22,6 +22,7 @@
 // An empty or missing DIRECTORY gets a generated edition; one that holds
 // files already is used as it is (and is rewritten by the save).
 #include "benchreport.h"
+#include "benchstore.h"
 
 #include "base32.h"
 #include "dirfrontend_v1_0.h"
@@ -440,13 +441,6 @@ struct MemoryFigures
     qint64 rssBefore, peakBefore, rssAfter, peakAfter;
 };
 
-std::unique_ptr<DirFrontend> loadedStore(const QString &root)
-{
-    std::unique_ptr<DirFrontend> store(new DirFrontend(QDir(root)));
-    store->load();
-    return store;
-}
-
 int run(const Options &options)
 {
     QTemporaryDir temporary;
@@ -476,7 +470,7 @@ int run(const Options &options)
     memory.rssBefore = bench::statusKb("VmRSS");
     memory.peakBefore = bench::statusKb("VmHWM");
     std::unique_ptr<DirFrontend> store;
-    store = loadedStore(root);
+    store = bench::loadedStore(root);
     memory.peakAfter = bench::statusKb("VmHWM");
     memory.rssAfter = bench::statusKb("VmRSS");
 
@@ -493,7 +487,7 @@ int run(const Options &options)
         rawReads.add(bench::nanoseconds([&] { bench::sink = rawRead(paths); }));
         naiveReads.add(bench::nanoseconds([&] { bench::sink = quintptr(readEdition(root).size()); }));
         store.reset();
-        loads.add(bench::nanoseconds([&] { store = loadedStore(root); }));
+        loads.add(bench::nanoseconds([&] { store = bench::loadedStore(root); }));
     }
 
     // The plain copy is written once before timing, so that both sides

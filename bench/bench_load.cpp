@@ -16,10 +16,10 @@
 // Usage: bench_load [--scale F] [--rounds N] [--memory-scales F,F,...] DIRECTORY
 // DIRECTORY keeps one generated edition per scale (edition-<scale>), made at
 // the first run and reused after; 1x is 20,000 objects and 5,000 letters.
+#include "benchedition.h"
 #include "benchreport.h"
+#include "benchstore.h"
 
-#include "dirfrontend_v1_0.h"
-#include "editiongenerator.h"
 #include "inorderpipeline.h"
 
 #include <QCoreApplication>
@@ -41,8 +41,6 @@
 #include <unistd.h>
 
 namespace {
-
-using spec::v1_0::DirFrontend;
 
 struct RawReadTotals
 {
@@ -92,16 +90,6 @@ RawReadTotals rawRead(const QString &root)
     std::vector<char> buffer(1 << 16);
     rawWalk(QFile::encodeName(root), buffer, totals);
     return totals;
-}
-
-// Loads `root` with `workers` load workers (-1: the store's default).
-std::unique_ptr<DirFrontend> loadedStore(const QString &root, int workers)
-{
-    std::unique_ptr<DirFrontend> store(new DirFrontend(QDir(root)));
-    if (workers >= 0)
-        store->loadWorkers = workers;
-    store->load();
-    return store;
 }
 
 // Threads that keep `count` cores busy for as long as they live.
@@ -165,14 +153,12 @@ QString preparedEdition(const QString &cache, double scale)
     shape.objects = int(shape.objects * scale);
     shape.letters = int(shape.letters * scale);
     QDir().mkpath(root);
-    QString error;
-    if (!EditionGenerator(shape).write(QDir(root), &error)) {
-        std::fprintf(stderr, "cannot generate the edition: %s\n", qPrintable(error));
-        return QString();
-    }
+    // The marker is written by hand: the application's library would load
+    // the GUI into the loading processes, whose memory this measures.
     QFile marker(root + QStringLiteral("/quodex.ini"));
-    if (!marker.open(QIODevice::WriteOnly) || marker.write("[general]\nversion = 1\nproject = varimund\n") < 0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(marker.fileName()));
+    if (!bench::writeEdition(shape, root) || !marker.open(QIODevice::WriteOnly)
+        || marker.write("[general]\nversion = 1\nproject = varimund\n") < 0) {
+        std::fprintf(stderr, "cannot prepare the edition in %s\n", qPrintable(root));
         return QString();
     }
     return root;
@@ -184,7 +170,7 @@ int runChild(int argc, char **argv)
 {
     if (argc == 5 && std::strcmp(argv[2], "load") == 0) {
         bench::resetPeakMemory();
-        const auto store = loadedStore(QString::fromLocal8Bit(argv[4]), std::atoi(argv[3]));
+        const auto store = bench::loadedStore(QString::fromLocal8Bit(argv[4]), std::atoi(argv[3]));
         std::printf("%lld\n", bench::statusKb("VmHWM"));
         // Ends like bench_startup does, without tearing the store down.
         std::fflush(stdout);
@@ -232,8 +218,8 @@ void compareLoads(const QString &root, int rounds, int spinning)
         const Spinners spinners(spinning);
         for (int round = 0; round < rounds; ++round) {
             raw.add(bench::nanoseconds([&] { bench::sink = quintptr(rawRead(root).bytes); }));
-            alone.add(bench::nanoseconds([&] { loadedStore(root, 0); }));
-            workers.add(bench::nanoseconds([&] { loadedStore(root, -1); }));
+            alone.add(bench::nanoseconds([&] { bench::loadedStore(root, 0); }));
+            workers.add(bench::nanoseconds([&] { bench::loadedStore(root, -1); }));
         }
     }
     std::printf("loads, %d rounds taking turns, %d other cores spinning, medians in ms\n", rounds, spinning);
@@ -261,6 +247,10 @@ void compareStartup(const QByteArray &self, const QString &root, int rounds)
         window.add(processNanoseconds({startup, edition}));
     }
     std::printf("start to window drawn, %d rounds of processes taking turns, medians in ms\n", rounds);
+    if (window.min() < 0 || load.min() < 0 || raw.min() < 0) {
+        std::printf("  FAILED: a process did not exit cleanly\n\n");
+        return;
+    }
     const double againstLoad = bench::printInterleaved("start to window", window, "load process", load, "ms", 1e6);
     const double againstRaw = bench::printInterleaved("start to window", window, "raw-read process", raw, "ms", 1e6);
     bench::printGoal("start to window against the load alone", againstLoad, 1.25);
@@ -282,6 +272,10 @@ void comparePeakMemory(const QByteArray &self, const Options &options)
             peakKb = -1;
         if (child)
             ::pclose(child);
+        if (peakKb < 0) {
+            std::printf("  %5.2fx: FAILED: the loading process gave no peak\n", scale);
+            continue;
+        }
         const RawReadTotals totals = rawRead(root);
         const double ratio = peakKb * 1024.0 / double(totals.bytes);
         std::printf("  %5.2fx: %7lld files, %7.1f MB, peak %8lld kB, %5.2fx the bytes\n", scale, totals.files,

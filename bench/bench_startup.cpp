@@ -23,8 +23,9 @@ namespace {
 class FirstPaintWatcher : public QObject
 {
 public:
-    explicit FirstPaintWatcher(QWidget *window)
+    FirstPaintWatcher(QWidget *window, QTemporaryDir &settings)
         : _window(window)
+        , _settings(settings)
     {
     }
 
@@ -33,13 +34,21 @@ protected:
     {
         if (event->type() == QEvent::Paint && watched == _window) {
             QMetaObject::invokeMethod(
-                this, [] { std::fflush(stdout); ::_exit(0); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    _settings.remove();
+                    std::fflush(stdout);
+                    ::_exit(0);
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
     QWidget *_window;
+    // Exiting skips its destructor.
+    QTemporaryDir &_settings;
 };
 
 } // namespace
@@ -58,7 +67,7 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     MainWindow window;
-    FirstPaintWatcher watcher(&window);
+    FirstPaintWatcher watcher(&window, settings);
     window.installEventFilter(&watcher);
     window.show();
     return app.exec();

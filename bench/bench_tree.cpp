@@ -24,6 +24,7 @@
 #include "benchreport.h"
 
 #include "benchedition.h"
+#include "benchstore.h"
 #include "benchtree.h"
 #include "dirfrontend_v1_0.h"
 #include "edition/usersettings.h"
@@ -90,13 +91,6 @@ public:
     }
     bool painted = false;
 };
-
-std::unique_ptr<DirFrontend> loadedStore(const QString &dir)
-{
-    auto store = std::make_unique<DirFrontend>(QDir(dir));
-    store->load();
-    return store;
-}
 
 // Starts the program as main does, on the preset directory. Returns the
 // window once its tree has been drawn, null when the directory did not open
@@ -175,7 +169,7 @@ int run(const QString &edition, int rounds)
         if (startFirst)
             start();
         std::unique_ptr<DirFrontend> store;
-        loads.add(settledNanoseconds([&] { store = loadedStore(edition); }));
+        loads.add(settledNanoseconds([&] { store = bench::loadedStore(edition); }));
         std::unique_ptr<bench::ObjectTree> tree;
         trees.add(settledNanoseconds([&] { tree = std::make_unique<bench::ObjectTree>(store.get()); }));
         items = countItems(&tree->tree);

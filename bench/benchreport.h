@@ -61,6 +61,8 @@ public:
         const size_t n = sorted.size();
         return n == 0 ? 0 : n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     }
+    // Returns the smallest timing, 0 when there is none.
+    double min() const { return _values.empty() ? 0 : *std::min_element(_values.begin(), _values.end()); }
     // The range of the rounds as a share of the median: 0.05 is +-2.5 %.
     double spread() const
     {

@@ -81,11 +81,6 @@ void DataDirAccess::step() const
         afterDiskStep();
 }
 
-QDir DataDirAccess::enterCategoryDir(const QString &name, bool &create) const
-{
-    return enterCategoryDirs(QStringList{name}, create);
-}
-
 QDir DataDirAccess::enterCategoryDirs(const QStringList &names, bool &create) const
 {
     QDir d = dir();

@@ -30,7 +30,6 @@ public:
     // Each returns the directory reached from the data directory; `create`
     // asks to create what is missing and tells whether the directory was
     // reached. Throws FrontendException when creating or entering fails.
-    QDir enterCategoryDir(const QString &name, bool &create) const;
     QDir enterCategoryDirs(const QStringList &names, bool &create) const;
     QDir enterLetterDir(quint64 book, quint64 letter, bool &create) const;
     // Throws what enterLetterDir does for a symbolic link on the way to the

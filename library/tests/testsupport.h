@@ -1,12 +1,14 @@
 // Small helpers shared by the library's tests (and the fuzz targets): hex
 // byte strings, capturing what a dump prints, describing an operation's
 // outcome as one text so that a single table column holds results and
-// failures alike, and the text stream that the line reader is checked against.
+// failures alike, the text stream that the line reader is checked against,
+// and special directory entries.
 #pragma once
 
 #include "exception.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QtGlobal>
 #include <QByteArray>
 #include <QString>
@@ -16,10 +18,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <future>
 #include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -95,6 +102,22 @@ inline void finishesOrFails(int seconds, const char *what, const std::function<v
         qFatal("%s did not return within %d s: it hangs", what, seconds);
     thread.join();
     done.get();
+}
+
+inline // Binds a Unix socket at `path`, which stays there after its descriptor closes.
+bool makeSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
 }
 
 } // namespace testsupport

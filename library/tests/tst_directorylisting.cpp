@@ -2,6 +2,7 @@
 // typed as it is on disk without following links, hidden and special ones
 // included: a load meets objects in this order, and their ids depend on it.
 #include "directorylisting.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,11 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
-
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -31,18 +28,8 @@ bool makeEntry(const QString &dir, const QString &spec)
         return QDir().mkdir(path);
     if (spec.endsWith(QLatin1Char('|')))
         return ::mkfifo(encoded.constData(), 0600) == 0;
-    if (spec.endsWith(QLatin1Char('='))) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (size_t(encoded.size()) >= sizeof(address.sun_path))
-            return false;
-        std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return bound;
-    }
+    if (spec.endsWith(QLatin1Char('=')))
+        return testsupport::makeSocket(path);
     QFile file(dir + QLatin1Char('/') + spec);
     return file.open(QIODevice::WriteOnly);
 }

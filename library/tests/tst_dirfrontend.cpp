@@ -28,6 +28,20 @@ const char *const ann = "ifxg4";
 // Ann's file name as messages show it: with the name it stands for.
 const char *const shownAnn = "ifxg4 (\"Ann\")";
 
+// Writes a generated edition of `objects` objects and `letters` letters,
+// `lettersPerBook` to a book, into `root`. Returns why it could not, or nothing.
+QString generatedEdition(const QString &root, int objects, int letters, int lettersPerBook)
+{
+    EditionGenerator::Shape shape;
+    shape.objects = objects;
+    shape.letters = letters;
+    shape.lettersPerBook = lettersPerBook;
+    QString failure;
+    if (!EditionGenerator(shape).write(QDir(root), &failure) && failure.isEmpty())
+        failure = QStringLiteral("the edition could not be written");
+    return failure;
+}
+
 // Writes `bytes` over the file at `path` in place, as an editor that keeps
 // the file's inode does.
 void rewriteInPlace(const QString &path, const QByteArray &bytes)
@@ -984,12 +998,8 @@ void tst_DirFrontend::failuresNameTheirFolder()
 // reading them one by one: the same keys, values and ids.
 void tst_DirFrontend::parallelLoadGivesTheSequentialStore()
 {
-    EditionGenerator::Shape shape;
-    shape.objects = 600;
-    shape.letters = 50;
-    shape.lettersPerBook = 7;
-    QString failure;
-    QVERIFY2(EditionGenerator(shape).write(QDir(root), &failure), qPrintable(failure));
+    const QString failure = generatedEdition(root, 600, 50, 7);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     for (const QString &edition : {root, QStringLiteral(QUODEX_EXAMPLES_DIR "/sample-edition")}) {
         DirFrontend sequential{QDir(edition)};
         const QStringList oneByOne = loadDescribed(sequential, 0);
@@ -1008,12 +1018,8 @@ void tst_DirFrontend::parallelLoadGivesTheSequentialStore()
 // are a whole window ahead, waiting for room: they must be set free.
 void tst_DirFrontend::failedLoadOfALargeEditionReturns()
 {
-    EditionGenerator::Shape shape;
-    shape.objects = 2000;
-    shape.letters = 20;
-    shape.lettersPerBook = 10;
-    QString failure;
-    QVERIFY2(EditionGenerator(shape).write(QDir(root), &failure), qPrintable(failure));
+    const QString failure = generatedEdition(root, 2000, 20, 10);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     // "A", named first among the persons, which come first.
     writeFiles(root, {{"person/ie", "not a section\n"}});
     DirFrontend sequential{QDir(root)};

@@ -62,22 +62,6 @@ FileMap savedLetter(const QByteArray &content)
     return files;
 }
 
-// Binds a Unix socket at `path`, which stays there after its descriptor closes.
-bool makeSocket(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(name.size()) >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound;
-}
-
 } // namespace
 
 class tst_HostileDirectories : public QObject
@@ -124,6 +108,18 @@ private:
         store.reset(new DirFrontend(QDir(directory)));
         store->load();
         return *store;
+    }
+    // Opens the store of `oldLetter` and Ann's old file once all was saved
+    // in the store's own form, and sets `before` to the files then.
+    DirFrontend &openSavedOldEdition(FileMap &before)
+    {
+        writeFiles(root, oldLetter);
+        writeFiles(root, {{"person/ifxg4", oldAnnFile}});
+        DirFrontend &s = openStore(root);
+        s.suspendSync();
+        s.resumeSync();
+        before = readTree(root);
+        return s;
     }
     // Gives the letter of `oldLetter` its new text and moves its annotation
     // along, in the store only.
@@ -778,12 +774,8 @@ void tst_HostileDirectories::failedSyncKeepsOldFiles()
 {
     QFETCH(int, failingSync);
     QFETCH(QString, error);
-    writeFiles(root, oldLetter);
-    writeFiles(root, {{"person/ifxg4", oldAnnFile}});
-    DirFrontend &s = openStore(root);
-    s.suspendSync();
-    s.resumeSync();
-    const FileMap before = readTree(root);
+    FileMap before;
+    DirFrontend &s = openSavedOldEdition(before);
 
     editLetter(s);
     FileSync::failSyncAfter(failingSync);
@@ -800,12 +792,8 @@ void tst_HostileDirectories::failedSyncKeepsOldFiles()
 
 void tst_HostileDirectories::failedSyncInSaveAllKeepsOldFiles()
 {
-    writeFiles(root, oldLetter);
-    writeFiles(root, {{"person/ifxg4", oldAnnFile}});
-    DirFrontend &s = openStore(root);
-    s.suspendSync();
-    s.resumeSync();
-    const FileMap before = readTree(root);
+    FileMap before;
+    DirFrontend &s = openSavedOldEdition(before);
     editLetter(s);
     renamePerson(s);
     s.suspendSync();
@@ -866,12 +854,8 @@ void tst_HostileDirectories::partialWriteGivesTheSystemsReason()
     QFETCH(bool, letter);
     QFETCH(int, size);
     QFETCH(QString, error);
-    writeFiles(root, oldLetter);
-    writeFiles(root, {{"person/ifxg4", oldAnnFile}});
-    DirFrontend &s = openStore(root);
-    s.suspendSync();
-    s.resumeSync();
-    const FileMap before = readTree(root);
+    FileMap before;
+    DirFrontend &s = openSavedOldEdition(before);
     const QString text(size, QLatin1Char('x'));
     QByteArray key;
     if (letter) {

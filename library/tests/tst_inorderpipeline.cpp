@@ -103,8 +103,6 @@ void tst_InOrderPipeline::run()
                         throwAs(thrown);
                     consumed.push_back(int(item));
                 });
-        } catch (const std::bad_alloc &e) {
-            result = QString::fromLatin1(e.what());
         } catch (const std::exception &e) {
             result = QString::fromLatin1(e.what());
         } catch (...) {

@@ -1,10 +1,11 @@
 #include "edition/writeaccess.h"
 
+#include "regularfile.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -15,7 +16,7 @@ QString refusal(const QString &path)
 {
     if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0)
         return QString();
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return RegularFile::reason(errno);
 }
 
 } // namespace

@@ -34,8 +34,6 @@ SearchForm::SearchForm(EditorContext *context, QWidget *parent)
     // there, it would sort every search by object instead of keeping the
     // found order until the user asks for a sort.
     ui.tableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    // Columns fit the contents of every row, not only of those in view.
-    ui.tableWidget->horizontalHeader()->setResizeContentsPrecision(-1);
 
     fitIntoScreen();
 
