@@ -109,7 +109,7 @@ int main()
         });
     });
     const double readerProperties = bestOfFive(properties, [&](QIODevice &device) {
-        parsePropertiesFile(device, [&](const QString &, const QString &, const QStringList &lines) {
+        parsePropertiesFile(device, [&](const QStringRef &, const QStringRef &, const QStringList &lines) {
             sink += lines.size();
         });
     });

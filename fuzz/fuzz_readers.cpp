@@ -32,13 +32,13 @@ void readFile(FileKind kind, const QByteArray &bytes)
     device.open(QIODevice::ReadOnly);
     switch (kind) {
     case FileKind::Properties:
-        parsePropertiesFile(device, [](const QString &property, const QString &, const QStringList &) {
+        parsePropertiesFile(device, [](const QStringRef &property, const QStringRef &, const QStringList &) {
             if (property.isEmpty())
                 finding("a properties section without a property");
         });
         break;
     case FileKind::Translation:
-        parseTranslationFile(device, [](const QString &, const QStringList &lines) {
+        parseTranslationFile(device, [](const QStringRef &, const QStringList &lines) {
             if (lines.isEmpty())
                 finding("a translation section without lines");
         });

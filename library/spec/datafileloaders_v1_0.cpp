@@ -8,9 +8,8 @@
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
-#include <QHash>
-
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace spec {
@@ -34,19 +33,31 @@ namespace {
 
 [[noreturn]] void fail(const QString &message) { throw FrontendException(message); }
 
+// Returns true iff `text` equals the ASCII identifier `id`.
+bool equalsId(const QStringRef &text, const char *id)
+{
+    const QChar *c = text.unicode();
+    const QChar *const end = c + text.size();
+    for (; c != end; ++c, ++id) {
+        if (*id == 0 || c->unicode() != uchar(*id))
+            return false;
+    }
+    return *id == 0;
+}
+
 // Returns the position of `id` among the values of `type`, or its number of
 // values when none has that id. Ids and the identifiers of a file's headers
 // are ASCII, so no text is converted for the comparison.
-quint32 enumPosition(const DeclType &type, const QString &id)
+quint32 enumPosition(const DeclType &type, const QStringRef &id)
 {
     quint32 position = 0;
-    while (position < type.nEnumValues && id != QLatin1String(type.enumValues[position].id))
+    while (position < type.nEnumValues && !equalsId(id, type.enumValues[position].id))
         ++position;
     return position;
 }
 
 // The number a key holds for the language of a section, 0 for none.
-quint64 sectionLanguage(const QString &language)
+quint64 sectionLanguage(const QStringRef &language)
 {
     if (language.isNull())
         return 0;
@@ -94,7 +105,9 @@ Assignment assignLines(Value *value, const QStringList &lines, bool withSex)
 }
 
 // The entries of one file, a later section under the same key changing the
-// value an earlier one made, as a store that took each section would.
+// value an earlier one made, as a store that took each section would. A file
+// has few entries, so they are looked up one by one: no index to fill, and
+// no copy of the key that the next change of the key would have to undo.
 class EntryBuilder
 {
 public:
@@ -103,25 +116,24 @@ public:
     // Returns the value under `key`, made for it at its first use.
     Value *value(const KeyEditor &key)
     {
-        const QByteArray bytes = key.bytes();
-        const auto found = _index.constFind(bytes);
-        if (found != _index.cend())
-            return _entries[size_t(*found)].value.get();
+        const int size = key.size();
+        for (ParsedEntry &entry : _entries) {
+            if (entry.key.size() == size && std::memcmp(entry.key.constData(), key.constData(), size_t(size)) == 0)
+                return entry.value.get();
+        }
         const ValueType *type = key.valueType();
         if (!type)
             fail(QStringLiteral("error creating value: key does not map to a value"));
-        _index.insert(bytes, int(_entries.size()));
-        _entries.push_back({QByteArray(bytes.constData(), bytes.size()), ValueHolder(type->create())});
+        _entries.push_back({QByteArray(key.constData(), size), ValueHolder(type->create())});
         return _entries.back().value.get();
     }
 
 private:
     std::vector<ParsedEntry> &_entries;
-    QHash<QByteArray, int> _index;
 };
 
-void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &target, const QString &property,
-                 const QString &language, const QStringList &lines)
+void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &target, const QStringRef &property,
+                 const QStringRef &language, const QStringList &lines)
 {
     const auto noun = [&target] { return QString::fromLatin1(target.noun); };
     const quint32 position = enumPosition(*target.propertyEnum, property);
@@ -143,7 +155,7 @@ void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &ta
     }
 }
 
-void addTranslation(EntryBuilder &builder, KeyEditor &key, const QString &language, const QStringList &lines)
+void addTranslation(EntryBuilder &builder, KeyEditor &key, const QStringRef &language, const QStringList &lines)
 {
     const quint64 languageValue = sectionLanguage(language);
     if (languageValue == 0)
@@ -165,7 +177,7 @@ void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin,
     annotations.push_back({pbegin, wbegin, pend, wend, punc, {}});
     std::vector<ParsedEntry> &comments = annotations.back().comments;
     for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-        const quint64 languageValue = sectionLanguage(group.key());
+        const quint64 languageValue = sectionLanguage(QStringRef(&group.key()));
         if (languageValue == 0)
             fail(QStringLiteral("No such language for letter comment"));
         auto *text = static_cast<value_TextMultiline *>(valueType_TextMultiline.create());
@@ -249,7 +261,8 @@ ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const Prope
         case DataFileKind::Properties: {
             KeyEditor key(target.objectDecl);
             key.setUInt(objectIdField, 0);
-            parsePropertiesFile(bytes, [&](const QString &property, const QString &language, const QStringList &lines) {
+            parsePropertiesFile(bytes, [&](const QStringRef &property, const QStringRef &language,
+                                           const QStringList &lines) {
                 addProperty(builder, key, target, property, language, lines);
             });
             break;
@@ -257,7 +270,7 @@ ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const Prope
         case DataFileKind::Translation: {
             KeyEditor key(&keyDecl_TextTranslation);
             key.setUInt(letterIdField, 0);
-            parseTranslationFile(bytes, [&](const QString &language, const QStringList &lines) {
+            parseTranslationFile(bytes, [&](const QStringRef &language, const QStringList &lines) {
                 addTranslation(builder, key, language, lines);
             });
             break;

@@ -168,8 +168,8 @@ private:
 void parsePropertiesFile(const QByteArray &bytes, const PropertySectionHandler &handler)
 {
     LineReader reader(bytes);
-    QString property;
-    QString language;
+    QStringRef property;   // both refer into the reader's text
+    QStringRef language;
     SectionLines section;
     SectionStart start;
     QStringRef line;
@@ -184,8 +184,8 @@ void parsePropertiesFile(const QByteArray &bytes, const PropertySectionHandler &
         if (atEnd)
             return;
         if (isHeader) {
-            property = header[1].toString();
-            language = header[2].toString();
+            property = header[1];
+            language = header[2];
             start.set(reader, line);
         } else if (isBlankLine(line)) {
             section.addBlank();
@@ -201,7 +201,7 @@ void parsePropertiesFile(const QByteArray &bytes, const PropertySectionHandler &
 void parseTranslationFile(const QByteArray &bytes, const TranslationSectionHandler &handler)
 {
     LineReader reader(bytes);
-    QString language;
+    QStringRef language;   // refers into the reader's text
     SectionLines section;
     SectionStart start;
     QStringRef line;
@@ -216,7 +216,7 @@ void parseTranslationFile(const QByteArray &bytes, const TranslationSectionHandl
         if (atEnd)
             return;
         if (isHeader) {
-            language = header[1].toString();
+            language = header[1];
             start.set(reader, line);
         } else if (isBlankLine(line)) {
             section.addBlank();

@@ -38,15 +38,17 @@ class QIODevice;
 namespace spec {
 namespace v1_0 {
 
+// The property and the language refer into the reader's text and are valid
+// during the call only.
 using PropertySectionHandler =
-    std::function<void(const QString &property, const QString &language, const QStringList &lines)>;
-using TranslationSectionHandler = std::function<void(const QString &language, const QStringList &lines)>;
+    std::function<void(const QStringRef &property, const QStringRef &language, const QStringList &lines)>;
+using TranslationSectionHandler = std::function<void(const QStringRef &language, const QStringList &lines)>;
 using AnnotationHandler = std::function<void(quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend,
                                              OptionPunc punc, const QMap<QString, QStringList> &groups)>;
 
 // Reads a properties file from `bytes` (or what is left on `device`) and calls
 // `handler` once per section, in file order: the property, the language (a
-// null text when the header names none) and the content lines. Content lines
+// null reference when the header names none) and the content lines. Content lines
 // before the first header belong to the first section; a file without
 // header delivers nothing.
 // Throws FrontendException "invalid line in properties file : '<line>'",
@@ -56,7 +58,7 @@ void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handle
 
 // Reads a letter's "translation" from `bytes` or `device` and calls `handler` once per
 // section that has content lines, with the language of the latest header (a
-// null text for lines before the first header). A header without lines
+// null reference for lines before the first header). A header without lines
 // delivers nothing.
 // Throws FrontendException "invalid line in text file", then the line.
 void parseTranslationFile(const QByteArray &bytes, const TranslationSectionHandler &handler);

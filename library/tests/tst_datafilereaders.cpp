@@ -40,9 +40,9 @@ QString renderLines(const QStringList &lines)
     return text;
 }
 
-QString renderLanguage(const QString &language)
+QString renderLanguage(const QStringRef &language)
 {
-    return language.isNull() ? QStringLiteral("null") : language;
+    return language.isNull() ? QStringLiteral("null") : language.toString();
 }
 
 // Runs `read` over a device holding `text` and returns its handler calls,
@@ -133,8 +133,8 @@ void tst_DataFileReaders::propertiesFile()
     QFETCH(QByteArray, text);
     QFETCH(QStringList, calls);
     const QStringList actual = run(text, [](QIODevice &device, QStringList &out) {
-        parsePropertiesFile(device, [&](const QString &property, const QString &language, const QStringList &lines) {
-            out.append(property + "|" + renderLanguage(language) + "|" + renderLines(lines));
+        parsePropertiesFile(device, [&](const QStringRef &property, const QStringRef &language, const QStringList &lines) {
+            out.append(property.toString() + "|" + renderLanguage(language) + "|" + renderLines(lines));
         });
     });
     QCOMPARE(actual, calls);
@@ -176,7 +176,7 @@ void tst_DataFileReaders::translationFile()
     QFETCH(QByteArray, text);
     QFETCH(QStringList, calls);
     const QStringList actual = run(text, [](QIODevice &device, QStringList &out) {
-        parseTranslationFile(device, [&](const QString &language, const QStringList &lines) {
+        parseTranslationFile(device, [&](const QStringRef &language, const QStringList &lines) {
             out.append(renderLanguage(language) + "|" + renderLines(lines));
         });
     });
@@ -292,7 +292,7 @@ void tst_DataFileReaders::refusalNamesItsLine()
     QFETCH(QString, kind);
     QFETCH(QByteArray, text);
     QFETCH(QString, message);
-    const auto refuse = [](const QString &language) {
+    const auto refuse = [](QStringView language) {
         if (language == QLatin1String("xx"))
             throw FrontendException(QStringLiteral("No such language"));
     };
@@ -308,9 +308,9 @@ void tst_DataFileReaders::refusalNamesItsLine()
                     refuse(language);
             });
         } else if (kind == QLatin1String("translation")) {
-            parseTranslationFile(device, [&](const QString &language, const QStringList &) { refuse(language); });
+            parseTranslationFile(device, [&](const QStringRef &language, const QStringList &) { refuse(language); });
         } else {
-            parsePropertiesFile(device, [&](const QString &, const QString &language, const QStringList &) {
+            parsePropertiesFile(device, [&](const QStringRef &, const QStringRef &language, const QStringList &) {
                 refuse(language);
             });
         }
