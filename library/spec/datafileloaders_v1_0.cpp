@@ -65,28 +65,16 @@ quint64 sectionLanguage(const QStringRef &language)
     return position == declType_LanguageId.nEnumValues ? 0 : position + 1;
 }
 
-// Returns `lines` (their short lines shared as the readers read them) in a
-// list with room for exactly their number: a list grown line by line keeps
-// spare room, which a store would hold for as long as it is open.
-QStringList storedLines(const QStringList &lines)
-{
-    QStringList fitted;
-    fitted.reserve(lines.size());
-    for (const QString &line : lines)
-        fitted.append(line);
-    return fitted;
-}
-
 enum class Assignment { Done, TooManyLines, NotHandled };
 
 // Puts the lines of one file section into `value` by its class. Returns
 // TooManyLines for several lines of a one-line value, NotHandled for any
 // other class; the callers word the refusal only then.
-Assignment assignLines(Value *value, const QStringList &lines, bool withSex)
+Assignment assignLines(Value *value, const SectionLines &lines, bool withSex)
 {
     const ValueType *type = value->valueType();
     if (type == &valueType_TextMultiline) {
-        static_cast<value_TextMultiline *>(value)->text = storedLines(lines);
+        static_cast<value_TextMultiline *>(value)->text = lines.texts();
         return Assignment::Done;
     }
     const bool oneLine = type == &valueType_TextLine || (withSex && type == &valueType_PersonSex);
@@ -96,11 +84,12 @@ Assignment assignLines(Value *value, const QStringList &lines, bool withSex)
         return Assignment::TooManyLines;
     if (lines.isEmpty())
         return Assignment::Done;
-    const QString &line = lines.first();
-    if (type == &valueType_TextLine)
-        static_cast<value_TextLine *>(value)->text = line;
-    else
+    if (type == &valueType_TextLine) {
+        static_cast<value_TextLine *>(value)->text = lines.text(0);
+    } else {
+        const QStringRef &line = lines.at(0);
         static_cast<value_PersonSex *>(value)->sex = line == QLatin1String("m") ? 1 : line == QLatin1String("f") ? 2 : 0;
+    }
     return Assignment::Done;
 }
 
@@ -133,7 +122,7 @@ private:
 };
 
 void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &target, const QStringRef &property,
-                 const QStringRef &language, const QStringList &lines)
+                 const QStringRef &language, const SectionLines &lines)
 {
     const auto noun = [&target] { return QString::fromLatin1(target.noun); };
     const quint32 position = enumPosition(*target.propertyEnum, property);
@@ -155,7 +144,7 @@ void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &ta
     }
 }
 
-void addTranslation(EntryBuilder &builder, KeyEditor &key, const QStringRef &language, const QStringList &lines)
+void addTranslation(EntryBuilder &builder, KeyEditor &key, const QStringRef &language, const SectionLines &lines)
 {
     const quint64 languageValue = sectionLanguage(language);
     if (languageValue == 0)
@@ -172,16 +161,17 @@ void addTranslation(EntryBuilder &builder, KeyEditor &key, const QStringRef &lan
 }
 
 void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin, quint64 wbegin, quint64 pend,
-                   quint64 wend, OptionPunc punc, const QMap<QString, QStringList> &groups)
+                   quint64 wend, OptionPunc punc, const LanguageGroups &groups)
 {
     annotations.push_back({pbegin, wbegin, pend, wend, punc, {}});
     std::vector<ParsedEntry> &comments = annotations.back().comments;
-    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-        const quint64 languageValue = sectionLanguage(QStringRef(&group.key()));
+    comments.reserve(size_t(groups.size()));
+    for (const LanguageGroup &group : groups) {
+        const quint64 languageValue = sectionLanguage(group.language);
         if (languageValue == 0)
             fail(QStringLiteral("No such language for letter comment"));
         auto *text = static_cast<value_TextMultiline *>(valueType_TextMultiline.create());
-        text->text = storedLines(group.value());
+        text->text = group.lines.texts();
         comments.push_back({commentKey(0, 0, languageValue), ValueHolder(text)});
     }
 }
@@ -262,7 +252,7 @@ ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const Prope
             KeyEditor key(target.objectDecl);
             key.setUInt(objectIdField, 0);
             parsePropertiesFile(bytes, [&](const QStringRef &property, const QStringRef &language,
-                                           const QStringList &lines) {
+                                           const SectionLines &lines) {
                 addProperty(builder, key, target, property, language, lines);
             });
             break;
@@ -270,18 +260,17 @@ ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const Prope
         case DataFileKind::Translation: {
             KeyEditor key(&keyDecl_TextTranslation);
             key.setUInt(letterIdField, 0);
-            parseTranslationFile(bytes, [&](const QStringRef &language, const QStringList &lines) {
+            parseTranslationFile(bytes, [&](const QStringRef &language, const SectionLines &lines) {
                 addTranslation(builder, key, language, lines);
             });
             break;
         }
         case DataFileKind::Content:
-            // Fitted here, on the thread that read the file.
-            parsed.content = storedLines(readContentLines(bytes));
+            parsed.content = readContentLines(bytes);
             break;
         case DataFileKind::Markup:
             parseMarkupFile(bytes, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
-                                        const QMap<QString, QStringList> &groups) {
+                                        const LanguageGroups &groups) {
                 addAnnotation(parsed.annotations, pbegin, wbegin, pend, wend, punc, groups);
             });
             break;

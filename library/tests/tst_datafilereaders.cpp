@@ -32,10 +32,10 @@ namespace {
 
 // Each handler call is rendered as one text; lines as "[line]" each, so that
 // no lines ("") and one empty line ("[]") differ.
-QString renderLines(const QStringList &lines)
+QString renderLines(const SectionLines &lines)
 {
     QString text;
-    for (const QString &line : lines)
+    for (const QString &line : lines.texts())
         text += QLatin1Char('[') + line + QLatin1Char(']');
     return text;
 }
@@ -133,7 +133,7 @@ void tst_DataFileReaders::propertiesFile()
     QFETCH(QByteArray, text);
     QFETCH(QStringList, calls);
     const QStringList actual = run(text, [](QIODevice &device, QStringList &out) {
-        parsePropertiesFile(device, [&](const QStringRef &property, const QStringRef &language, const QStringList &lines) {
+        parsePropertiesFile(device, [&](const QStringRef &property, const QStringRef &language, const SectionLines &lines) {
             out.append(property.toString() + "|" + renderLanguage(language) + "|" + renderLines(lines));
         });
     });
@@ -176,7 +176,7 @@ void tst_DataFileReaders::translationFile()
     QFETCH(QByteArray, text);
     QFETCH(QStringList, calls);
     const QStringList actual = run(text, [](QIODevice &device, QStringList &out) {
-        parseTranslationFile(device, [&](const QStringRef &language, const QStringList &lines) {
+        parseTranslationFile(device, [&](const QStringRef &language, const SectionLines &lines) {
             out.append(renderLanguage(language) + "|" + renderLines(lines));
         });
     });
@@ -243,10 +243,10 @@ void tst_DataFileReaders::markupFile()
     QFETCH(QStringList, calls);
     const QStringList actual = run(text, [](QIODevice &device, QStringList &out) {
         parseMarkupFile(device, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
-                                    const QMap<QString, QStringList> &groups) {
+                                    const LanguageGroups &groups) {
             QStringList shown;
-            for (auto group = groups.cbegin(); group != groups.cend(); ++group)
-                shown.append(group.key() + "=" + renderLines(group.value()));
+            for (const LanguageGroup &group : groups)
+                shown.append(group.language.toString() + "=" + renderLines(group.lines));
             out.append(QString("%1.%2-%3.%4|%5|").arg(pbegin).arg(wbegin).arg(pend).arg(wend).arg(int(punc))
                        + shown.join(";"));
         });
@@ -303,14 +303,14 @@ void tst_DataFileReaders::refusalNamesItsLine()
     try {
         if (kind == QLatin1String("markup")) {
             parseMarkupFile(device, [&](quint64, quint64, quint64, quint64, OptionPunc,
-                                        const QMap<QString, QStringList> &groups) {
-                for (const QString &language : groups.keys())
-                    refuse(language);
+                                        const LanguageGroups &groups) {
+                for (const LanguageGroup &group : groups)
+                    refuse(group.language);
             });
         } else if (kind == QLatin1String("translation")) {
-            parseTranslationFile(device, [&](const QStringRef &language, const QStringList &) { refuse(language); });
+            parseTranslationFile(device, [&](const QStringRef &language, const SectionLines &) { refuse(language); });
         } else {
-            parsePropertiesFile(device, [&](const QStringRef &, const QStringRef &language, const QStringList &) {
+            parsePropertiesFile(device, [&](const QStringRef &, const QStringRef &language, const SectionLines &) {
                 refuse(language);
             });
         }
