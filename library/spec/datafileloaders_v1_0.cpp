@@ -8,8 +8,9 @@
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace spec {
@@ -95,30 +96,39 @@ Assignment assignLines(Value *value, const SectionLines &lines, bool withSex)
 
 // The entries of one file, a later section under the same key changing the
 // value an earlier one made, as a store that took each section would. A file
-// has few entries, so they are looked up one by one: no index to fill, and
-// no copy of the key that the next change of the key would have to undo.
+// has few entries, so they are found by a scan of the numbers their keys
+// differ in: no index to fill, no key bytes compared, and no copy of the key
+// that the next change of the key would have to undo.
 class EntryBuilder
 {
 public:
     explicit EntryBuilder(std::vector<ParsedEntry> &entries) : _entries(entries) {}
 
-    // Returns the value under `key`, made for it at its first use.
-    Value *value(const KeyEditor &key)
+    // Returns the value under `key`, made for it at its first use. `fields`
+    // packs the fields that tell the keys of the file apart.
+    // REQUIRES: keys are equal iff their `fields` are.
+    Value *value(quint64 fields, const KeyEditor &key)
     {
-        const int size = key.size();
-        for (ParsedEntry &entry : _entries) {
-            if (entry.key.size() == size && std::memcmp(entry.key.constData(), key.constData(), size_t(size)) == 0)
-                return entry.value.get();
+        for (int i = 0; i < _fields.size(); ++i) {
+            if (_fields[i] == fields)
+                return _entries[size_t(i)].value.get();
         }
         const ValueType *type = key.valueType();
         if (!type)
             fail(QStringLiteral("error creating value: key does not map to a value"));
-        _entries.push_back({QByteArray(key.constData(), size), ValueHolder(type->create())});
+        if (_entries.empty())
+            _entries.reserve(typicalCount);
+        _entries.push_back({QByteArray(key.constData(), key.size()), ValueHolder(type->create())});
+        _fields.append(fields);
         return _entries.back().value.get();
     }
 
 private:
+    // Enough for the sections of most files; more only grows the list.
+    static constexpr size_t typicalCount = 16;
+
     std::vector<ParsedEntry> &_entries;
+    QVarLengthArray<quint64, typicalCount> _fields;   // of each entry
 };
 
 void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &target, const QStringRef &property,
@@ -133,7 +143,7 @@ void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &ta
         fail(QStringLiteral("No such language for %1 property").arg(noun()));
     key.setUInt(propertyField, position + 1);
     key.setUInt(languageField, languageValue);
-    switch (assignLines(builder.value(key), lines, target.withSex)) {
+    switch (assignLines(builder.value(quint64(position) << 32 | languageValue, key), lines, target.withSex)) {
     case Assignment::Done:
         return;
     case Assignment::TooManyLines:
@@ -150,7 +160,7 @@ void addTranslation(EntryBuilder &builder, KeyEditor &key, const QStringRef &lan
     if (languageValue == 0)
         fail(QStringLiteral("No such language for letter translation"));
     key.setUInt(translationLanguageField, languageValue);
-    switch (assignLines(builder.value(key), lines, false)) {
+    switch (assignLines(builder.value(languageValue, key), lines, false)) {
     case Assignment::Done:
         return;
     case Assignment::TooManyLines:

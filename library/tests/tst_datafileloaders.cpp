@@ -25,6 +25,8 @@ private slots:
     void repeatedShortLinesShareOneText_data() { roundTrip_data(); }
     void repeatedShortLinesShareOneText();
     void linesOfEqualHashStayApart();
+    void sectionsUnderOneKeyMakeOneEntry_data();
+    void sectionsUnderOneKeyMakeOneEntry();
 };
 
 namespace {
@@ -289,6 +291,49 @@ void tst_DataFileLoaders::linesOfEqualHashStayApart()
     QVERIFY2(sharing.share(second) == second,
              qPrintable(QStringLiteral("\"%1\" was shared as \"%2\", a line of the same hash").arg(second, first)));
     QCOMPARE(sharing.share(QStringList{second, first}), (QStringList{second, first}));
+}
+
+// Sections that differ in their property or in their language alone make
+// entries of their own; a section under a key met before changes that
+// entry's value in place. Entries come in the order their keys were first met.
+void tst_DataFileLoaders::sectionsUnderOneKeyMakeOneEntry_data()
+{
+    QTest::addColumn<int>("letterFile");   // into letterFiles(), or -1 for a person's file
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("property, then language, then both again")
+        << -1 << QByteArray("name [en]:\n\ta\nname [de]:\n\tb\ntitle [en]:\n\tc\nname [en]:\n\td\ntitle [de]:\n\te\n")
+        << QStringList{"person-object 7 name en = 'd'", "person-object 7 name de = 'b'",
+                       "person-object 7 title en = 'c'", "person-object 7 title de = 'e'"};
+    QTest::newRow("no language and a language")
+        << -1 << QByteArray("sex:\n\tf\nname [en]:\n\ta\nsex:\n\tm\n")
+        << QStringList{"person-object 7 sex (null) = sex 1", "person-object 7 name en = 'a'"};
+    int translation = 0;
+    while (letterFiles()[size_t(translation)].slot != translationSlot)
+        ++translation;
+    QTest::newRow("translation")
+        << translation << QByteArray("[de]:\n\ta\n[en]:\n\tb\n[de]:\n\tc\n")
+        << QStringList{"text-translation 7 de = [c]", "text-translation 7 en = [b]"};
+}
+
+void tst_DataFileLoaders::sectionsUnderOneKeyMakeOneEntry()
+{
+    QFETCH(int, letterFile);
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, entries);
+
+    const bool person = letterFile < 0;
+    const LetterFile *file = person ? nullptr : &letterFiles()[size_t(letterFile)];
+    ParsedFile parsed = parseDataFile(person ? DataFileKind::Properties : file->kind, text,
+                                      person ? objectTarget(personKeys) : file->target);
+    QVERIFY2(!parsed.refusal, "the file was refused");
+    setEntryIds(parsed.entries, person ? personKeys.objectDecl : &keyDecl_TextTranslation,
+                person ? objectIdField : letterIdField, objectId);
+    QStringList described;
+    for (const ParsedEntry &entry : parsed.entries)
+        described << editionfixture::describeEntry(entry.key, entry.value.get());
+    QCOMPARE(described, entries);
 }
 
 QTEST_GUILESS_MAIN(tst_DataFileLoaders)
