@@ -79,21 +79,28 @@ QString keptLine(const QStringRef &line)
 // for exactly their number. A null line stays a null text.
 QStringList keptLines(const QStringRef *lines, int count)
 {
+    LineSharing &sharing = LineSharing::forThisThread();
     QStringList texts;
     texts.reserve(count);
     for (const QStringRef *line = lines; line != lines + count; ++line)
-        texts.append(line->isNull() ? QString() : keptLine(*line));
+        texts.append(line->isNull() ? QString() : sharing.share(*line));
     return texts;
 }
 
 // Returns the digits of an annotation header as a number in `number`; false
 // when it does not fit in the 32 bits of an annotation record: a wider number
 // would be cut and name another word.
+// REQUIRES: `digits` holds ASCII digits only.
 bool annotationNumber(const QStringRef &digits, quint64 *number)
 {
-    bool ok = false;
-    *number = digits.toULongLong(&ok, 10);
-    return ok && *number <= std::numeric_limits<quint32>::max();
+    quint64 value = 0;
+    for (const QChar digit : digits) {
+        value = value * 10 + (digit.unicode() - '0');
+        if (value > std::numeric_limits<quint32>::max())
+            return false;
+    }
+    *number = value;
+    return true;
 }
 
 struct PendingAnnotation
@@ -217,7 +224,7 @@ void parsePropertiesFile(const QByteArray &bytes, const PropertySectionHandler &
         } else if (isBlankLine(line)) {
             section.addBlank();
         } else if (startsWithTab(line)) {
-            section.add(line.mid(1));
+            section.add(slice(line, 1));
         } else {
             refuseLine(QStringLiteral("invalid line in properties file : '") + quotedLine(line) + QLatin1Char('\''),
                        reader.lineNumber());
@@ -250,7 +257,7 @@ void parseTranslationFile(const QByteArray &bytes, const TranslationSectionHandl
         } else if (startsWithTab(line)) {
             if (!start.isSet())
                 start.set(reader, line);
-            section.add(line.mid(1));
+            section.add(slice(line, 1));
         } else {
             refuseLine(QStringLiteral("invalid line in text file"), reader.lineNumber(), quotedLine(line));
         }

@@ -199,6 +199,8 @@ void tst_DataFileReaders::markupFile_data()
     QTest::newRow("white space before the punctuation")
         << QByteArray("@p1w2 |:\n") << QStringList{invalidMarkup(1, "@p1w2 |:")};
     QTest::newRow("leading zeros") << QByteArray("@p007w01:\n") << QStringList{"7.1-7.1|0|", ok};
+    QTest::newRow("more leading zeros than a number has digits")
+        << QByteArray("@p000000000000000000000004294967295w01:\n") << QStringList{"4294967295.1-4294967295.1|0|", ok};
     QTest::newRow("annotations without text")
         << QByteArray("@p1w1:\n@p2w2:\n\t[en]\n") << QStringList{"1.1-1.1|0|", "2.2-2.2|0|en=", ok};
     QTest::newRow("text before the first group starts it")
