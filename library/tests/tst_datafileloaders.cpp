@@ -261,8 +261,7 @@ void tst_DataFileLoaders::repeatedShortLinesShareOneText()
 
 // Two different short lines that share a hash: a table that took the one for
 // the other would load a name or title as another file's. They are searched
-// for here, with the hash the table uses, among random lines (counted ones
-// differ in too few bits for a hash built on a CRC to ever collide).
+// for here, with the hash the table uses, among random lines.
 void tst_DataFileLoaders::linesOfEqualHashStayApart()
 {
     QHash<uint, QString> byHash;
@@ -273,9 +272,10 @@ void tst_DataFileLoaders::linesOfEqualHashStayApart()
         QString line = QStringLiteral("Ann ");
         for (int c = 0; c < 12; ++c)
             line += QChar(ushort('a' + random.bounded(26)));
-        const auto found = byHash.constFind(qHash(line));
+        const uint hash = LineSharing::hashOf(QStringRef(&line));
+        const auto found = byHash.constFind(hash);
         if (found == byHash.cend()) {
-            byHash.insert(qHash(line), line);
+            byHash.insert(hash, line);
             continue;
         }
         first = *found;
