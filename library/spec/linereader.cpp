@@ -83,16 +83,25 @@ bool decodeSequence(const uchar *&in, const uchar *end, ushort *&out)
 // Widens the run of ASCII bytes at `in`, a block at a time, into `out`, and
 // returns where the run ends: the data files are mostly ASCII. Bytes after
 // the last whole block are left to the caller.
+// REQUIRES: `out` has room for as many code units as there are bytes from
+// `in` to `end`; a block is stored whole, even past the run's end.
 const uchar *widenAscii(const uchar *in, const uchar *end, ushort *&out)
 {
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     while (end - in >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        if (_mm_movemask_epi8(block) != 0)
-            break;
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(block, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(block, zero));
+        const int nonAscii = _mm_movemask_epi8(block);
+        if (nonAscii != 0) {
+            // The text outside ASCII is mostly single letters between
+            // words: the run up to the first of them is widened already.
+            const int run = __builtin_ctz(unsigned(nonAscii));
+            in += run;
+            out += run;
+            break;
+        }
         in += 16;
         out += 16;
     }
