@@ -48,13 +48,19 @@ bool equalsId(const QStringRef &text, const char *id)
 
 // Returns the position of `id` among the values of `type`, or its number of
 // values when none has that id. Ids and the identifiers of a file's headers
-// are ASCII, so no text is converted for the comparison.
-quint32 enumPosition(const DeclType &type, const QStringRef &id)
+// are ASCII, so no text is converted for the comparison. The search starts at
+// `from`, where the id is likely to be, and goes round.
+// REQUIRES: the ids of `type` are unique (so `from` never changes the
+// answer); `from` is below their number, or 0.
+quint32 enumPosition(const DeclType &type, const QStringRef &id, quint32 from = 0)
 {
-    quint32 position = 0;
-    while (position < type.nEnumValues && !equalsId(id, type.enumValues[position].id))
-        ++position;
-    return position;
+    const quint32 count = type.nEnumValues;
+    for (quint32 step = 0; step < count; ++step) {
+        const quint32 position = from + step < count ? from + step : from + step - count;
+        if (equalsId(id, type.enumValues[position].id))
+            return position;
+    }
+    return count;
 }
 
 // The number a key holds for the language of a section, 0 for none.
@@ -131,19 +137,32 @@ private:
     QVarLengthArray<quint64, typicalCount> _fields;   // of each entry
 };
 
-void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &target, const QStringRef &property,
-                 const QStringRef &language, const SectionLines &lines)
+// The sections of one properties file on their way into entries.
+struct PropertySections
 {
+    EntryBuilder &builder;
+    KeyEditor key;                  // the object id and fields set so far
+    const PropertyTarget &target;
+    quint32 lastProperty = 0;       // its section's property position; files
+                                    // hold sections in property order
+};
+
+void addProperty(PropertySections &file, const QStringRef &property, const QStringRef &language,
+                 const SectionLines &lines)
+{
+    const PropertyTarget &target = file.target;
     const auto noun = [&target] { return QString::fromLatin1(target.noun); };
-    const quint32 position = enumPosition(*target.propertyEnum, property);
+    const quint32 position = enumPosition(*target.propertyEnum, property, file.lastProperty);
     if (position == target.propertyEnum->nEnumValues)
         fail(QStringLiteral("No such property for ") + noun());
+    file.lastProperty = position;
     const quint64 languageValue = sectionLanguage(language);
     if (!language.isNull() && languageValue == 0)
         fail(QStringLiteral("No such language for %1 property").arg(noun()));
-    key.setUInt(propertyField, position + 1);
-    key.setUInt(languageField, languageValue);
-    switch (assignLines(builder.value(quint64(position) << 32 | languageValue, key), lines, target.withSex)) {
+    file.key.setUInt(propertyField, position + 1);
+    file.key.setUInt(languageField, languageValue);
+    Value *value = file.builder.value(quint64(position) << 32 | languageValue, file.key);
+    switch (assignLines(value, lines, target.withSex)) {
     case Assignment::Done:
         return;
     case Assignment::TooManyLines:
@@ -259,11 +278,12 @@ ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const Prope
     try {
         switch (kind) {
         case DataFileKind::Properties: {
-            KeyEditor key(target.objectDecl);
-            key.setUInt(objectIdField, 0);
-            parsePropertiesFile(bytes, [&](const QStringRef &property, const QStringRef &language,
-                                           const SectionLines &lines) {
-                addProperty(builder, key, target, property, language, lines);
+            PropertySections file{builder, KeyEditor(target.objectDecl), target};
+            file.key.setUInt(objectIdField, 0);
+            // One pointer caught: the handler needs no memory of its own.
+            parsePropertiesFile(bytes, [sections = &file](const QStringRef &property, const QStringRef &language,
+                                                          const SectionLines &lines) {
+                addProperty(*sections, property, language, lines);
             });
             break;
         }

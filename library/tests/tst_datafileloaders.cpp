@@ -27,6 +27,7 @@ private slots:
     void linesOfEqualHashStayApart();
     void sectionsUnderOneKeyMakeOneEntry_data();
     void sectionsUnderOneKeyMakeOneEntry();
+    void everyHeaderIdentifierNamesOneValue();
 };
 
 namespace {
@@ -306,6 +307,10 @@ void tst_DataFileLoaders::sectionsUnderOneKeyMakeOneEntry_data()
         << -1 << QByteArray("name [en]:\n\ta\nname [de]:\n\tb\ntitle [en]:\n\tc\nname [en]:\n\td\ntitle [de]:\n\te\n")
         << QStringList{"person-object 7 name en = 'd'", "person-object 7 name de = 'b'",
                        "person-object 7 title en = 'c'", "person-object 7 title de = 'e'"};
+    QTest::newRow("properties against their order")
+        << -1 << QByteArray("biography [de]:\n\ta\nalias [en]:\n\tb\nbiography [en]:\n\tc\nsex:\n\tf\n")
+        << QStringList{"person-object 7 biography de = [a]", "person-object 7 alias en = 'b'",
+                       "person-object 7 biography en = [c]", "person-object 7 sex (null) = sex 2"};
     QTest::newRow("no language and a language")
         << -1 << QByteArray("sex:\n\tf\nname [en]:\n\ta\nsex:\n\tm\n")
         << QStringList{"person-object 7 sex (null) = sex 1", "person-object 7 name en = 'a'"};
@@ -334,6 +339,24 @@ void tst_DataFileLoaders::sectionsUnderOneKeyMakeOneEntry()
     for (const ParsedEntry &entry : parsed.entries)
         described << editionfixture::describeEntry(entry.key, entry.value.get());
     QCOMPARE(described, entries);
+}
+
+// A property or language is looked up from where the last one was found, which
+// gives the same answer only while no identifier stands for two values.
+void tst_DataFileLoaders::everyHeaderIdentifierNamesOneValue()
+{
+    std::vector<const spec::DeclType *> types{&declType_LanguageId, &declType_TextPropertyId};
+    for (const ObjectKeys *category : objectCategories)
+        types.push_back(category->propertyEnum);
+    for (const spec::DeclType *type : types) {
+        QSet<QByteArray> ids;
+        for (quint32 i = 0; i < type->nEnumValues; ++i) {
+            const QByteArray id(type->enumValues[i].id);
+            QVERIFY2(!ids.contains(id), qPrintable(QStringLiteral("\"%1\" names two values of %2")
+                                                       .arg(QString::fromLatin1(id), QString::fromLatin1(type->fullName))));
+            ids.insert(id);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DataFileLoaders)
