@@ -189,6 +189,16 @@ void addTranslation(EntryBuilder &builder, KeyEditor &key, const QStringRef &lan
     }
 }
 
+// Returns commentKey(0, 0, `language`), a key of its own, made from a copy
+// rather than field by field.
+QByteArray commentKeyOfLanguage(quint64 language)
+{
+    static const QByteArray noLanguage = commentKey(0, 0, 0);
+    QByteArray key(noLanguage.constData(), noLanguage.size());
+    setFieldNumber(key, &keyDecl_TextComment, languageField, language);
+    return key;
+}
+
 void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin, quint64 wbegin, quint64 pend,
                    quint64 wend, OptionPunc punc, const LanguageGroups &groups)
 {
@@ -201,7 +211,7 @@ void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin,
             fail(QStringLiteral("No such language for letter comment"));
         auto *text = static_cast<value_TextMultiline *>(valueType_TextMultiline.create());
         text->text = group.lines.texts();
-        comments.push_back({commentKey(0, 0, languageValue), ValueHolder(text)});
+        comments.push_back({commentKeyOfLanguage(languageValue), ValueHolder(text)});
     }
 }
 
