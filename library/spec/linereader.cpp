@@ -134,6 +134,30 @@ bool decodeWellFormedUtf8(const QByteArray &bytes, QString &text)
     return true;
 }
 
+// Returns the position of the first "\n" in `text` from `from` on, or -1.
+// Looks at eight code units at a time, without the call chain of
+// QString::indexOf, which costs more than the search on a short line.
+int indexOfNewline(const QString &text, int from)
+{
+    const auto *const begin = reinterpret_cast<const ushort *>(text.constData());
+    const ushort *const end = begin + text.size();
+    const ushort *unit = begin + from;
+#ifdef __SSE2__
+    const __m128i newline = _mm_set1_epi16('\n');
+    for (; end - unit >= 8; unit += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(unit));
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi16(block, newline));
+        if (found != 0)
+            return int(unit - begin) + __builtin_ctz(unsigned(found)) / 2;
+    }
+#endif
+    for (; unit != end; ++unit) {
+        if (*unit == '\n')
+            return int(unit - begin);
+    }
+    return -1;
+}
+
 void decode(const QByteArray &bytes, QString &text)
 {
     if (mayStartWithWideBom(bytes)) {
@@ -177,7 +201,7 @@ bool LineReader::readLine(QStringRef *line)
     if (atEnd())
         return false;
     const int start = _position;
-    const int newline = _text.indexOf(QLatin1Char('\n'), start);
+    const int newline = indexOfNewline(_text, start);
     int end;
     if (newline < 0) {
         end = _text.size();
