@@ -109,7 +109,7 @@ int main()
         });
     });
     const double readerProperties = bestOfFive(properties, [&](QIODevice &device) {
-        parsePropertiesFile(device, [&](const QString &, const QString &, const QStringList &lines) {
+        parsePropertiesFile(device, [&](const QStringRef &, const QStringRef &, const SectionLines &lines) {
             sink += lines.size();
         });
     });
@@ -125,7 +125,7 @@ int main()
     });
     const double readerMarkup = bestOfFive(markup, [&](QIODevice &device) {
         parseMarkupFile(device, [&](quint64, quint64, quint64, quint64, OptionPunc,
-                                    const QMap<QString, QStringList> &groups) { sink += groups.size(); });
+                                    const LanguageGroups &groups) { sink += groups.size(); });
     });
     report("annotations: stream + expressions / reader", streamMarkup, readerMarkup);
 

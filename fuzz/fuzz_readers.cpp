@@ -32,20 +32,24 @@ void readFile(FileKind kind, const QByteArray &bytes)
     device.open(QIODevice::ReadOnly);
     switch (kind) {
     case FileKind::Properties:
-        parsePropertiesFile(device, [](const QString &property, const QString &, const QStringList &) {
+        parsePropertiesFile(device, [](const QStringRef &property, const QStringRef &, const SectionLines &) {
             if (property.isEmpty())
                 finding("a properties section without a property");
         });
         break;
     case FileKind::Translation:
-        parseTranslationFile(device, [](const QString &, const QStringList &lines) {
+        parseTranslationFile(device, [](const QStringRef &, const SectionLines &lines) {
             if (lines.isEmpty())
                 finding("a translation section without lines");
         });
         break;
     case FileKind::Markup:
         parseMarkupFile(device, [](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
-                                   const QMap<QString, QStringList> &) {
+                                   const LanguageGroups &groups) {
+            for (int i = 1; i < groups.size(); ++i) {
+                if (!(groups[i - 1].language < groups[i].language))
+                    finding("annotation groups out of language order, or a language twice");
+            }
             if ((pbegin | wbegin | pend | wend) > 0xffffffffu)
                 finding("an annotation number wider than 32 bits");
             if (punc != OptionPunc_unset && punc != OptionPunc_include && punc != OptionPunc_exclude)

@@ -53,13 +53,13 @@ bool isDigit(ushort c)
 class CanonicalScanner
 {
 public:
-    explicit CanonicalScanner(const QStringRef &line) : _line(line) {}
+    explicit CanonicalScanner(const QStringRef &line) : _line(line), _chars(line.unicode()), _size(line.size()) {}
 
-    bool atEnd() const { return _position == _line.size(); }
+    bool atEnd() const { return _position == _size; }
 
     bool take(char expected)
     {
-        if (atEnd() || _line.at(_position) != QLatin1Char(expected))
+        if (atEnd() || _chars[_position] != QLatin1Char(expected))
             return false;
         ++_position;
         return true;
@@ -72,22 +72,24 @@ public:
     // Takes "[", an identifier into `capture`, and "]".
     bool takeBracketed(QStringRef *capture) { return take('[') && takeIdentifier(capture) && take(']'); }
 
-    QStringRef rest() const { return _line.mid(_position); }
+    QStringRef rest() const { return slice(_line, _position); }
 
 private:
     bool takeRun(bool (*first)(ushort), bool (*next)(ushort), QStringRef *capture)
     {
         const int start = _position;
-        if (atEnd() || !first(_line.at(_position).unicode()))
+        if (atEnd() || !first(_chars[_position].unicode()))
             return false;
         do
             ++_position;
-        while (!atEnd() && next(_line.at(_position).unicode()));
-        *capture = _line.mid(start, _position - start);
+        while (!atEnd() && next(_chars[_position].unicode()));
+        *capture = slice(_line, start, _position - start);
         return true;
     }
 
     QStringRef _line;
+    const QChar *_chars;   // of `_line`
+    int _size;
     int _position = 0;
 };
 
@@ -101,7 +103,7 @@ bool matchExpression(const QRegularExpression &expression, const QStringRef &lin
     for (int group = 1; group <= match.lastCapturedIndex() && group < int(found.size()); ++group) {
         const int start = match.capturedStart(group);
         if (start >= 0)
-            found[group] = line.mid(start, match.capturedLength(group));
+            found[group] = slice(line, start, match.capturedLength(group));
     }
     *captures = found;
     return true;
@@ -220,9 +222,9 @@ bool matchAnnotationHeader(const QStringRef &line, LineCaptures *captures)
         const QStringRef rest = s.rest();
         if (s.take('|')) {
             const bool excludes = s.take('.');
-            c[5] = rest.left(excludes ? 2 : 1);
+            c[5] = slice(rest, 0, excludes ? 2 : 1);
             if (excludes)
-                c[6] = rest.mid(1, 1);
+                c[6] = slice(rest, 1, 1);
         }
         return s.take(':');
     });
@@ -242,7 +244,7 @@ bool matchCommentTextLine(const QStringRef &line, LineCaptures *captures)
 {
     if (!startsWith(line, '\t', '\t'))
         return false;
-    const QStringRef text = line.mid(2);
+    const QStringRef text = slice(line, 2);
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return isSurelyAnyChar(c.unicode()); })) {
         LineCaptures found;
         found[1] = text;

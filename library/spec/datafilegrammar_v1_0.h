@@ -44,6 +44,14 @@ const QRegularExpression &commentTextLineExpression();
 // reference.
 using LineCaptures = std::array<QStringRef, 7>;
 
+// Returns the `length` code units of `line` from `start` on, or all from
+// `start` on when `length` is -1; the same as line.mid(start, length), made
+// in place. REQUIRES: the part lies within `line`.
+inline QStringRef slice(const QStringRef &line, int start, int length = -1)
+{
+    return QStringRef(line.string(), line.position() + start, length < 0 ? line.size() - start : length);
+}
+
 // Returns true iff `line` matches blankLineExpression().
 bool isBlankLine(const QStringRef &line);
 

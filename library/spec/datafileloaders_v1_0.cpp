@@ -8,7 +8,7 @@
 #include "spec_v1_0.h"
 #include "values_v1_0.h"
 
-#include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <iterator>
@@ -34,19 +34,37 @@ namespace {
 
 [[noreturn]] void fail(const QString &message) { throw FrontendException(message); }
 
+// Returns true iff `text` equals the ASCII identifier `id`.
+bool equalsId(const QStringRef &text, const char *id)
+{
+    const QChar *c = text.unicode();
+    const QChar *const end = c + text.size();
+    for (; c != end; ++c, ++id) {
+        if (*id == 0 || c->unicode() != uchar(*id))
+            return false;
+    }
+    return *id == 0;
+}
+
 // Returns the position of `id` among the values of `type`, or its number of
 // values when none has that id. Ids and the identifiers of a file's headers
-// are ASCII, so no text is converted for the comparison.
-quint32 enumPosition(const DeclType &type, const QString &id)
+// are ASCII, so no text is converted for the comparison. The search starts at
+// `from`, where the id is likely to be, and goes round.
+// REQUIRES: the ids of `type` are unique (so `from` never changes the
+// answer); `from` is below their number, or 0.
+quint32 enumPosition(const DeclType &type, const QStringRef &id, quint32 from = 0)
 {
-    quint32 position = 0;
-    while (position < type.nEnumValues && id != QLatin1String(type.enumValues[position].id))
-        ++position;
-    return position;
+    const quint32 count = type.nEnumValues;
+    for (quint32 step = 0; step < count; ++step) {
+        const quint32 position = from + step < count ? from + step : from + step - count;
+        if (equalsId(id, type.enumValues[position].id))
+            return position;
+    }
+    return count;
 }
 
 // The number a key holds for the language of a section, 0 for none.
-quint64 sectionLanguage(const QString &language)
+quint64 sectionLanguage(const QStringRef &language)
 {
     if (language.isNull())
         return 0;
@@ -54,28 +72,16 @@ quint64 sectionLanguage(const QString &language)
     return position == declType_LanguageId.nEnumValues ? 0 : position + 1;
 }
 
-// Returns `lines` (their short lines shared as the readers read them) in a
-// list with room for exactly their number: a list grown line by line keeps
-// spare room, which a store would hold for as long as it is open.
-QStringList storedLines(const QStringList &lines)
-{
-    QStringList fitted;
-    fitted.reserve(lines.size());
-    for (const QString &line : lines)
-        fitted.append(line);
-    return fitted;
-}
-
 enum class Assignment { Done, TooManyLines, NotHandled };
 
 // Puts the lines of one file section into `value` by its class. Returns
 // TooManyLines for several lines of a one-line value, NotHandled for any
 // other class; the callers word the refusal only then.
-Assignment assignLines(Value *value, const QStringList &lines, bool withSex)
+Assignment assignLines(Value *value, const SectionLines &lines, bool withSex)
 {
     const ValueType *type = value->valueType();
     if (type == &valueType_TextMultiline) {
-        static_cast<value_TextMultiline *>(value)->text = storedLines(lines);
+        static_cast<value_TextMultiline *>(value)->text = lines.texts();
         return Assignment::Done;
     }
     const bool oneLine = type == &valueType_TextLine || (withSex && type == &valueType_PersonSex);
@@ -85,54 +91,78 @@ Assignment assignLines(Value *value, const QStringList &lines, bool withSex)
         return Assignment::TooManyLines;
     if (lines.isEmpty())
         return Assignment::Done;
-    const QString &line = lines.first();
-    if (type == &valueType_TextLine)
-        static_cast<value_TextLine *>(value)->text = line;
-    else
+    if (type == &valueType_TextLine) {
+        static_cast<value_TextLine *>(value)->text = lines.text(0);
+    } else {
+        const QStringRef &line = lines.at(0);
         static_cast<value_PersonSex *>(value)->sex = line == QLatin1String("m") ? 1 : line == QLatin1String("f") ? 2 : 0;
+    }
     return Assignment::Done;
 }
 
 // The entries of one file, a later section under the same key changing the
-// value an earlier one made, as a store that took each section would.
+// value an earlier one made, as a store that took each section would. A file
+// has few entries, so they are found by a scan of the numbers their keys
+// differ in: no index to fill, no key bytes compared, and no copy of the key
+// that the next change of the key would have to undo.
 class EntryBuilder
 {
 public:
     explicit EntryBuilder(std::vector<ParsedEntry> &entries) : _entries(entries) {}
 
-    // Returns the value under `key`, made for it at its first use.
-    Value *value(const KeyEditor &key)
+    // Returns the value under `key`, made for it at its first use. `fields`
+    // packs the fields that tell the keys of the file apart.
+    // REQUIRES: keys are equal iff their `fields` are.
+    Value *value(quint64 fields, const KeyEditor &key)
     {
-        const QByteArray bytes = key.bytes();
-        const auto found = _index.constFind(bytes);
-        if (found != _index.cend())
-            return _entries[size_t(*found)].value.get();
+        for (int i = 0; i < _fields.size(); ++i) {
+            if (_fields[i] == fields)
+                return _entries[size_t(i)].value.get();
+        }
         const ValueType *type = key.valueType();
         if (!type)
             fail(QStringLiteral("error creating value: key does not map to a value"));
-        _index.insert(bytes, int(_entries.size()));
-        _entries.push_back({QByteArray(bytes.constData(), bytes.size()), ValueHolder(type->create())});
+        if (_entries.empty())
+            _entries.reserve(typicalCount);
+        _entries.push_back({QByteArray(key.constData(), key.size()), ValueHolder(type->create())});
+        _fields.append(fields);
         return _entries.back().value.get();
     }
 
 private:
+    // Enough for the sections of most files; more only grows the list.
+    static constexpr size_t typicalCount = 16;
+
     std::vector<ParsedEntry> &_entries;
-    QHash<QByteArray, int> _index;
+    QVarLengthArray<quint64, typicalCount> _fields;   // of each entry
 };
 
-void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &target, const QString &property,
-                 const QString &language, const QStringList &lines)
+// The sections of one properties file on their way into entries.
+struct PropertySections
 {
+    EntryBuilder &builder;
+    KeyEditor key;                  // the object id and fields set so far
+    const PropertyTarget &target;
+    quint32 lastProperty = 0;       // its section's property position; files
+                                    // hold sections in property order
+};
+
+void addProperty(PropertySections &file, const QStringRef &property, const QStringRef &language,
+                 const SectionLines &lines)
+{
+    const PropertyTarget &target = file.target;
     const auto noun = [&target] { return QString::fromLatin1(target.noun); };
-    const quint32 position = enumPosition(*target.propertyEnum, property);
+    const quint32 position = enumPosition(*target.propertyEnum, property, file.lastProperty);
     if (position == target.propertyEnum->nEnumValues)
         fail(QStringLiteral("No such property for ") + noun());
+    file.lastProperty = position;
     const quint64 languageValue = sectionLanguage(language);
     if (!language.isNull() && languageValue == 0)
         fail(QStringLiteral("No such language for %1 property").arg(noun()));
-    key.setUInt(propertyField, position + 1);
-    key.setUInt(languageField, languageValue);
-    switch (assignLines(builder.value(key), lines, target.withSex)) {
+    file.key.setUInt(propertyField, position + 1);
+    file.key.setUInt(languageField, languageValue);
+    Value *value = file.builder.value(quint64(position) << 32 | languageValue, file.key);
+    switch (assignLines(value, lines, target.withSex)) {
     case Assignment::Done:
         return;
     case Assignment::TooManyLines:
@@ -143,13 +173,13 @@ void addProperty(EntryBuilder &builder, KeyEditor &key, const PropertyTarget &ta
     }
 }
 
-void addTranslation(EntryBuilder &builder, KeyEditor &key, const QString &language, const QStringList &lines)
+void addTranslation(EntryBuilder &builder, KeyEditor &key, const QStringRef &language, const SectionLines &lines)
 {
     const quint64 languageValue = sectionLanguage(language);
     if (languageValue == 0)
         fail(QStringLiteral("No such language for letter translation"));
     key.setUInt(translationLanguageField, languageValue);
-    switch (assignLines(builder.value(key), lines, false)) {
+    switch (assignLines(builder.value(languageValue, key), lines, false)) {
     case Assignment::Done:
         return;
     case Assignment::TooManyLines:
@@ -159,18 +189,29 @@ void addTranslation(EntryBuilder &builder, KeyEditor &key, const QString &langua
     }
 }
 
+// Returns commentKey(0, 0, `language`), a key of its own, made from a copy
+// rather than field by field.
+QByteArray commentKeyOfLanguage(quint64 language)
+{
+    static const QByteArray noLanguage = commentKey(0, 0, 0);
+    QByteArray key(noLanguage.constData(), noLanguage.size());
+    setFieldNumber(key, &keyDecl_TextComment, languageField, language);
+    return key;
+}
+
 void addAnnotation(std::vector<ParsedFile::Markup> &annotations, quint64 pbegin, quint64 wbegin, quint64 pend,
-                   quint64 wend, OptionPunc punc, const QMap<QString, QStringList> &groups)
+                   quint64 wend, OptionPunc punc, const LanguageGroups &groups)
 {
     annotations.push_back({pbegin, wbegin, pend, wend, punc, {}});
     std::vector<ParsedEntry> &comments = annotations.back().comments;
-    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-        const quint64 languageValue = sectionLanguage(group.key());
+    comments.reserve(size_t(groups.size()));
+    for (const LanguageGroup &group : groups) {
+        const quint64 languageValue = sectionLanguage(group.language);
         if (languageValue == 0)
             fail(QStringLiteral("No such language for letter comment"));
         auto *text = static_cast<value_TextMultiline *>(valueType_TextMultiline.create());
-        text->text = storedLines(group.value());
-        comments.push_back({commentKey(0, 0, languageValue), ValueHolder(text)});
+        text->text = group.lines.texts();
+        comments.push_back({commentKeyOfLanguage(languageValue), ValueHolder(text)});
     }
 }
 
@@ -247,28 +288,29 @@ ParsedFile parseDataFile(DataFileKind kind, const QByteArray &bytes, const Prope
     try {
         switch (kind) {
         case DataFileKind::Properties: {
-            KeyEditor key(target.objectDecl);
-            key.setUInt(objectIdField, 0);
-            parsePropertiesFile(bytes, [&](const QString &property, const QString &language, const QStringList &lines) {
-                addProperty(builder, key, target, property, language, lines);
+            PropertySections file{builder, KeyEditor(target.objectDecl), target};
+            file.key.setUInt(objectIdField, 0);
+            // One pointer caught: the handler needs no memory of its own.
+            parsePropertiesFile(bytes, [sections = &file](const QStringRef &property, const QStringRef &language,
+                                                          const SectionLines &lines) {
+                addProperty(*sections, property, language, lines);
             });
             break;
         }
         case DataFileKind::Translation: {
             KeyEditor key(&keyDecl_TextTranslation);
             key.setUInt(letterIdField, 0);
-            parseTranslationFile(bytes, [&](const QString &language, const QStringList &lines) {
+            parseTranslationFile(bytes, [&](const QStringRef &language, const SectionLines &lines) {
                 addTranslation(builder, key, language, lines);
             });
             break;
         }
         case DataFileKind::Content:
-            // Fitted here, on the thread that read the file.
-            parsed.content = storedLines(readContentLines(bytes));
+            parsed.content = readContentLines(bytes);
             break;
         case DataFileKind::Markup:
             parseMarkupFile(bytes, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
-                                        const QMap<QString, QStringList> &groups) {
+                                        const LanguageGroups &groups) {
                 addAnnotation(parsed.annotations, pbegin, wbegin, pend, wend, punc, groups);
             });
             break;

@@ -15,42 +15,53 @@ namespace v1_0 {
 
 namespace {
 
-// The content lines of the section being read, and the blank lines seen
-// since the last content line, which count only when another content line
-// follows.
-class SectionLines
+// The content lines of the section being read, after the lines of the
+// sections before it that are still needed, and the blank lines seen since
+// the last content line, which count only when another content line follows.
+class SectionCollector
 {
 public:
     void addBlank() { ++_blanks; }
 
-    void add(const QString &line)
+    void add(const QStringRef &line)
     {
         for (; _blanks > 0; --_blanks)
-            _lines.append(QString());
-        _lines.append(line);
+            _refs.append(QStringRef());
+        _refs.append(line);
     }
 
-    const QStringList &lines() const { return _lines; }
-    bool isEmpty() const { return _lines.isEmpty(); }
+    bool isEmpty() const { return _refs.size() == _first; }
+    SectionLines lines() const { return SectionLines(_refs, _first, _refs.size() - _first); }
 
-    // Hands the lines over; held-back blank lines stay held back.
-    QStringList takeLines()
-    {
-        QStringList lines;
-        lines.swap(_lines);
-        return lines;
-    }
+    // Starts the next section, keeping the lines so far; held-back blank
+    // lines stay held back.
+    void startNext() { _first = _refs.size(); }
 
     void clear()
     {
-        _lines.clear();
+        _refs.clear();
+        _first = 0;
         _blanks = 0;
     }
 
 private:
-    QStringList _lines;
+    LineRefs _refs;
+    int _first = 0;
     int _blanks = 0;
 };
+
+// Puts `group` into `groups`, in language order, in place of a group of the
+// same language.
+void putGroup(LanguageGroups &groups, const LanguageGroup &group)
+{
+    int i = 0;
+    while (i < groups.size() && groups[i].language < group.language)
+        ++i;
+    if (i < groups.size() && groups[i].language == group.language)
+        groups[i] = group;
+    else
+        groups.insert(i, group);
+}
 
 bool startsWithTab(const QStringRef &line)
 {
@@ -64,20 +75,32 @@ QString keptLine(const QStringRef &line)
     return LineSharing::forThisThread().share(line);
 }
 
-// Returns the line without its leading tab.
-QString afterTab(const QStringRef &line)
+// Returns the kept texts of `count` lines from `lines`, in a list with room
+// for exactly their number. A null line stays a null text.
+QStringList keptLines(const QStringRef *lines, int count)
 {
-    return keptLine(line.mid(1));
+    LineSharing &sharing = LineSharing::forThisThread();
+    QStringList texts;
+    texts.reserve(count);
+    for (const QStringRef *line = lines; line != lines + count; ++line)
+        texts.append(line->isNull() ? QString() : sharing.share(*line));
+    return texts;
 }
 
 // Returns the digits of an annotation header as a number in `number`; false
 // when it does not fit in the 32 bits of an annotation record: a wider number
 // would be cut and name another word.
+// REQUIRES: `digits` holds ASCII digits only.
 bool annotationNumber(const QStringRef &digits, quint64 *number)
 {
-    bool ok = false;
-    *number = digits.toULongLong(&ok, 10);
-    return ok && *number <= std::numeric_limits<quint32>::max();
+    quint64 value = 0;
+    for (const QChar digit : digits) {
+        value = value * 10 + (digit.unicode() - '0');
+        if (value > std::numeric_limits<quint32>::max())
+            return false;
+    }
+    *number = value;
+    return true;
 }
 
 struct PendingAnnotation
@@ -165,12 +188,23 @@ private:
 
 } // namespace
 
+QString SectionLines::text(int i) const
+{
+    const QStringRef &line = at(i);
+    return line.isNull() ? QString() : keptLine(line);
+}
+
+QStringList SectionLines::texts() const
+{
+    return keptLines(_refs->constData() + _first, _count);
+}
+
 void parsePropertiesFile(const QByteArray &bytes, const PropertySectionHandler &handler)
 {
     LineReader reader(bytes);
-    QString property;
-    QString language;
-    SectionLines section;
+    QStringRef property;   // both refer into the reader's text
+    QStringRef language;
+    SectionCollector section;
     SectionStart start;
     QStringRef line;
     LineCaptures header;
@@ -184,13 +218,13 @@ void parsePropertiesFile(const QByteArray &bytes, const PropertySectionHandler &
         if (atEnd)
             return;
         if (isHeader) {
-            property = header[1].toString();
-            language = header[2].toString();
+            property = header[1];
+            language = header[2];
             start.set(reader, line);
         } else if (isBlankLine(line)) {
             section.addBlank();
         } else if (startsWithTab(line)) {
-            section.add(afterTab(line));
+            section.add(slice(line, 1));
         } else {
             refuseLine(QStringLiteral("invalid line in properties file : '") + quotedLine(line) + QLatin1Char('\''),
                        reader.lineNumber());
@@ -201,8 +235,8 @@ void parsePropertiesFile(const QByteArray &bytes, const PropertySectionHandler &
 void parseTranslationFile(const QByteArray &bytes, const TranslationSectionHandler &handler)
 {
     LineReader reader(bytes);
-    QString language;
-    SectionLines section;
+    QStringRef language;   // refers into the reader's text
+    SectionCollector section;
     SectionStart start;
     QStringRef line;
     LineCaptures header;
@@ -216,14 +250,14 @@ void parseTranslationFile(const QByteArray &bytes, const TranslationSectionHandl
         if (atEnd)
             return;
         if (isHeader) {
-            language = header[1].toString();
+            language = header[1];
             start.set(reader, line);
         } else if (isBlankLine(line)) {
             section.addBlank();
         } else if (startsWithTab(line)) {
             if (!start.isSet())
                 start.set(reader, line);
-            section.add(afterTab(line));
+            section.add(slice(line, 1));
         } else {
             refuseLine(QStringLiteral("invalid line in text file"), reader.lineNumber(), quotedLine(line));
         }
@@ -237,9 +271,9 @@ void parseMarkupFile(const QByteArray &bytes, const AnnotationHandler &handler)
     LineReader reader(bytes);
     bool pending = false;
     PendingAnnotation annotation;
-    QMap<QString, QStringList> groups;
-    QString language;
-    SectionLines section;
+    LanguageGroups groups;
+    QStringRef language;   // refers into the reader's text
+    SectionCollector section;
     SectionStart start;
     QStringRef line;
     LineCaptures captures;
@@ -265,8 +299,9 @@ void parseMarkupFile(const QByteArray &bytes, const AnnotationHandler &handler)
         }
 
         if (kind != Kind::Blank && kind != Kind::Text && !language.isEmpty()) {
-            groups.insert(language, section.takeLines());
-            language = QString();
+            putGroup(groups, {language, section.lines()});
+            section.startNext();
+            language = QStringRef();
         }
         if (kind == Kind::End || kind == Kind::AnnotationHeader) {
             if (pending) {
@@ -287,13 +322,13 @@ void parseMarkupFile(const QByteArray &bytes, const AnnotationHandler &handler)
             start.set(reader, line);
             break;
         case Kind::GroupHeader:
-            language = captures[1].toString();
+            language = captures[1];
             break;
         case Kind::Blank:
             section.addBlank();
             break;
         case Kind::Text:
-            section.add(keptLine(captures[1]));
+            section.add(captures[1]);
             break;
         }
     }
@@ -302,11 +337,11 @@ void parseMarkupFile(const QByteArray &bytes, const AnnotationHandler &handler)
 QStringList readContentLines(const QByteArray &bytes)
 {
     LineReader reader(bytes);
-    QStringList lines;
+    LineRefs lines;
     QStringRef line;
     while (reader.readLine(&line))
-        lines.append(keptLine(line));
-    return lines;
+        lines.append(line);
+    return keptLines(lines.constData(), lines.size());
 }
 
 void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handler)

@@ -16,8 +16,9 @@
 // section began at (the section's header). A shown line is cut to its first
 // 200 characters and "…" when longer.
 //
-// Content lines come as texts of their own, except that short lines met
-// before on the same thread share one text (LineSharing).
+// Content lines come as slices of the file's text; SectionLines::texts makes
+// them texts of their own, except that short lines met before on the same
+// thread share one text (LineSharing).
 //
 // Blank lines are held back: the ones between two content lines of a section
 // come back as empty lines, the ones at the end of a section are dropped.
@@ -27,9 +28,10 @@
 #include "values_v1_0.h"
 
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QStringRef>
+#include <QVarLengthArray>
 
 #include <functional>
 
@@ -38,15 +40,59 @@ class QIODevice;
 namespace spec {
 namespace v1_0 {
 
+// The slices of the reader's text that a section is read from.
+using LineRefs = QVarLengthArray<QStringRef, 64>;
+
+// The content lines of one section as slices of the reader's text, valid
+// during the handler call only. A blank line inside the section is a null
+// slice; a content line is never empty.
+class SectionLines
+{
+public:
+    SectionLines() = default;
+    // The `count` lines of `refs` from `first` on.
+    SectionLines(const LineRefs &refs, int first, int count) : _refs(&refs), _first(first), _count(count) {}
+
+    int size() const { return _count; }
+    bool isEmpty() const { return _count == 0; }
+    const QStringRef &at(int i) const { return (*_refs)[_first + i]; }
+
+    // Returns line `i` as a text of its own (a null text for a blank line),
+    // shared with an equal short line read before on this thread
+    // (LineSharing).
+    QString text(int i) const;
+
+    // Returns every text(i), in a list with room for exactly their number: a
+    // list grown line by line keeps spare room, which a store would hold for
+    // as long as it is open.
+    QStringList texts() const;
+
+private:
+    const LineRefs *_refs = nullptr;
+    int _first = 0;
+    int _count = 0;
+};
+
+// The lines of one language of an annotation.
+struct LanguageGroup
+{
+    QStringRef language;
+    SectionLines lines;
+};
+// An annotation's groups, one per language, ordered by language.
+using LanguageGroups = QVarLengthArray<LanguageGroup, 4>;
+
+// Every text handed to a handler refers into the reader's text and is valid
+// during the call only.
 using PropertySectionHandler =
-    std::function<void(const QString &property, const QString &language, const QStringList &lines)>;
-using TranslationSectionHandler = std::function<void(const QString &language, const QStringList &lines)>;
+    std::function<void(const QStringRef &property, const QStringRef &language, const SectionLines &lines)>;
+using TranslationSectionHandler = std::function<void(const QStringRef &language, const SectionLines &lines)>;
 using AnnotationHandler = std::function<void(quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend,
-                                             OptionPunc punc, const QMap<QString, QStringList> &groups)>;
+                                             OptionPunc punc, const LanguageGroups &groups)>;
 
 // Reads a properties file from `bytes` (or what is left on `device`) and calls
 // `handler` once per section, in file order: the property, the language (a
-// null text when the header names none) and the content lines. Content lines
+// null reference when the header names none) and the content lines. Content lines
 // before the first header belong to the first section; a file without
 // header delivers nothing.
 // Throws FrontendException "invalid line in properties file : '<line>'",
@@ -56,7 +102,7 @@ void parsePropertiesFile(QIODevice &device, const PropertySectionHandler &handle
 
 // Reads a letter's "translation" from `bytes` or `device` and calls `handler` once per
 // section that has content lines, with the language of the latest header (a
-// null text for lines before the first header). A header without lines
+// null reference for lines before the first header). A header without lines
 // delivers nothing.
 // Throws FrontendException "invalid line in text file", then the line.
 void parseTranslationFile(const QByteArray &bytes, const TranslationSectionHandler &handler);
@@ -74,7 +120,8 @@ void parseMarkupFile(const QByteArray &bytes, const AnnotationHandler &handler);
 void parseMarkupFile(QIODevice &device, const AnnotationHandler &handler);
 
 // Returns every line of a letter's "content" read from `bytes` or `device`, empty lines
-// included. Refuses nothing.
+// included, in a list with room for exactly their number; short lines are
+// shared as in SectionLines::texts. Refuses nothing.
 QStringList readContentLines(const QByteArray &bytes);
 QStringList readContentLines(QIODevice &device);
 

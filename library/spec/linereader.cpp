@@ -83,16 +83,25 @@ bool decodeSequence(const uchar *&in, const uchar *end, ushort *&out)
 // Widens the run of ASCII bytes at `in`, a block at a time, into `out`, and
 // returns where the run ends: the data files are mostly ASCII. Bytes after
 // the last whole block are left to the caller.
+// REQUIRES: `out` has room for as many code units as there are bytes from
+// `in` to `end`; a block is stored whole, even past the run's end.
 const uchar *widenAscii(const uchar *in, const uchar *end, ushort *&out)
 {
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     while (end - in >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        if (_mm_movemask_epi8(block) != 0)
-            break;
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(block, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(block, zero));
+        const int nonAscii = _mm_movemask_epi8(block);
+        if (nonAscii != 0) {
+            // The text outside ASCII is mostly single letters between
+            // words: the run up to the first of them is widened already.
+            const int run = __builtin_ctz(unsigned(nonAscii));
+            in += run;
+            out += run;
+            break;
+        }
         in += 16;
         out += 16;
     }
@@ -123,6 +132,30 @@ bool decodeWellFormedUtf8(const QByteArray &bytes, QString &text)
     }
     text.resize(int(out - reinterpret_cast<ushort *>(text.data())));
     return true;
+}
+
+// Returns the position of the first "\n" in `text` from `from` on, or -1.
+// Looks at eight code units at a time, without the call chain of
+// QString::indexOf, which costs more than the search on a short line.
+int indexOfNewline(const QString &text, int from)
+{
+    const auto *const begin = reinterpret_cast<const ushort *>(text.constData());
+    const ushort *const end = begin + text.size();
+    const ushort *unit = begin + from;
+#ifdef __SSE2__
+    const __m128i newline = _mm_set1_epi16('\n');
+    for (; end - unit >= 8; unit += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(unit));
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi16(block, newline));
+        if (found != 0)
+            return int(unit - begin) + __builtin_ctz(unsigned(found)) / 2;
+    }
+#endif
+    for (; unit != end; ++unit) {
+        if (*unit == '\n')
+            return int(unit - begin);
+    }
+    return -1;
 }
 
 void decode(const QByteArray &bytes, QString &text)
@@ -168,7 +201,7 @@ bool LineReader::readLine(QStringRef *line)
     if (atEnd())
         return false;
     const int start = _position;
-    const int newline = _text.indexOf(QLatin1Char('\n'), start);
+    const int newline = indexOfNewline(_text, start);
     int end;
     if (newline < 0) {
         end = _text.size();

@@ -1,6 +1,6 @@
 #include "linesharing.h"
 
-#include <QHash>
+#include <cstring>
 
 LineSharing &LineSharing::forThisThread()
 {
@@ -23,7 +23,7 @@ QString LineSharing::shareOr(const QStringRef &line, const QString *own)
     const auto ownText = [&] { return own ? *own : QString(line.unicode(), line.size()); };
     if (line.isEmpty() || line.size() > longestShared)
         return ownText();
-    const uint hash = qHash(line);
+    const uint hash = hashOf(line);
     Slot &slot = _slots[hash % _slots.size()];
     if (slot.hash == hash && slot.line == line) {
         slot.hits = qMin(slot.hits + 1, keptAgainstMisses);
@@ -45,4 +45,30 @@ QStringList LineSharing::share(const QStringList &lines)
     for (const QString &line : lines)
         shared.append(share(line));
     return shared;
+}
+
+uint LineSharing::hashOf(const QStringRef &line)
+{
+    // Each step mixes eight bytes in by a multiplication, whose high bits
+    // are folded back so that the low bits, which pick the slot, depend on
+    // every byte.
+    constexpr quint64 odd = 0x9E3779B97F4A7C15ull;
+    const auto mix = [](quint64 hash, quint64 word) {
+        hash = (hash ^ word) * odd;
+        return hash ^ (hash >> 29);
+    };
+    const auto *bytes = reinterpret_cast<const char *>(line.unicode());
+    size_t left = size_t(line.size()) * sizeof(QChar);
+    quint64 hash = left;
+    for (; left >= sizeof(quint64); bytes += sizeof(quint64), left -= sizeof(quint64)) {
+        quint64 word;
+        std::memcpy(&word, bytes, sizeof word);
+        hash = mix(hash, word);
+    }
+    if (left > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes, left);
+        hash = mix(hash, word);
+    }
+    return uint(hash ^ (hash >> 32));
 }

@@ -39,6 +39,10 @@ public:
     // room, which a store would hold for as long as it is open.
     QStringList share(const QStringList &lines);
 
+    // Returns the hash that picks the slot of `line`. Cheaper than qHash:
+    // it takes the line eight bytes at a time.
+    static uint hashOf(const QStringRef &line);
+
 private:
     struct Slot
     {

@@ -25,6 +25,9 @@ private slots:
     void repeatedShortLinesShareOneText_data() { roundTrip_data(); }
     void repeatedShortLinesShareOneText();
     void linesOfEqualHashStayApart();
+    void sectionsUnderOneKeyMakeOneEntry_data();
+    void sectionsUnderOneKeyMakeOneEntry();
+    void everyHeaderIdentifierNamesOneValue();
 };
 
 namespace {
@@ -259,8 +262,7 @@ void tst_DataFileLoaders::repeatedShortLinesShareOneText()
 
 // Two different short lines that share a hash: a table that took the one for
 // the other would load a name or title as another file's. They are searched
-// for here, with the hash the table uses, among random lines (counted ones
-// differ in too few bits for a hash built on a CRC to ever collide).
+// for here, with the hash the table uses, among random lines.
 void tst_DataFileLoaders::linesOfEqualHashStayApart()
 {
     QHash<uint, QString> byHash;
@@ -271,9 +273,10 @@ void tst_DataFileLoaders::linesOfEqualHashStayApart()
         QString line = QStringLiteral("Ann ");
         for (int c = 0; c < 12; ++c)
             line += QChar(ushort('a' + random.bounded(26)));
-        const auto found = byHash.constFind(qHash(line));
+        const uint hash = LineSharing::hashOf(QStringRef(&line));
+        const auto found = byHash.constFind(hash);
         if (found == byHash.cend()) {
-            byHash.insert(qHash(line), line);
+            byHash.insert(hash, line);
             continue;
         }
         first = *found;
@@ -289,6 +292,71 @@ void tst_DataFileLoaders::linesOfEqualHashStayApart()
     QVERIFY2(sharing.share(second) == second,
              qPrintable(QStringLiteral("\"%1\" was shared as \"%2\", a line of the same hash").arg(second, first)));
     QCOMPARE(sharing.share(QStringList{second, first}), (QStringList{second, first}));
+}
+
+// Sections that differ in their property or in their language alone make
+// entries of their own; a section under a key met before changes that
+// entry's value in place. Entries come in the order their keys were first met.
+void tst_DataFileLoaders::sectionsUnderOneKeyMakeOneEntry_data()
+{
+    QTest::addColumn<int>("letterFile");   // into letterFiles(), or -1 for a person's file
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("property, then language, then both again")
+        << -1 << QByteArray("name [en]:\n\ta\nname [de]:\n\tb\ntitle [en]:\n\tc\nname [en]:\n\td\ntitle [de]:\n\te\n")
+        << QStringList{"person-object 7 name en = 'd'", "person-object 7 name de = 'b'",
+                       "person-object 7 title en = 'c'", "person-object 7 title de = 'e'"};
+    QTest::newRow("properties against their order")
+        << -1 << QByteArray("biography [de]:\n\ta\nalias [en]:\n\tb\nbiography [en]:\n\tc\nsex:\n\tf\n")
+        << QStringList{"person-object 7 biography de = [a]", "person-object 7 alias en = 'b'",
+                       "person-object 7 biography en = [c]", "person-object 7 sex (null) = sex 2"};
+    QTest::newRow("no language and a language")
+        << -1 << QByteArray("sex:\n\tf\nname [en]:\n\ta\nsex:\n\tm\n")
+        << QStringList{"person-object 7 sex (null) = sex 1", "person-object 7 name en = 'a'"};
+    int translation = 0;
+    while (letterFiles()[size_t(translation)].slot != translationSlot)
+        ++translation;
+    QTest::newRow("translation")
+        << translation << QByteArray("[de]:\n\ta\n[en]:\n\tb\n[de]:\n\tc\n")
+        << QStringList{"text-translation 7 de = [c]", "text-translation 7 en = [b]"};
+}
+
+void tst_DataFileLoaders::sectionsUnderOneKeyMakeOneEntry()
+{
+    QFETCH(int, letterFile);
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, entries);
+
+    const bool person = letterFile < 0;
+    const LetterFile *file = person ? nullptr : &letterFiles()[size_t(letterFile)];
+    ParsedFile parsed = parseDataFile(person ? DataFileKind::Properties : file->kind, text,
+                                      person ? objectTarget(personKeys) : file->target);
+    QVERIFY2(!parsed.refusal, "the file was refused");
+    setEntryIds(parsed.entries, person ? personKeys.objectDecl : &keyDecl_TextTranslation,
+                person ? objectIdField : letterIdField, objectId);
+    QStringList described;
+    for (const ParsedEntry &entry : parsed.entries)
+        described << editionfixture::describeEntry(entry.key, entry.value.get());
+    QCOMPARE(described, entries);
+}
+
+// A property or language is looked up from where the last one was found, which
+// gives the same answer only while no identifier stands for two values.
+void tst_DataFileLoaders::everyHeaderIdentifierNamesOneValue()
+{
+    std::vector<const spec::DeclType *> types{&declType_LanguageId, &declType_TextPropertyId};
+    for (const ObjectKeys *category : objectCategories)
+        types.push_back(category->propertyEnum);
+    for (const spec::DeclType *type : types) {
+        QSet<QByteArray> ids;
+        for (quint32 i = 0; i < type->nEnumValues; ++i) {
+            const QByteArray id(type->enumValues[i].id);
+            QVERIFY2(!ids.contains(id), qPrintable(QStringLiteral("\"%1\" names two values of %2")
+                                                       .arg(QString::fromLatin1(id), QString::fromLatin1(type->fullName))));
+            ids.insert(id);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DataFileLoaders)

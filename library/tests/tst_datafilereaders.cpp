@@ -32,17 +32,17 @@ namespace {
 
 // Each handler call is rendered as one text; lines as "[line]" each, so that
 // no lines ("") and one empty line ("[]") differ.
-QString renderLines(const QStringList &lines)
+QString renderLines(const SectionLines &lines)
 {
     QString text;
-    for (const QString &line : lines)
+    for (const QString &line : lines.texts())
         text += QLatin1Char('[') + line + QLatin1Char(']');
     return text;
 }
 
-QString renderLanguage(const QString &language)
+QString renderLanguage(const QStringRef &language)
 {
-    return language.isNull() ? QStringLiteral("null") : language;
+    return language.isNull() ? QStringLiteral("null") : language.toString();
 }
 
 // Runs `read` over a device holding `text` and returns its handler calls,
@@ -133,8 +133,8 @@ void tst_DataFileReaders::propertiesFile()
     QFETCH(QByteArray, text);
     QFETCH(QStringList, calls);
     const QStringList actual = run(text, [](QIODevice &device, QStringList &out) {
-        parsePropertiesFile(device, [&](const QString &property, const QString &language, const QStringList &lines) {
-            out.append(property + "|" + renderLanguage(language) + "|" + renderLines(lines));
+        parsePropertiesFile(device, [&](const QStringRef &property, const QStringRef &language, const SectionLines &lines) {
+            out.append(property.toString() + "|" + renderLanguage(language) + "|" + renderLines(lines));
         });
     });
     QCOMPARE(actual, calls);
@@ -176,7 +176,7 @@ void tst_DataFileReaders::translationFile()
     QFETCH(QByteArray, text);
     QFETCH(QStringList, calls);
     const QStringList actual = run(text, [](QIODevice &device, QStringList &out) {
-        parseTranslationFile(device, [&](const QString &language, const QStringList &lines) {
+        parseTranslationFile(device, [&](const QStringRef &language, const SectionLines &lines) {
             out.append(renderLanguage(language) + "|" + renderLines(lines));
         });
     });
@@ -199,6 +199,8 @@ void tst_DataFileReaders::markupFile_data()
     QTest::newRow("white space before the punctuation")
         << QByteArray("@p1w2 |:\n") << QStringList{invalidMarkup(1, "@p1w2 |:")};
     QTest::newRow("leading zeros") << QByteArray("@p007w01:\n") << QStringList{"7.1-7.1|0|", ok};
+    QTest::newRow("more leading zeros than a number has digits")
+        << QByteArray("@p000000000000000000000004294967295w01:\n") << QStringList{"4294967295.1-4294967295.1|0|", ok};
     QTest::newRow("annotations without text")
         << QByteArray("@p1w1:\n@p2w2:\n\t[en]\n") << QStringList{"1.1-1.1|0|", "2.2-2.2|0|en=", ok};
     QTest::newRow("text before the first group starts it")
@@ -243,10 +245,10 @@ void tst_DataFileReaders::markupFile()
     QFETCH(QStringList, calls);
     const QStringList actual = run(text, [](QIODevice &device, QStringList &out) {
         parseMarkupFile(device, [&](quint64 pbegin, quint64 wbegin, quint64 pend, quint64 wend, OptionPunc punc,
-                                    const QMap<QString, QStringList> &groups) {
+                                    const LanguageGroups &groups) {
             QStringList shown;
-            for (auto group = groups.cbegin(); group != groups.cend(); ++group)
-                shown.append(group.key() + "=" + renderLines(group.value()));
+            for (const LanguageGroup &group : groups)
+                shown.append(group.language.toString() + "=" + renderLines(group.lines));
             out.append(QString("%1.%2-%3.%4|%5|").arg(pbegin).arg(wbegin).arg(pend).arg(wend).arg(int(punc))
                        + shown.join(";"));
         });
@@ -292,7 +294,7 @@ void tst_DataFileReaders::refusalNamesItsLine()
     QFETCH(QString, kind);
     QFETCH(QByteArray, text);
     QFETCH(QString, message);
-    const auto refuse = [](const QString &language) {
+    const auto refuse = [](QStringView language) {
         if (language == QLatin1String("xx"))
             throw FrontendException(QStringLiteral("No such language"));
     };
@@ -303,14 +305,14 @@ void tst_DataFileReaders::refusalNamesItsLine()
     try {
         if (kind == QLatin1String("markup")) {
             parseMarkupFile(device, [&](quint64, quint64, quint64, quint64, OptionPunc,
-                                        const QMap<QString, QStringList> &groups) {
-                for (const QString &language : groups.keys())
-                    refuse(language);
+                                        const LanguageGroups &groups) {
+                for (const LanguageGroup &group : groups)
+                    refuse(group.language);
             });
         } else if (kind == QLatin1String("translation")) {
-            parseTranslationFile(device, [&](const QString &language, const QStringList &) { refuse(language); });
+            parseTranslationFile(device, [&](const QStringRef &language, const SectionLines &) { refuse(language); });
         } else {
-            parsePropertiesFile(device, [&](const QString &, const QString &language, const QStringList &) {
+            parsePropertiesFile(device, [&](const QStringRef &, const QStringRef &language, const SectionLines &) {
                 refuse(language);
             });
         }

@@ -16,6 +16,7 @@ private slots:
     void sequencesDecodeAsTextStreamDoes_data();
     void sequencesDecodeAsTextStreamDoes();
     void randomWellFormedTextReadBack();
+    void lettersBeyondAsciiAtEveryPlaceOfABlock();
     void readersOneAfterAnotherAndAtOnce();
     void lineOfWholeFileHoldsNoLargerBuffer();
     void readsWhatIsLeftOnDevice();
@@ -221,6 +222,22 @@ void tst_LineReader::randomWellFormedTextReadBack()
         const QStringList lines = readerLines(bytes);
         QVERIFY2(lines == written, qPrintable("bytes " + bytes.toHex(' ') + ": read " + codes(lines)
                                               + ", written " + codes(written)));
+    }
+}
+
+// ASCII is widened sixteen bytes at a time: a letter beyond ASCII at any
+// place of a block, alone or followed by more, cuts the run exactly there.
+void tst_LineReader::lettersBeyondAsciiAtEveryPlaceOfABlock()
+{
+    const QList<QByteArray> letters{"\xC3\xA9", "\xE2\x82\xAC\xC3\xA4", "\xF0\x9F\x98\x80"};
+    for (const QByteArray &letter : letters) {
+        for (int place = 0; place < 34; ++place) {
+            const QByteArray bytes = QByteArray(place, 'a') + letter + QByteArray(40 - place, 'b') + "\nc" + letter;
+            const QStringList lines = readerLines(bytes);
+            const QStringList written = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+            QVERIFY2(lines == written, qPrintable("bytes " + bytes.toHex(' ') + ": read " + codes(lines)
+                                                  + ", written " + codes(written)));
+        }
     }
 }
 
