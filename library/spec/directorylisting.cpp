@@ -4,20 +4,89 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <memory>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 std::function<void(const QString &)> entryObserver;
 
-// Returns the type `entry` names, asking the file system only when the
-// directory did not say.
-DirectoryListing::Type typeOf(const QByteArray &directory, const dirent *entry)
+// The record getdents64 fills its buffer with, the name following `type`.
+struct LinuxDirent64
 {
-    switch (entry->d_type) {
+    quint64 inode;
+    qint64 offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+// As large as the one opendir allocates.
+constexpr size_t direntBufferSize = 32 * 1024;
+
+// The buffer a listing reads into: one per thread, allocated once, because a
+// load lists thousands of directories and allocating a buffer for each cost
+// a third of listing them. A listing begun inside another's observer gets a
+// buffer of its own.
+class DirentBuffer
+{
+public:
+    DirentBuffer()
+    {
+        static thread_local Kept kept;
+        if (kept.inUse) {
+            _own.reset(new char[direntBufferSize]);
+            _data = _own.get();
+        } else {
+            kept.inUse = true;
+            _kept = &kept;
+            _data = kept.data.get();
+        }
+    }
+    ~DirentBuffer()
+    {
+        if (_kept)
+            _kept->inUse = false;
+    }
+    DirentBuffer(const DirentBuffer &) = delete;
+    DirentBuffer &operator=(const DirentBuffer &) = delete;
+
+    char *data() const { return _data; }
+
+private:
+    struct Kept
+    {
+        std::unique_ptr<char[]> data{new char[direntBufferSize]};
+        bool inUse = false;
+    };
+    Kept *_kept = nullptr;
+    std::unique_ptr<char[]> _own;
+    char *_data;
+};
+
+// Closes the descriptor it holds when it goes.
+struct DirectoryDescriptor
+{
+    const int fd;
+    ~DirectoryDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Returns the type `name` in the directory open as `directory` has, asking
+// the file system (without following a link) only when `direntType` does not
+// say.
+DirectoryListing::Type typeOf(int directory, const char *name, unsigned char direntType)
+{
+    switch (direntType) {
     case DT_REG:
         return RegularFile::Regular;
     case DT_DIR:
@@ -30,10 +99,14 @@ DirectoryListing::Type typeOf(const QByteArray &directory, const dirent *entry)
         return RegularFile::Other;
     }
     struct stat info;
-    const QByteArray path = directory + '/' + entry->d_name;
-    if (::lstat(path.constData(), &info) != 0)
+    if (::fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return RegularFile::Other;
     return RegularFile::kindOfMode(info.st_mode);
+}
+
+bool isDotOrDotDot(const char *name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 } // namespace
@@ -41,36 +114,36 @@ DirectoryListing::Type typeOf(const QByteArray &directory, const dirent *entry)
 bool DirectoryListing::read(const QString &path, int *error)
 {
     _entries.clear();
-    const QByteArray directory = QFile::encodeName(path);
-    DIR *dir = ::opendir(directory.constData());
-    if (!dir) {
+    const DirectoryDescriptor dir{::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) {
         if (error)
             *error = errno;
         return false;
     }
-    // readdir tells its end from its failure only by errno, which the calls
-    // for the entry before (an lstat, the decoding) may have set.
-    int readError = 0;
+    const DirentBuffer buffer;
     for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry) {
-            readError = errno;
+        const long filled = ::syscall(SYS_getdents64, dir.fd, buffer.data(), direntBufferSize);
+        if (filled == 0)
             break;
+        if (filled < 0) {
+            const int readError = errno;
+            _entries.clear();
+            if (error)
+                *error = readError;
+            return false;
         }
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        _entries.push_back({QFile::decodeName(name), typeOf(directory, entry)});
-        if (entryObserver)
-            entryObserver(_entries.back().name);
-    }
-    ::closedir(dir);
-    if (readError != 0) {
-        _entries.clear();
-        if (error)
-            *error = readError;
-        return false;
+        for (long at = 0; at < filled;) {
+            const char *record = buffer.data() + at;
+            const auto *entry = reinterpret_cast<const LinuxDirent64 *>(record);
+            at += entry->length;
+            const char *name = record + offsetof(LinuxDirent64, name);
+            // An inode of 0 marks a deleted entry, which readdir skips too.
+            if (entry->inode == 0 || isDotOrDotDot(name))
+                continue;
+            _entries.push_back({QFile::decodeName(name), typeOf(dir.fd, name, entry->type)});
+            if (entryObserver)
+                entryObserver(_entries.back().name);
+        }
     }
     // What QDir's default sorting does: names lowered, then compared.
     std::vector<std::pair<QString, size_t>> keys;

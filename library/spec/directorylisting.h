@@ -1,6 +1,7 @@
 // DirectoryListing: the entries of one directory of the data directory, read
-// with one pass of readdir and typed from its d_type, so that a load lists
-// a directory once and stats nothing it does not have to.
+// with getdents64 into a buffer kept per thread and typed from their d_type,
+// so that a load lists a directory once, stats nothing it does not have to
+// and allocates little more than the entries' names.
 //
 // The order is the one QDir gives by default (names compared case-blind,
 // entries that compare equal in the order the directory returned them),

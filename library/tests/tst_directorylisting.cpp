@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+#include <utility>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,7 +71,9 @@ class tst_DirectoryListing : public QObject
 private slots:
     void listing_data();
     void listing();
-    void missingDirectory();
+    void unlistable_data();
+    void unlistable();
+    void listingInsideAListing();
 };
 
 void tst_DirectoryListing::listing_data()
@@ -136,14 +141,72 @@ void tst_DirectoryListing::listing()
     }
 }
 
-void tst_DirectoryListing::missingDirectory()
+void tst_DirectoryListing::unlistable_data()
+{
+    QTest::addColumn<QString>("entry");     // made as makeEntry makes it; its name is listed
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("missing") << QString() << ENOENT;
+    QTest::newRow("file") << QStringLiteral("d") << ENOTDIR;
+    // Opening a FIFO to read would wait for a writer.
+    QTest::newRow("FIFO") << QStringLiteral("d|") << ENOTDIR;
+    QTest::newRow("dangling link") << QStringLiteral("d>nowhere") << ENOENT;
+}
+
+void tst_DirectoryListing::unlistable()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, error);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    if (!entry.isEmpty())
+        QVERIFY2(makeEntry(temp.path(), entry), qPrintable(entry));
+    DirectoryListing listing;
+    int got = 0;
+    QVERIFY2(!listing.read(temp.path() + QStringLiteral("/d"), &got), "what is no directory was listed");
+    QVERIFY2(got == error, qPrintable(QStringLiteral("failed with \"%1\", not \"%2\"")
+                                          .arg(RegularFile::reason(got), RegularFile::reason(error))));
+    QVERIFY(listing.entries().empty());
+}
+
+// A listing begun while another is between its entries (as a caller's
+// observer may) leaves the other's entries whole.
+void tst_DirectoryListing::listingInsideAListing()
 {
     QTemporaryDir temp;
-    DirectoryListing listing;
-    int error = 0;
-    QVERIFY2(!listing.read(temp.path() + QStringLiteral("/gone"), &error), "a missing directory was listed");
-    QCOMPARE(error, ENOENT);
-    QVERIFY(listing.entries().empty());
+    QVERIFY(temp.isValid());
+    QStringList outerNames, innerNames;
+    for (int i = 0; i < 300; ++i) {
+        outerNames << QStringLiteral("outer-entry-with-a-long-name-%1").arg(i, 3, 10, QLatin1Char('0'));
+        innerNames << QStringLiteral("inner-%1").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    for (const auto &[dir, names] : {std::make_pair(QStringLiteral("/outer"), outerNames),
+                                     std::make_pair(QStringLiteral("/inner"), innerNames)}) {
+        QVERIFY(QDir().mkdir(temp.path() + dir));
+        for (const QString &name : names)
+            QVERIFY2(makeEntry(temp.path() + dir, name), qPrintable(name));
+    }
+
+    QStringList innerListed;
+    bool innerBegun = false;    // the inner listing's own entries are observed too
+    DirectoryListing::observeEntries([&](const QString &) {
+        if (std::exchange(innerBegun, true))
+            return;
+        DirectoryListing inner;
+        QVERIFY(inner.read(temp.path() + QStringLiteral("/inner")));
+        innerListed.clear();
+        for (const DirectoryListing::Entry &entry : inner.entries())
+            innerListed << entry.name;
+    });
+    DirectoryListing outer;
+    const bool read = outer.read(temp.path() + QStringLiteral("/outer"));
+    DirectoryListing::observeEntries(nullptr);
+    QVERIFY(read);
+    QStringList outerListed;
+    for (const DirectoryListing::Entry &entry : outer.entries())
+        outerListed << entry.name;
+    QVERIFY2(outerListed == outerNames, qPrintable(QStringLiteral("listed ") + outerListed.join(QLatin1Char(' '))));
+    QVERIFY2(innerListed == innerNames, qPrintable(QStringLiteral("listed ") + innerListed.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(tst_DirectoryListing)
