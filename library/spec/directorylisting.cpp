@@ -1,6 +1,7 @@
 #include "directorylisting.h"
 
 #include <QFile>
+#include <QStringView>
 
 #include <algorithm>
 #include <cerrno>
@@ -109,6 +110,82 @@ bool isDotOrDotDot(const char *name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// An entry's place in the order: its lowered name, `length` code units at
+// `offset` in the scratch's `lowered`, and its place in the directory.
+struct SortKey
+{
+    size_t offset;
+    size_t length;
+    size_t index;
+};
+
+// What a sort needs besides the entries, kept per thread so that sorting
+// allocates nothing once it has sorted a directory as large; given back
+// after a directory larger than a load's letter directories.
+struct SortScratch
+{
+    std::vector<char16_t> lowered;
+    std::vector<SortKey> keys;
+
+    static constexpr size_t keptUnits = 16 * 1024;
+};
+
+// Appends QString::toLower's result for `name` to `lowered`. That lowers an
+// ASCII character by itself, and only A-Z, so an ASCII name is lowered here
+// without the copy toLower makes.
+void appendLowered(const QString &name, std::vector<char16_t> &lowered)
+{
+    const char16_t *begin = reinterpret_cast<const char16_t *>(name.utf16());
+    const char16_t *end = begin + name.size();
+    if (std::any_of(begin, end, [](char16_t unit) { return unit >= 0x80; })) {
+        const QString low = name.toLower();
+        const char16_t *lowBegin = reinterpret_cast<const char16_t *>(low.utf16());
+        lowered.insert(lowered.end(), lowBegin, lowBegin + low.size());
+        return;
+    }
+    for (const char16_t *unit = begin; unit != end; ++unit)
+        lowered.push_back(*unit >= u'A' && *unit <= u'Z' ? char16_t(*unit - u'A' + u'a') : *unit);
+}
+
+// Puts `entries` in QDir's default order: names lowered, then compared by
+// QString::compare; names that compare equal in the order they came.
+void sortAsQDir(std::vector<DirectoryListing::Entry> &entries)
+{
+    static thread_local SortScratch scratch;
+    scratch.lowered.clear();
+    scratch.keys.clear();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const size_t offset = scratch.lowered.size();
+        appendLowered(entries[i].name, scratch.lowered);
+        scratch.keys.push_back({offset, scratch.lowered.size() - offset, i});
+    }
+    const char16_t *lowered = scratch.lowered.data();
+    std::sort(scratch.keys.begin(), scratch.keys.end(), [lowered](const SortKey &a, const SortKey &b) {
+        const int order = QStringView(lowered + a.offset, qsizetype(a.length))
+                              .compare(QStringView(lowered + b.offset, qsizetype(b.length)));
+        return order < 0 || (order == 0 && a.index < b.index);
+    });
+    // Each entry goes where its key went, one cycle of the permutation at a
+    // time; a key whose entry is in place points at its own place.
+    std::vector<SortKey> &keys = scratch.keys;
+    for (size_t start = 0; start < keys.size(); ++start) {
+        if (keys[start].index == start)
+            continue;
+        DirectoryListing::Entry held = std::move(entries[start]);
+        size_t to = start;
+        while (keys[to].index != start) {
+            const size_t from = keys[to].index;
+            entries[to] = std::move(entries[from]);
+            keys[to].index = to;
+            to = from;
+        }
+        entries[to] = std::move(held);
+        keys[to].index = to;
+    }
+    if (scratch.lowered.capacity() > SortScratch::keptUnits)
+        scratch = SortScratch();
+}
+
 } // namespace
 
 bool DirectoryListing::read(const QString &path, int *error)
@@ -145,18 +222,7 @@ bool DirectoryListing::read(const QString &path, int *error)
                 entryObserver(_entries.back().name);
         }
     }
-    // What QDir's default sorting does: names lowered, then compared.
-    std::vector<std::pair<QString, size_t>> keys;
-    keys.reserve(_entries.size());
-    for (size_t i = 0; i < _entries.size(); ++i)
-        keys.emplace_back(_entries[i].name.toLower(), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-    std::vector<Entry> sorted;
-    sorted.reserve(_entries.size());
-    for (const auto &key : keys)
-        sorted.push_back(std::move(_entries[key.second]));
-    _entries.swap(sorted);
+    sortAsQDir(_entries);
     return true;
 }
 

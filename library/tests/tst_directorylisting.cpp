@@ -89,6 +89,30 @@ void tst_DirectoryListing::listing_data()
         << QStringList{"b", "Bo", "a", "ANN", "_x", "10", "9", "z-1", "Z", "~", "[", "é", "E", "ä"};
     // Names equal but for case keep the directory's order between them.
     QTest::newRow("case twins") << QStringList{"ifxg4", "Kai", "IFXG4", "kai", "a"};
+    // More twins than a sort handles by insertion: all 64 casings of "abcdef".
+    QStringList casings;
+    for (int mask = 0; mask < 64; ++mask) {
+        QString name = QStringLiteral("abcdef");
+        for (int i = 0; i < name.size(); ++i) {
+            if ((mask * 37 % 64) & (1 << i))
+                name[i] = name[i].toUpper();
+        }
+        casings << name;
+    }
+    QTest::newRow("many twins") << casings;
+    // Every ASCII character a name may hold but '>', which makes a link here.
+    QStringList ascii;
+    for (char16_t c = 1; c < 0x80; ++c) {
+        if (c != u'/' && c != u'>')
+            ascii << QStringLiteral("x") + QChar(c) + QStringLiteral("x");
+    }
+    QTest::newRow("ASCII") << ascii;
+    // Names whose lowered forms match ASCII ones, lengthen or order them apart.
+    QTest::newRow("lowered beyond ASCII")
+        << QStringList{"k", QStringLiteral("\u212A"), "K", "ka", QStringLiteral("\u212Ab"), "kZ", QStringLiteral("\u0130"),
+                       "i", "ij", QStringLiteral("i\u0307"), QStringLiteral("i\u0307a"), QStringLiteral("\u1E9E"),
+                       QStringLiteral("\u00DF"), "ss", QStringLiteral("\u03A3"), QStringLiteral("\u03C3"),
+                       QStringLiteral("\u03C2"), QStringLiteral("\u00C9"), "e", "f", QStringLiteral("\U0001D400")};
     QTest::newRow("hidden entries") << QStringList{".quodex.lock", "b", ".a", "..x", ".hidden/", "c"};
     QTest::newRow("special entries")
         << QStringList{"fifo|", "socket=", "dir/", "link>dir", "dangling>nowhere", "file", "A|", ".s="};
