@@ -154,6 +154,12 @@ void sortAsQDir(std::vector<DirectoryListing::Entry> &entries)
     static thread_local SortScratch scratch;
     scratch.lowered.clear();
     scratch.keys.clear();
+    // Lowering seldom lengthens a name: one reservation mostly serves.
+    size_t units = 0;
+    for (const DirectoryListing::Entry &entry : entries)
+        units += size_t(entry.name.size());
+    scratch.lowered.reserve(units);
+    scratch.keys.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const size_t offset = scratch.lowered.size();
         appendLowered(entries[i].name, scratch.lowered);
