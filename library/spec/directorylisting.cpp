@@ -194,18 +194,48 @@ void sortAsQDir(std::vector<DirectoryListing::Entry> &entries)
 
 } // namespace
 
+DirectoryListing::Open::~Open() { ::close(_fd); }
+
+DirectoryListing::Handle DirectoryListing::open(int parent, const char *name, int *error)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        return std::make_shared<const Open>(fd);
+    int failure = errno;
+    // A link refused for O_DIRECTORY says ENOTDIR, as a file does.
+    struct stat info;
+    if (failure == ENOTDIR && ::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        failure = ELOOP;
+    if (error)
+        *error = failure;
+    return nullptr;
+}
+
+QString DirectoryListing::reason(int error)
+{
+    return error == ELOOP ? QStringLiteral("is a symbolic link") : RegularFile::reason(error);
+}
+
 bool DirectoryListing::read(const QString &path, int *error)
 {
-    _entries.clear();
     const DirectoryDescriptor dir{::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd < 0) {
+        _entries.clear();
         if (error)
             *error = errno;
         return false;
     }
+    return readOpen(dir.fd, error);
+}
+
+bool DirectoryListing::read(const Handle &dir, int *error) { return readOpen(dir->fd(), error); }
+
+bool DirectoryListing::readOpen(int fd, int *error)
+{
+    _entries.clear();
     const DirentBuffer buffer;
     for (;;) {
-        const long filled = ::syscall(SYS_getdents64, dir.fd, buffer.data(), direntBufferSize);
+        const long filled = ::syscall(SYS_getdents64, fd, buffer.data(), direntBufferSize);
         if (filled == 0)
             break;
         if (filled < 0) {
@@ -223,7 +253,7 @@ bool DirectoryListing::read(const QString &path, int *error)
             // An inode of 0 marks a deleted entry, which readdir skips too.
             if (entry->inode == 0 || isDotOrDotDot(name))
                 continue;
-            _entries.push_back({QFile::decodeName(name), typeOf(dir.fd, name, entry->type)});
+            _entries.push_back({QFile::decodeName(name), typeOf(fd, name, entry->type)});
             if (entryObserver)
                 entryObserver(_entries.back().name);
         }
