@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -93,6 +94,8 @@ private slots:
     void partialWriteGivesTheSystemsReason_data();
     void partialWriteGivesTheSystemsReason();
     void listingOutlastsFailedCallsForEntries();
+    void directoryReplacedAfterListing_data();
+    void directoryReplacedAfterListing();
     void failedSyncUndoesARename_data();
     void failedSyncUndoesARename();
     void renameNeverReplaces_data();
@@ -904,6 +907,59 @@ void tst_HostileDirectories::listingOutlastsFailedCallsForEntries()
              (QStringList{"ok", "person-class Ann = #1", "person-class Bo = #2", "person-object 1 name en = 'Ann'",
                           "person-object 2 name en = 'Ann (old)'", "text-book 1 = #3", "text-letter 3 1 = #4",
                           "text-content 4 = [a]"}));
+}
+
+// Another program renames a directory away and puts a link to another in
+// its place once the load listed the directory's parent or the directory
+// itself: the load reads what it listed or refuses the link, and never
+// reads through it.
+void tst_HostileDirectories::directoryReplacedAfterListing_data()
+{
+    QTest::addColumn<QString>("directory");     // relative to the data directory
+    QTest::addColumn<QString>("listedEntry");   // the swap comes when the load lists this entry...
+    QTest::addColumn<int>("sighting");          // ...for this time
+    QTest::addColumn<FileMap>("linked");        // what the link leads to
+    QTest::addColumn<QStringList>("loaded");
+
+    const QStringList asListed = {"ok", "person-class Ann = #1", "person-object 1 name en = 'Ann'", "text-book 1 = #2",
+                                  "text-letter 2 1 = #3", "text-content 3 = [a]"};
+    QTest::newRow("book, once the letter root is listed")
+        << "letter/1" << "1" << 1 << FileMap{{"1/content", "b\n"}}
+        << QStringList{"Error reading directory letter/1: is a symbolic link"};
+    QTest::newRow("letter, once its book is listed")
+        << "letter/1/1" << "1" << 2 << FileMap{{"content", "b\n"}}
+        << QStringList{"Error reading directory letter/1/1: is a symbolic link"};
+    QTest::newRow("letter, once it is listed") << "letter/1/1" << "content" << 1 << FileMap{{"content", "b\n"}} << asListed;
+    QTest::newRow("category, once it is listed") << "person" << "ifxg4" << 1 << FileMap{{"ifxg4", oldAnnFile}} << asListed;
+}
+
+void tst_HostileDirectories::directoryReplacedAfterListing()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, listedEntry);
+    QFETCH(int, sighting);
+    QFETCH(FileMap, linked);
+    QFETCH(QStringList, loaded);
+    const QString elsewhere = tempDir->path() + QStringLiteral("/elsewhere");
+    writeFiles(elsewhere, linked);
+    for (int workers : {0, 4}) {
+        const QString edition = tempDir->path() + QStringLiteral("/edition-%1").arg(workers);
+        writeFiles(edition, {{"person/ifxg4", annFile}, {"letter/1/1/content", "a\n"}});
+        std::atomic<int> sightings{0};
+        bool swapped = false;
+        DirectoryListing::observeEntries([&](const QString &name) {
+            if (name != listedEntry || ++sightings != sighting)
+                return;
+            const QString path = edition + QLatin1Char('/') + directory;
+            swapped = QDir().rename(path, tempDir->path() + QStringLiteral("/moved-%1").arg(workers))
+                && QFile::link(elsewhere, path);
+        });
+        DirFrontend s{QDir(edition)};
+        const QStringList result = loadDescribed(s, workers);
+        DirectoryListing::observeEntries(nullptr);
+        QVERIFY2(swapped, qPrintable(QStringLiteral("%1 workers: the directory was not swapped").arg(workers)));
+        QVERIFY2(result == loaded, qPrintable(QStringLiteral("%1 workers: %2").arg(workers).arg(result.join(QLatin1Char('\n')))));
+    }
 }
 
 void tst_HostileDirectories::failedSyncUndoesARename_data()
