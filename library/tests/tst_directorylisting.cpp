@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,8 @@ private slots:
     void listing();
     void unlistable_data();
     void unlistable();
+    void openedWithoutFollowingALink_data();
+    void openedWithoutFollowingALink();
     void listingInsideAListing();
 };
 
@@ -191,6 +194,60 @@ void tst_DirectoryListing::unlistable()
     QVERIFY2(got == error, qPrintable(QStringLiteral("failed with \"%1\", not \"%2\"")
                                           .arg(RegularFile::reason(got), RegularFile::reason(error))));
     QVERIFY(listing.entries().empty());
+}
+
+void tst_DirectoryListing::openedWithoutFollowingALink_data()
+{
+    QTest::addColumn<QString>("entry");     // made as makeEntry makes it beside the directory "sub"
+    QTest::addColumn<int>("error");         // 0: opened
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("directory") << QStringLiteral("d/") << 0 << QString();
+    QTest::newRow("link to a directory") << QStringLiteral("d>sub") << ELOOP << QStringLiteral("is a symbolic link");
+    QTest::newRow("dangling link") << QStringLiteral("d>nowhere") << ELOOP << QStringLiteral("is a symbolic link");
+    QTest::newRow("file") << QStringLiteral("d") << ENOTDIR << RegularFile::reason(ENOTDIR);
+    QTest::newRow("FIFO") << QStringLiteral("d|") << ENOTDIR << RegularFile::reason(ENOTDIR);
+    QTest::newRow("missing") << QString() << ENOENT << RegularFile::reason(ENOENT);
+}
+
+// A directory opened in its parent lists as it does by its path; anything
+// else, a link to a directory above all, is refused with the reason a load
+// gives for it.
+void tst_DirectoryListing::openedWithoutFollowingALink()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    QVERIFY(makeEntry(temp.path(), QStringLiteral("sub/")) && makeEntry(temp.path() + QStringLiteral("/sub"), "inside"));
+    if (!entry.isEmpty())
+        QVERIFY2(makeEntry(temp.path(), entry), qPrintable(entry));
+    if (entry.endsWith(QLatin1Char('/')))
+        QVERIFY(makeEntry(temp.path() + QStringLiteral("/d"), "b") && makeEntry(temp.path() + QStringLiteral("/d"), "A"));
+
+    const DirectoryListing::Handle parent = DirectoryListing::open(AT_FDCWD, QFile::encodeName(temp.path()).constData(), nullptr);
+    QVERIFY(parent);
+    int got = -1;
+    const DirectoryListing::Handle opened = DirectoryListing::open(parent->fd(), "d", &got);
+    if (error != 0) {
+        QVERIFY2(!opened, "what is no directory was opened");
+        QVERIFY2(got == error, qPrintable(QStringLiteral("failed with \"%1\", not \"%2\"")
+                                              .arg(RegularFile::reason(got), RegularFile::reason(error))));
+        QCOMPARE(DirectoryListing::reason(got), reason);
+        return;
+    }
+    QVERIFY2(opened, qPrintable(RegularFile::reason(got)));
+    DirectoryListing byHandle, byPath;
+    QVERIFY(byHandle.read(opened, &got));
+    QVERIFY(byPath.read(temp.path() + QStringLiteral("/d")));
+    QStringList listed, expected;
+    for (const DirectoryListing::Entry &e : byHandle.entries())
+        listed << e.name;
+    for (const DirectoryListing::Entry &e : byPath.entries())
+        expected << e.name;
+    QCOMPARE(listed, expected);
+    QCOMPARE(listed, (QStringList{"A", "b"}));
 }
 
 // A listing begun while another is between its entries (as a caller's

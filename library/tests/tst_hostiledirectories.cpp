@@ -96,6 +96,8 @@ private slots:
     void listingOutlastsFailedCallsForEntries();
     void directoryReplacedAfterListing_data();
     void directoryReplacedAfterListing();
+    void loadLeavesNoDescriptorOpen_data();
+    void loadLeavesNoDescriptorOpen();
     void failedSyncUndoesARename_data();
     void failedSyncUndoesARename();
     void renameNeverReplaces_data();
@@ -959,6 +961,45 @@ void tst_HostileDirectories::directoryReplacedAfterListing()
         DirectoryListing::observeEntries(nullptr);
         QVERIFY2(swapped, qPrintable(QStringLiteral("%1 workers: the directory was not swapped").arg(workers)));
         QVERIFY2(result == loaded, qPrintable(QStringLiteral("%1 workers: %2").arg(workers).arg(result.join(QLatin1Char('\n')))));
+    }
+}
+
+void tst_HostileDirectories::loadLeavesNoDescriptorOpen_data()
+{
+    QTest::addColumn<FileMap>("files");
+    QTest::addColumn<bool>("loads");
+
+    const FileMap letters = {{"letter/1/1/content", "a\n"}, {"letter/1/2/content", "b\n"}, {"letter/2/1/content", "c\n"}};
+    FileMap loading = letters;
+    loading.insert(QStringLiteral("person/ifxg4"), annFile);
+    loading.insert(QStringLiteral("hist-comment/misc/jnqws"), "content [de]:\n\tx\n");
+    FileMap failingFirst = letters;
+    failingFirst.insert(QStringLiteral("person/ifxg4"), "not a section\n");
+    FileMap failingLast = loading;
+    failingLast.insert(QStringLiteral("intro/ifxg4"), "not a section\n");
+    QTest::newRow("a load that succeeds") << loading << true;
+    QTest::newRow("a load failing before the letters") << failingFirst << false;
+    QTest::newRow("a load failing after them") << failingLast << false;
+}
+
+// The directories a load holds open are closed when it ends, however it ends.
+void tst_HostileDirectories::loadLeavesNoDescriptorOpen()
+{
+    QFETCH(FileMap, files);
+    QFETCH(bool, loads);
+    writeFiles(root, files);
+    const auto openDescriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    for (int workers : {0, 4}) {
+        const int before = openDescriptors();
+        {
+            DirFrontend s{QDir(root)};
+            const QStringList loaded = loadDescribed(s, workers);
+            QVERIFY2((loaded.value(0) == QLatin1String("ok")) == loads, qPrintable(loaded.join(QLatin1Char('\n'))));
+        }
+        QVERIFY2(openDescriptors() == before,
+                 qPrintable(QStringLiteral("%1 workers: %2 descriptors open, %3 before").arg(workers).arg(openDescriptors()).arg(before)));
     }
 }
 
