@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstddef>
 #include <memory>
 
@@ -216,6 +217,19 @@ QString DirectoryListing::reason(int error)
     return error == ELOOP ? QStringLiteral("is a symbolic link") : RegularFile::reason(error);
 }
 
+// Every locale's codec on this system maps ASCII to itself.
+QString DirectoryListing::decodeName(const char *name, int length)
+{
+    const bool ascii = std::all_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? QString::fromLatin1(name, length) : QFile::decodeName(QByteArray::fromRawData(name, length));
+}
+
+QByteArray DirectoryListing::encodeName(const QString &name)
+{
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? name.toLatin1() : QFile::encodeName(name);
+}
+
 bool DirectoryListing::read(const QString &path, int *error)
 {
     const DirectoryDescriptor dir{::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
@@ -253,7 +267,7 @@ bool DirectoryListing::readOpen(int fd, int *error)
             // An inode of 0 marks a deleted entry, which readdir skips too.
             if (entry->inode == 0 || isDotOrDotDot(name))
                 continue;
-            _entries.push_back({QFile::decodeName(name), typeOf(fd, name, entry->type)});
+            _entries.push_back({decodeName(name, int(std::strlen(name))), typeOf(fd, name, entry->type)});
             if (entryObserver)
                 entryObserver(_entries.back().name);
         }

@@ -53,6 +53,11 @@ public:
     static Handle open(int parent, const char *name, int *error);
     // Returns why a directory failed to open or list with `error`.
     static QString reason(int error);
+    // As QFile::decodeName of the `length` bytes at `name` and QFile::encodeName:
+    // an ASCII name, as the store's own are, skips the locale's codec, which
+    // costs more than the rest of listing it.
+    static QString decodeName(const char *name, int length);
+    static QByteArray encodeName(const QString &name);
 
     // Lists `path`, "." and ".." left out. Returns false iff it cannot be
     // opened or read; `error` is then errno.

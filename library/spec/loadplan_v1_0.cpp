@@ -130,7 +130,7 @@ DirectoryListing::Handle LoadPlan::openForLoad(const DirectoryListing::Handle &p
                                                const QString &name) const
 {
     int error = 0;
-    DirectoryListing::Handle handle = DirectoryListing::open(parent->fd(), QFile::encodeName(name).constData(), &error);
+    DirectoryListing::Handle handle = DirectoryListing::open(parent->fd(), DirectoryListing::encodeName(name).constData(), &error);
     if (!handle)
         fail(_dirs.fileError("Error reading directory", parentPath + name, DirectoryListing::reason(error)));
     return handle;
@@ -194,7 +194,7 @@ void LoadPlan::planObjects(const ObjectCategory &category)
             LoadFile file;
             file.path = dirPath + entry.name;
             file.dir = handle;
-            file.name = QFile::encodeName(entry.name);
+            file.name = DirectoryListing::encodeName(entry.name);
             file.pathKey = KnownPaths::keyOf(relativeDir + entry.name);
             file.openError = category.openError;
             file.target = {category.keys->objectDecl, category.keys->propertyEnum, category.hasSex, category.noun,
@@ -288,7 +288,7 @@ void LoadPlan::planLetter(const DirectoryListing::Handle &book, const QString &b
     letterTask.path = bookPath + letterName;
     letterTask.relative = bookRelative + letterName;
     letterTask.book = book;
-    letterTask.entry = QFile::encodeName(letterName);
+    letterTask.entry = DirectoryListing::encodeName(letterName);
     _plan.push_back(std::move(letterTask));
 }
 
@@ -353,7 +353,7 @@ void LoadPlan::readLetterFile(LoadTask &task, const DirectoryListing::Handle &di
     file.kind = letterFile.kind;
     file.slot = letterFile.slot;
     file.target = letterFile.target;
-    readFile(file, dir->fd(), QFile::encodeName(fileName).constData());
+    readFile(file, dir->fd(), DirectoryListing::encodeName(fileName).constData());
     task.files.push_back(std::move(file));
 }
 
