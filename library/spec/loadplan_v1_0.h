@@ -7,9 +7,13 @@
 // stand in the order in which the store takes their ids, and a walk that
 // fails ends the plan with its failure as a task, so that it is met only
 // after everything planned before it; readPlanned touches nothing but its
-// task, so tasks are read on any thread in any order; nothing is read
-// through a symbolic link, and an entry the store would not write under its
-// exact name is refused or left alone, never planned under another.
+// task and its thread's buffers, so tasks are read on any thread in any
+// order; nothing is read through a symbolic link: each directory below the
+// data directory is opened once, without following a link, and what it
+// holds is listed and opened relative to that descriptor, which the tasks
+// reading there hold until read or dropped; an entry the store would not
+// write under its exact name is refused or left alone, never planned under
+// another.
 #pragma once
 
 #include "datadiraccess_v1_0.h"
