@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
 namespace spec {
 namespace v1_0 {
@@ -249,13 +250,17 @@ void LoadPlan::planLetters()
         return;
     const QString rootPath = letterRoot.path() + QLatin1Char('/');
     const DirectoryListing::Handle root = openEntered({layout::letterRootName()});
+    rlimit descriptors{};
+    _booksToHold = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? size_t(descriptors.rlim_cur / 2) : 0;
     const DirectoryListing books = listForLoad(root, letterRoot.path());
     for (const QString &bookName : numberDirectories(rootPath, books))
         planBook(root, rootPath, books, bookName);
 }
 
-// A book's directory stays open while its letters wait to be read: each is
-// opened in the very directory that was listed.
+// A book's directory stays open while its letters wait to be read, so that
+// each is opened in the very directory that was listed; past as many books
+// as half the descriptors a process may hold, each letter opens its book
+// again by name, never through a link.
 void LoadPlan::planBook(const DirectoryListing::Handle &root, const QString &rootPath, const DirectoryListing &books,
                         const QString &bookName)
 {
@@ -269,15 +274,18 @@ void LoadPlan::planBook(const DirectoryListing::Handle &root, const QString &roo
     _plan.push_back(std::move(bookTask));
     const QString bookPath = rootPath + bookName + QLatin1Char('/');
     const QString bookRelative = layout::letterRootName() + QLatin1Char('/') + bookName + QLatin1Char('/');
+    const bool held = _booksToHold > 0;
+    _booksToHold -= held ? 1 : 0;
+    const QByteArray bookEntry = held ? QByteArray() : DirectoryListing::encodeName(bookName);
     for (const QString &letterName : numberDirectories(bookPath, letters))
-        planLetter(bookDir, bookPath, bookRelative, letters, letterName);
+        planLetter(held ? bookDir : root, bookEntry, bookPath, bookRelative, letters, letterName);
     noteLetterRemains(bookPath, letters);
 }
 
 // Listed and read by a worker: a letter that cannot be listed fails in its
 // turn, when it is stored.
-void LoadPlan::planLetter(const DirectoryListing::Handle &book, const QString &bookPath, const QString &bookRelative,
-                          const DirectoryListing &letters, const QString &letterName)
+void LoadPlan::planLetter(const DirectoryListing::Handle &book, const QByteArray &bookEntry, const QString &bookPath,
+                          const QString &bookRelative, const DirectoryListing &letters, const QString &letterName)
 {
     const quint64 letter = numberDirectory(bookPath, letters, letterName, "letter",
                                            "invalid letter: directory is not a valid number");
@@ -288,6 +296,7 @@ void LoadPlan::planLetter(const DirectoryListing::Handle &book, const QString &b
     letterTask.path = bookPath + letterName;
     letterTask.relative = bookRelative + letterName;
     letterTask.book = book;
+    letterTask.bookEntry = bookEntry;
     letterTask.entry = DirectoryListing::encodeName(letterName);
     _plan.push_back(std::move(letterTask));
 }
@@ -327,7 +336,10 @@ void LoadPlan::readFile(LoadFile &file, int dir, const char *name)
 // file the listing does not hold is skipped, as missing.
 void LoadPlan::readLetter(LoadTask &task)
 {
-    const DirectoryListing::Handle dir = DirectoryListing::open(task.book->fd(), task.entry.constData(), &task.listError);
+    DirectoryListing::Handle book = task.book;
+    if (!task.bookEntry.isEmpty())
+        book = DirectoryListing::open(task.book->fd(), task.bookEntry.constData(), &task.listError);
+    const DirectoryListing::Handle dir = book ? DirectoryListing::open(book->fd(), task.entry.constData(), &task.listError) : nullptr;
     DirectoryListing listing;
     if (!dir || !listing.read(dir, &task.listError))
         return;

@@ -62,8 +62,9 @@ public:
         QString name;                               // ObjectFile: the object's name
         QString path;                               // Letter: its directory
         QString relative;                           // Letter: its directory, relative to the data directory
-        DirectoryListing::Handle book;              // Letter: its book's directory, held until read
-        QByteArray entry;                           // Letter: its directory's name in `book`
+        DirectoryListing::Handle book;              // Letter: its book's directory, held until read,
+        QByteArray bookEntry;                       // or the letter root and the book's name there
+        QByteArray entry;                           // Letter: its directory's name in its book
         quint64 number = 0;                         // Book, Letter
         std::vector<LoadFile> files;                // ObjectFile: one; Letter: those it holds
         int listError = 0;                          // Letter: errno of a listing that failed
@@ -108,8 +109,10 @@ private:
     // letter directory of a book.
     void planBook(const DirectoryListing::Handle &root, const QString &rootPath, const DirectoryListing &books,
                   const QString &bookName);
-    void planLetter(const DirectoryListing::Handle &book, const QString &bookPath, const QString &bookRelative,
-                    const DirectoryListing &letters, const QString &letterName);
+    // `book` is the book's directory, or the letter root when `bookEntry`
+    // names the book there.
+    void planLetter(const DirectoryListing::Handle &book, const QByteArray &bookEntry, const QString &bookPath,
+                    const QString &bookRelative, const DirectoryListing &letters, const QString &letterName);
     // Returns the number of the book or letter directory `name` in `dirPath`, or throws.
     quint64 numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
                             const char *what, const char *invalidError) const;
@@ -145,6 +148,9 @@ private:
     std::vector<LoadTask> _plan;
     std::vector<Recovery> _recoveries;
     QStringList _letterRemains;
+    // How many more books may stay open for their letters: the rest are
+    // opened again for each letter, so that no edition runs out of descriptors.
+    size_t _booksToHold = 0;
 };
 
 } // namespace v1_0

@@ -98,6 +98,7 @@ private slots:
     void directoryReplacedAfterListing();
     void loadLeavesNoDescriptorOpen_data();
     void loadLeavesNoDescriptorOpen();
+    void moreBooksThanDescriptors();
     void failedSyncUndoesARename_data();
     void failedSyncUndoesARename();
     void renameNeverReplaces_data();
@@ -1000,6 +1001,38 @@ void tst_HostileDirectories::loadLeavesNoDescriptorOpen()
         }
         QVERIFY2(openDescriptors() == before,
                  qPrintable(QStringLiteral("%1 workers: %2 descriptors open, %3 before").arg(workers).arg(openDescriptors()).arg(before)));
+    }
+}
+
+// An edition of more books than the process may hold descriptors loads as
+// any other: its books do not all stay open until their letters are read.
+void tst_HostileDirectories::moreBooksThanDescriptors()
+{
+    constexpr int books = 80;
+    FileMap files;
+    QStringList expectedBooks;
+    for (int book = 1; book <= books; ++book) {
+        files.insert(QStringLiteral("letter/%1/1/content").arg(book), "a\n");
+        expectedBooks << QStringLiteral("text-book %1").arg(book);
+    }
+    expectedBooks.sort();
+    writeFiles(root, files);
+    rlimit old{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &old) == 0);
+    rlimit limit = old;
+    limit.rlim_cur = 64;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &old); });
+    for (int workers : {0, 4}) {
+        DirFrontend s{QDir(root)};
+        const QStringList loaded = loadDescribed(s, workers);
+        QVERIFY2(loaded.value(0) == QLatin1String("ok"),
+                 qPrintable(QStringLiteral("%1 workers: %2").arg(workers).arg(loaded.value(0))));
+        QStringList loadedBooks = loaded.filter(QRegularExpression(QStringLiteral("^text-book ")));
+        loadedBooks.replaceInStrings(QRegularExpression(QStringLiteral(" = #\\d+$")), QString());
+        loadedBooks.sort();
+        QCOMPARE(loadedBooks, expectedBooks);
+        QCOMPARE(loaded.filter(QStringLiteral("= [a]")).size(), books);
     }
 }
 
