@@ -189,7 +189,7 @@ void DirFrontend::insertEntries(std::vector<ParsedEntry> &entries)
 void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
 {
     if (task.listError != 0)
-        fail(_dirs.fileError("Error reading directory", task.path, RegularFile::reason(task.listError)));
+        fail(_dirs.fileError("Error reading directory", task.path, DirectoryListing::reason(task.listError)));
     const quint64 letterId = acquireId(&declType_ObjectId);
     dirNumbers.insert(letterId, task.number);
     typedValue<value_ObjectRef>(letterKey(bookId, task.number), true)->id = quint32(letterId);

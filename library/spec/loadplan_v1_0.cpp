@@ -6,7 +6,11 @@
 #include "knownpaths.h"
 #include "objectcategory_v1_0.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 
 namespace spec {
 namespace v1_0 {
@@ -114,13 +118,39 @@ quint64 LoadPlan::numberDirectory(const QString &dirPath, const DirectoryListing
     fail(latin1(invalidError) + QStringLiteral(" (") + _dirs.shown(dirPath + name) + QLatin1Char(')'));
 }
 
-DirectoryListing LoadPlan::listForLoad(const QString &path) const
+DirectoryListing LoadPlan::listForLoad(const DirectoryListing::Handle &dir, const QString &path) const
 {
     DirectoryListing listing;
     int error = 0;
-    if (!listing.read(path, &error))
+    if (!listing.read(dir, &error))
         fail(_dirs.fileError("Error reading directory", path, RegularFile::reason(error)));
     return listing;
+}
+
+DirectoryListing::Handle LoadPlan::openForLoad(const DirectoryListing::Handle &parent, const QString &parentPath,
+                                               const QString &name) const
+{
+    int error = 0;
+    DirectoryListing::Handle handle = DirectoryListing::open(parent->fd(), DirectoryListing::encodeName(name).constData(), &error);
+    if (!handle)
+        fail(_dirs.fileError("Error reading directory", parentPath + name, DirectoryListing::reason(error)));
+    return handle;
+}
+
+// The data directory itself may lie behind links of the user's; nothing
+// below it is entered through one.
+DirectoryListing::Handle LoadPlan::openEntered(const QStringList &path) const
+{
+    const int top = ::open(QFile::encodeName(dir().path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0)
+        fail(_dirs.fileError("Error reading directory", dir().path(), RegularFile::reason(errno)));
+    DirectoryListing::Handle handle = std::make_shared<const DirectoryListing::Open>(top);
+    QString parentPath = dir().path() + QLatin1Char('/');
+    for (const QString &component : path) {
+        handle = openForLoad(handle, parentPath, component);
+        parentPath += component + QLatin1Char('/');
+    }
+    return handle;
 }
 
 void LoadPlan::noteLeftovers(const QDir &d, const DirectoryListing &listing)
@@ -135,12 +165,13 @@ void LoadPlan::planObjects(const ObjectCategory &category)
     const int types = category.keys->typeEnum ? int(category.keys->typeEnum->nEnumValues) : 1;
     for (int type = 0; type < types; ++type) {
         QDir d;
-        if (!enterForLoad(layout::objectDirPath(category.dirName, category.keys->typeEnum, type), d))
+        const QStringList path = layout::objectDirPath(category.dirName, category.keys->typeEnum, type);
+        if (!enterForLoad(path, d))
             continue;
         const QString dirPath = d.path() + QLatin1Char('/');
-        const QString relativeDir =
-            layout::objectDirPath(category.dirName, category.keys->typeEnum, type).join(QLatin1Char('/')) + QLatin1Char('/');
-        const DirectoryListing listing = listForLoad(d.path());
+        const QString relativeDir = path.join(QLatin1Char('/')) + QLatin1Char('/');
+        const DirectoryListing::Handle handle = openEntered(path);
+        const DirectoryListing listing = listForLoad(handle, d.path());
         // A link is planned too: one standing under an object's name is
         // refused when read, never silently left out. A directory, FIFO,
         // socket or device holds no object's bytes and is left alone, as
@@ -163,6 +194,8 @@ void LoadPlan::planObjects(const ObjectCategory &category)
             task.name = name;
             LoadFile file;
             file.path = dirPath + entry.name;
+            file.dir = handle;
+            file.name = DirectoryListing::encodeName(entry.name);
             file.pathKey = KnownPaths::keyOf(relativeDir + entry.name);
             file.openError = category.openError;
             file.target = {category.keys->objectDecl, category.keys->propertyEnum, category.hasSex, category.noun,
@@ -216,31 +249,43 @@ void LoadPlan::planLetters()
     if (!enterForLoad({layout::letterRootName()}, letterRoot))
         return;
     const QString rootPath = letterRoot.path() + QLatin1Char('/');
-    const DirectoryListing books = listForLoad(letterRoot.path());
+    const DirectoryListing::Handle root = openEntered({layout::letterRootName()});
+    rlimit descriptors{};
+    _booksToHold = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? size_t(descriptors.rlim_cur / 2) : 0;
+    const DirectoryListing books = listForLoad(root, letterRoot.path());
     for (const QString &bookName : numberDirectories(rootPath, books))
-        planBook(rootPath, books, bookName);
+        planBook(root, rootPath, books, bookName);
 }
 
-void LoadPlan::planBook(const QString &rootPath, const DirectoryListing &books, const QString &bookName)
+// A book's directory stays open while its letters wait to be read, so that
+// each is opened in the very directory that was listed; past as many books
+// as half the descriptors a process may hold, each letter opens its book
+// again by name, never through a link.
+void LoadPlan::planBook(const DirectoryListing::Handle &root, const QString &rootPath, const DirectoryListing &books,
+                        const QString &bookName)
 {
     const quint64 book = numberDirectory(rootPath, books, bookName, "book", "invalid book: directory is not a valid number");
     refuseLink(rootPath, books, bookName);
-    const DirectoryListing letters = listForLoad(rootPath + bookName);
+    const DirectoryListing::Handle bookDir = openForLoad(root, rootPath, bookName);
+    const DirectoryListing letters = listForLoad(bookDir, rootPath + bookName);
     LoadTask bookTask;
     bookTask.kind = LoadTask::Book;
     bookTask.number = book;
     _plan.push_back(std::move(bookTask));
     const QString bookPath = rootPath + bookName + QLatin1Char('/');
     const QString bookRelative = layout::letterRootName() + QLatin1Char('/') + bookName + QLatin1Char('/');
+    const bool held = _booksToHold > 0;
+    _booksToHold -= held ? 1 : 0;
+    const QByteArray bookEntry = held ? QByteArray() : DirectoryListing::encodeName(bookName);
     for (const QString &letterName : numberDirectories(bookPath, letters))
-        planLetter(bookPath, bookRelative, letters, letterName);
+        planLetter(held ? bookDir : root, bookEntry, bookPath, bookRelative, letters, letterName);
     noteLetterRemains(bookPath, letters);
 }
 
 // Listed and read by a worker: a letter that cannot be listed fails in its
 // turn, when it is stored.
-void LoadPlan::planLetter(const QString &bookPath, const QString &bookRelative, const DirectoryListing &letters,
-                          const QString &letterName)
+void LoadPlan::planLetter(const DirectoryListing::Handle &book, const QByteArray &bookEntry, const QString &bookPath,
+                          const QString &bookRelative, const DirectoryListing &letters, const QString &letterName)
 {
     const quint64 letter = numberDirectory(bookPath, letters, letterName, "letter",
                                            "invalid letter: directory is not a valid number");
@@ -250,6 +295,9 @@ void LoadPlan::planLetter(const QString &bookPath, const QString &bookRelative, 
     letterTask.number = letter;
     letterTask.path = bookPath + letterName;
     letterTask.relative = bookRelative + letterName;
+    letterTask.book = book;
+    letterTask.bookEntry = bookEntry;
+    letterTask.entry = DirectoryListing::encodeName(letterName);
     _plan.push_back(std::move(letterTask));
 }
 
@@ -258,21 +306,29 @@ void LoadPlan::planLetter(const QString &bookPath, const QString &bookRelative, 
 
 void LoadPlan::readPlanned(LoadTask &task)
 {
-    if (task.kind == LoadTask::ObjectFile)
-        readFile(task.files.front());
-    else if (task.kind == LoadTask::Letter)
+    if (task.kind == LoadTask::ObjectFile) {
+        LoadFile &file = task.files.front();
+        readFile(file, file.dir->fd(), file.name.constData());
+        file.dir.reset();
+    } else if (task.kind == LoadTask::Letter) {
         readLetter(task);
+        task.book.reset();
+    }
 }
 
-void LoadPlan::readFile(LoadFile &file)
+// The bytes go into a buffer kept per thread: parsed and hashed, they are
+// needed no longer. One grown past what a load's files need is given back.
+void LoadPlan::readFile(LoadFile &file, int dir, const char *name)
 {
+    static thread_local QByteArray buffer;
+    constexpr int keptBufferSize = 1 << 20;
     file.failure = FailureReason::capture([&] {
-        file.file = RegularFile::read(file.path, RegularFile::maxReadableFileSize);
-        if (file.file.kind != RegularFile::Regular)
-            return;
-        file.parsed = parseDataFile(file.kind, file.file.bytes, file.target);
-        file.file.bytes = QByteArray();
+        file.file = RegularFile::readInto(dir, name, file.path, RegularFile::maxReadableFileSize, buffer);
+        if (file.file.kind == RegularFile::Regular)
+            file.parsed = parseDataFile(file.kind, buffer, file.target);
     });
+    if (buffer.capacity() > keptBufferSize)
+        buffer = QByteArray();
 }
 
 // A letter file whose commit was interrupted after its record was complete
@@ -280,17 +336,22 @@ void LoadPlan::readFile(LoadFile &file)
 // file the listing does not hold is skipped, as missing.
 void LoadPlan::readLetter(LoadTask &task)
 {
+    DirectoryListing::Handle book = task.book;
+    if (!task.bookEntry.isEmpty())
+        book = DirectoryListing::open(task.book->fd(), task.bookEntry.constData(), &task.listError);
+    const DirectoryListing::Handle dir = book ? DirectoryListing::open(book->fd(), task.entry.constData(), &task.listError) : nullptr;
     DirectoryListing listing;
-    if (!listing.read(task.path, &task.listError))
+    if (!dir || !listing.read(dir, &task.listError))
         return;
     const QStringList ownFiles = storeFiles(listing);
     if (!ownFiles.isEmpty())
         task.leftovers = LetterCommit::inspect(QDir(task.path), ownFiles);
     for (const LetterFile &letterFile : letterFiles())
-        readLetterFile(task, listing, letterFile);
+        readLetterFile(task, dir, listing, letterFile);
 }
 
-void LoadPlan::readLetterFile(LoadTask &task, const DirectoryListing &listing, const LetterFile &letterFile)
+void LoadPlan::readLetterFile(LoadTask &task, const DirectoryListing::Handle &dir, const DirectoryListing &listing,
+                              const LetterFile &letterFile)
 {
     const QString staged = task.leftovers.stagedByTarget.value(letterFile.name);
     const QString fileName = staged.isEmpty() ? letterFile.name : staged;
@@ -304,7 +365,7 @@ void LoadPlan::readLetterFile(LoadTask &task, const DirectoryListing &listing, c
     file.kind = letterFile.kind;
     file.slot = letterFile.slot;
     file.target = letterFile.target;
-    readFile(file);
+    readFile(file, dir->fd(), DirectoryListing::encodeName(fileName).constData());
     task.files.push_back(std::move(file));
 }
 

@@ -7,9 +7,13 @@
 // stand in the order in which the store takes their ids, and a walk that
 // fails ends the plan with its failure as a task, so that it is met only
 // after everything planned before it; readPlanned touches nothing but its
-// task, so tasks are read on any thread in any order; nothing is read
-// through a symbolic link, and an entry the store would not write under its
-// exact name is refused or left alone, never planned under another.
+// task and its thread's buffers, so tasks are read on any thread in any
+// order; nothing is read through a symbolic link: each directory below the
+// data directory is opened once, without following a link, and what it
+// holds is listed and opened relative to that descriptor, which the tasks
+// reading there hold until read or dropped; an entry the store would not
+// write under its exact name is refused or left alone, never planned under
+// another.
 #pragma once
 
 #include "datadiraccess_v1_0.h"
@@ -36,6 +40,8 @@ public:
     struct LoadFile
     {
         QString path;
+        DirectoryListing::Handle dir;               // an object file's directory, held until read
+        QByteArray name;                            // an object file's name in `dir`
         const char *openError = nullptr;
         DataFileKind kind = DataFileKind::Properties;
         int slot = 0;                               // a letter file's slot (LetterSlot)
@@ -56,6 +62,9 @@ public:
         QString name;                               // ObjectFile: the object's name
         QString path;                               // Letter: its directory
         QString relative;                           // Letter: its directory, relative to the data directory
+        DirectoryListing::Handle book;              // Letter: its book's directory, held until read,
+        QByteArray bookEntry;                       // or the letter root and the book's name there
+        QByteArray entry;                           // Letter: its directory's name in its book
         quint64 number = 0;                         // Book, Letter
         std::vector<LoadFile> files;                // ObjectFile: one; Letter: those it holds
         int listError = 0;                          // Letter: errno of a listing that failed
@@ -98,9 +107,12 @@ private:
     void planLetters();
     // Plan a book directory of the letter root with its letters, and one
     // letter directory of a book.
-    void planBook(const QString &rootPath, const DirectoryListing &books, const QString &bookName);
-    void planLetter(const QString &bookPath, const QString &bookRelative, const DirectoryListing &letters,
-                    const QString &letterName);
+    void planBook(const DirectoryListing::Handle &root, const QString &rootPath, const DirectoryListing &books,
+                  const QString &bookName);
+    // `book` is the book's directory, or the letter root when `bookEntry`
+    // names the book there.
+    void planLetter(const DirectoryListing::Handle &book, const QByteArray &bookEntry, const QString &bookPath,
+                    const QString &bookRelative, const DirectoryListing &letters, const QString &letterName);
     // Returns the number of the book or letter directory `name` in `dirPath`, or throws.
     quint64 numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
                             const char *what, const char *invalidError) const;
@@ -110,12 +122,20 @@ private:
     void noteLetterRemains(const QString &bookPath, const DirectoryListing &letters);
     // Throws when the entry `name` of `parent` is a symbolic link.
     void refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const;
-    // Returns the listing of `path`, or throws "Error reading directory".
-    DirectoryListing listForLoad(const QString &path) const;
+    // Returns the listing of `dir`, found at `path`, or throws "Error reading directory".
+    DirectoryListing listForLoad(const DirectoryListing::Handle &dir, const QString &path) const;
+    // Opens `name` in `parent`, found at `parentPath`, or throws "Error reading directory".
+    DirectoryListing::Handle openForLoad(const DirectoryListing::Handle &parent, const QString &parentPath,
+                                         const QString &name) const;
+    // Opens the directories `path` below the data directory one by one,
+    // once enterForLoad entered them, or throws.
+    DirectoryListing::Handle openEntered(const QStringList &path) const;
     static void readLetter(LoadTask &task);
     // Plans and reads `letterFile` when the letter's `listing` holds it.
-    static void readLetterFile(LoadTask &task, const DirectoryListing &listing, const LetterFile &letterFile);
-    static void readFile(LoadFile &file);
+    static void readLetterFile(LoadTask &task, const DirectoryListing::Handle &dir, const DirectoryListing &listing,
+                               const LetterFile &letterFile);
+    // Reads and parses `file`, `name` in the directory open as `dir`.
+    static void readFile(LoadFile &file, int dir, const char *name);
     // Enters the directories `path` below the data directory for loading.
     // Returns false iff one is missing; throws when one is anything but a
     // readable directory, so that nothing loads as empty and is saved so.
@@ -128,6 +148,9 @@ private:
     std::vector<LoadTask> _plan;
     std::vector<Recovery> _recoveries;
     QStringList _letterRemains;
+    // How many more books may stay open for their letters: the rest are
+    // opened again for each letter, so that no edition runs out of descriptors.
+    size_t _booksToHold = 0;
 };
 
 } // namespace v1_0

@@ -70,17 +70,27 @@ struct Descriptor
 
 RegularFile::Content RegularFile::read(const QString &path, qint64 maxSize)
 {
+    QByteArray bytes;
+    Content content = readInto(AT_FDCWD, QFile::encodeName(path).constData(), path, maxSize, bytes);
+    if (content.kind == Regular)
+        content.bytes = bytes;
+    return content;
+}
+
+RegularFile::Content RegularFile::readInto(int dir, const char *name, const QString &path, qint64 maxSize,
+                                           QByteArray &bytes)
+{
     if (readObserver)
         readObserver(path);
     Content content;
-    const Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    const Descriptor file{::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0) {
         content.error = errno;
         content.kind = content.error == ENOENT ? Missing : content.error == ELOOP ? Link : OpenFailed;
         if (content.kind == OpenFailed) {
             // A directory or device that refused to open is still told apart.
             struct stat info;
-            if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            if (::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode))
                 content.kind = kindOfMode(info.st_mode);
         }
         return content;
@@ -100,7 +110,12 @@ RegularFile::Content RegularFile::read(const QString &path, qint64 maxSize)
         return content;
     }
     const qint64 size = qint64(info.st_size);
-    QByteArray bytes(int(size), Qt::Uninitialized);
+    // Grown to the size exactly: a buffer kept for a load's files grows to
+    // its largest, a fresh one holds no more than the file.
+    if (bytes.capacity() < size)
+        bytes = QByteArray(int(size), Qt::Uninitialized);
+    else
+        bytes.resize(int(size));
     qint64 done = 0;
     while (done < size) {
         const ssize_t n = ::read(file.fd, bytes.data() + done, size_t(size - done));
@@ -113,7 +128,6 @@ RegularFile::Content RegularFile::read(const QString &path, qint64 maxSize)
         }
         done += n;
     }
-    content.bytes = bytes;
     content.stamp = stampFromStat(info);
     content.stamp.hash = contentHash(bytes);
     return content;

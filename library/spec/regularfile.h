@@ -75,6 +75,12 @@ public:
     // is not read and gives ReadFailed, as does a read that fails or stops
     // short, so that a short read never passes for a short file.
     static Content read(const QString &path, qint64 maxSize);
+    // As read, for the file `name` in the directory open as `dir` (AT_FDCWD:
+    // `name` is a path), a link at its end not followed; its bytes go into
+    // `bytes`, reusing its buffer, and Content::bytes stays empty, so that a
+    // load reads thousands of files with neither a path walk nor an
+    // allocation for each. `path` names the file to the observer.
+    static Content readInto(int dir, const char *name, const QString &path, qint64 maxSize, QByteArray &bytes);
     // The largest file a store reads whole: what one QByteArray can hold.
     static constexpr qint64 maxReadableFileSize = std::numeric_limits<int>::max() - 4096;
 

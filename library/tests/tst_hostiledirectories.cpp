@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -93,6 +94,11 @@ private slots:
     void partialWriteGivesTheSystemsReason_data();
     void partialWriteGivesTheSystemsReason();
     void listingOutlastsFailedCallsForEntries();
+    void directoryReplacedAfterListing_data();
+    void directoryReplacedAfterListing();
+    void loadLeavesNoDescriptorOpen_data();
+    void loadLeavesNoDescriptorOpen();
+    void moreBooksThanDescriptors();
     void failedSyncUndoesARename_data();
     void failedSyncUndoesARename();
     void renameNeverReplaces_data();
@@ -904,6 +910,130 @@ void tst_HostileDirectories::listingOutlastsFailedCallsForEntries()
              (QStringList{"ok", "person-class Ann = #1", "person-class Bo = #2", "person-object 1 name en = 'Ann'",
                           "person-object 2 name en = 'Ann (old)'", "text-book 1 = #3", "text-letter 3 1 = #4",
                           "text-content 4 = [a]"}));
+}
+
+// Another program renames a directory away and puts a link to another in
+// its place once the load listed the directory's parent or the directory
+// itself: the load reads what it listed or refuses the link, and never
+// reads through it.
+void tst_HostileDirectories::directoryReplacedAfterListing_data()
+{
+    QTest::addColumn<QString>("directory");     // relative to the data directory
+    QTest::addColumn<QString>("listedEntry");   // the swap comes when the load lists this entry...
+    QTest::addColumn<int>("sighting");          // ...for this time
+    QTest::addColumn<FileMap>("linked");        // what the link leads to
+    QTest::addColumn<QStringList>("loaded");
+
+    const QStringList asListed = {"ok", "person-class Ann = #1", "person-object 1 name en = 'Ann'", "text-book 1 = #2",
+                                  "text-letter 2 1 = #3", "text-content 3 = [a]"};
+    QTest::newRow("book, once the letter root is listed")
+        << "letter/1" << "1" << 1 << FileMap{{"1/content", "b\n"}}
+        << QStringList{"Error reading directory letter/1: is a symbolic link"};
+    QTest::newRow("letter, once its book is listed")
+        << "letter/1/1" << "1" << 2 << FileMap{{"content", "b\n"}}
+        << QStringList{"Error reading directory letter/1/1: is a symbolic link"};
+    QTest::newRow("letter, once it is listed") << "letter/1/1" << "content" << 1 << FileMap{{"content", "b\n"}} << asListed;
+    QTest::newRow("category, once it is listed") << "person" << "ifxg4" << 1 << FileMap{{"ifxg4", oldAnnFile}} << asListed;
+}
+
+void tst_HostileDirectories::directoryReplacedAfterListing()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, listedEntry);
+    QFETCH(int, sighting);
+    QFETCH(FileMap, linked);
+    QFETCH(QStringList, loaded);
+    const QString elsewhere = tempDir->path() + QStringLiteral("/elsewhere");
+    writeFiles(elsewhere, linked);
+    for (int workers : {0, 4}) {
+        const QString edition = tempDir->path() + QStringLiteral("/edition-%1").arg(workers);
+        writeFiles(edition, {{"person/ifxg4", annFile}, {"letter/1/1/content", "a\n"}});
+        std::atomic<int> sightings{0};
+        bool swapped = false;
+        DirectoryListing::observeEntries([&](const QString &name) {
+            if (name != listedEntry || ++sightings != sighting)
+                return;
+            const QString path = edition + QLatin1Char('/') + directory;
+            swapped = QDir().rename(path, tempDir->path() + QStringLiteral("/moved-%1").arg(workers))
+                && QFile::link(elsewhere, path);
+        });
+        DirFrontend s{QDir(edition)};
+        const QStringList result = loadDescribed(s, workers);
+        DirectoryListing::observeEntries(nullptr);
+        QVERIFY2(swapped, qPrintable(QStringLiteral("%1 workers: the directory was not swapped").arg(workers)));
+        QVERIFY2(result == loaded, qPrintable(QStringLiteral("%1 workers: %2").arg(workers).arg(result.join(QLatin1Char('\n')))));
+    }
+}
+
+void tst_HostileDirectories::loadLeavesNoDescriptorOpen_data()
+{
+    QTest::addColumn<FileMap>("files");
+    QTest::addColumn<bool>("loads");
+
+    const FileMap letters = {{"letter/1/1/content", "a\n"}, {"letter/1/2/content", "b\n"}, {"letter/2/1/content", "c\n"}};
+    FileMap loading = letters;
+    loading.insert(QStringLiteral("person/ifxg4"), annFile);
+    loading.insert(QStringLiteral("hist-comment/misc/jnqws"), "content [de]:\n\tx\n");
+    FileMap failingFirst = letters;
+    failingFirst.insert(QStringLiteral("person/ifxg4"), "not a section\n");
+    FileMap failingLast = loading;
+    failingLast.insert(QStringLiteral("intro/ifxg4"), "not a section\n");
+    QTest::newRow("a load that succeeds") << loading << true;
+    QTest::newRow("a load failing before the letters") << failingFirst << false;
+    QTest::newRow("a load failing after them") << failingLast << false;
+}
+
+// The directories a load holds open are closed when it ends, however it ends.
+void tst_HostileDirectories::loadLeavesNoDescriptorOpen()
+{
+    QFETCH(FileMap, files);
+    QFETCH(bool, loads);
+    writeFiles(root, files);
+    const auto openDescriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    for (int workers : {0, 4}) {
+        const int before = openDescriptors();
+        {
+            DirFrontend s{QDir(root)};
+            const QStringList loaded = loadDescribed(s, workers);
+            QVERIFY2((loaded.value(0) == QLatin1String("ok")) == loads, qPrintable(loaded.join(QLatin1Char('\n'))));
+        }
+        QVERIFY2(openDescriptors() == before,
+                 qPrintable(QStringLiteral("%1 workers: %2 descriptors open, %3 before").arg(workers).arg(openDescriptors()).arg(before)));
+    }
+}
+
+// An edition of more books than the process may hold descriptors loads as
+// any other: its books do not all stay open until their letters are read.
+void tst_HostileDirectories::moreBooksThanDescriptors()
+{
+    constexpr int books = 80;
+    FileMap files;
+    QStringList expectedBooks;
+    for (int book = 1; book <= books; ++book) {
+        files.insert(QStringLiteral("letter/%1/1/content").arg(book), "a\n");
+        expectedBooks << QStringLiteral("text-book %1").arg(book);
+    }
+    expectedBooks.sort();
+    writeFiles(root, files);
+    rlimit old{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &old) == 0);
+    rlimit limit = old;
+    limit.rlim_cur = 64;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &old); });
+    for (int workers : {0, 4}) {
+        DirFrontend s{QDir(root)};
+        const QStringList loaded = loadDescribed(s, workers);
+        QVERIFY2(loaded.value(0) == QLatin1String("ok"),
+                 qPrintable(QStringLiteral("%1 workers: %2").arg(workers).arg(loaded.value(0))));
+        QStringList loadedBooks = loaded.filter(QRegularExpression(QStringLiteral("^text-book ")));
+        loadedBooks.replaceInStrings(QRegularExpression(QStringLiteral(" = #\\d+$")), QString());
+        loadedBooks.sort();
+        QCOMPARE(loadedBooks, expectedBooks);
+        QCOMPARE(loaded.filter(QStringLiteral("= [a]")).size(), books);
+    }
 }
 
 void tst_HostileDirectories::failedSyncUndoesARename_data()
