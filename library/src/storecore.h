@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <cstdio>
+#include <vector>
 
 class StoreCore
 {
@@ -41,6 +42,14 @@ public:
     // Puts `value` under `key`, deleting a different value stored there.
     // REQUIRES: value != nullptr.
     void insertValue(const QByteArray &key, spec::Value *value);
+    // Keeps the entry aside until putStaged, which puts every entry kept so
+    // far into the tree at once: far cheaper than one insert each for the
+    // hundreds of thousands of entries of a load. No look-up sees a staged
+    // entry before. REQUIRES: value != nullptr.
+    void stage(const QByteArray &key, spec::Value *value);
+    // Puts the staged entries into the tree in the order staged: a later
+    // one under an equal key replaces an earlier one, as insertValue would.
+    void putStaged();
     quint64 acquireId(const spec::DeclType *type);
     int count() const { return int(storeCount(_root)); }
     QByteArray keyAt(int index) const;
@@ -58,11 +67,14 @@ public:
 
 private:
     static void destroyValue(spec::Value *value);
+    // Sorts `nodes` by key, equal keys in the order given.
+    static void sortStaged(std::vector<StoreNode *> &nodes);
     void eraseKey(const QByteArray &key);
 
     const spec::MetaSpec *_metaSpec;
     StoreNode *_root = nullptr;
     QVector<quint64> _idCounters;
+    std::vector<StoreNode *> _staged;   // unlinked, each with its value
     // Counts changes, so that a visit that changes the store is caught.
     quint64 _generation = 0;
 };

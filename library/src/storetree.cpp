@@ -319,37 +319,74 @@ Shortening unlink(StoreNode *&root, StoreNode *doomed)
     return shortening;
 }
 
-// Returns true iff a node was added; an equal key takes the new bytes and
-// value instead, and `replaced` the value it held.
-bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value, spec::Value **replaced = nullptr)
+// Returns the node whose key equals the `keySize` bytes at `keyData`, or
+// null with `parent` and `side` set to where a node of that key belongs.
+StoreNode *descend(StoreNode *root, const char *keyData, int keySize, StoreNode **parent, Side *side)
 {
-    const char *keyData = key.constData();
-    const int keySize = key.size();
-    StoreNode *parent = nullptr;
-    Side side = Left;
-    for (StoreNode *node = root; node; node = child(node, side)) {
+    *parent = nullptr;
+    *side = Left;
+    for (StoreNode *node = root; node; node = child(node, *side)) {
         const int order = compareKeys(node, keyData, keySize);
-        if (order == 0) {
-            if (replaced)
-                *replaced = node->value;
-            node->value = value;
-            return false;
-        }
-        parent = node;
-        side = order < 0 ? Right : Left;
+        if (order == 0)
+            return node;
+        *parent = node;
+        *side = order < 0 ? Right : Left;
     }
+    return nullptr;
+}
 
+// Links the unlinked leaf `added` as the `side` child of `parent` (null: as
+// the root) and restores sizes and balances above it.
+void linkLeaf(StoreNode *&root, StoreNode *parent, Side side, StoreNode *added)
+{
     bumpGeneration();
-    StoreNode *added = newNode(parent, key, value);
+    added->parent = parent;
     if (!parent) {
         root = added;
-        return true;
+        return;
     }
     child(parent, side) = added;
     for (StoreNode *above = parent; above; above = above->parent)
         ++above->size;
     rebalanceAfterInsert(root, added);
+}
+
+// Returns true iff a node was added; an equal key takes the new value
+// instead, and `replaced` the value it held.
+bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value, spec::Value **replaced = nullptr)
+{
+    StoreNode *parent;
+    Side side;
+    if (StoreNode *equal = descend(root, key.constData(), key.size(), &parent, &side)) {
+        if (replaced)
+            *replaced = equal->value;
+        equal->value = value;
+        return false;
+    }
+    linkLeaf(root, parent, side, newNode(parent, key, value));
     return true;
+}
+
+// Links the `count` nodes at `nodes`, sorted by key, as a subtree below
+// `parent` whose height differs from that of any sibling built the same way
+// by at most one; returns its root and sets `height`.
+StoreNode *buildSubtree(StoreNode *const *nodes, size_t count, StoreNode *parent, int *height)
+{
+    if (count == 0) {
+        *height = 0;
+        return nullptr;
+    }
+    const size_t middle = count / 2;
+    StoreNode *node = nodes[middle];
+    int leftHeight;
+    int rightHeight;
+    node->parent = parent;
+    node->left = buildSubtree(nodes, middle, node, &leftHeight);
+    node->right = buildSubtree(nodes + middle + 1, count - middle - 1, node, &rightHeight);
+    node->size = quint32(count);
+    node->balance = qint8(leftHeight - rightHeight);
+    *height = std::max(leftHeight, rightHeight) + 1;
+    return node;
 }
 
 void freeSubtree(StoreNode *node)
@@ -427,6 +464,43 @@ spec::Value *storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *v
     spec::Value *replaced = nullptr;
     insertOrAssign(root, key, value, &replaced);
     return replaced;
+}
+
+StoreNode *storeNewNode(const QByteArray &key, spec::Value *value)
+{
+    return newNode(nullptr, key, value);
+}
+
+void storeFreeNode(StoreNode *node)
+{
+    deleteNode(node);
+}
+
+spec::Value *storeLink(StoreNode *&root, StoreNode *node)
+{
+    StoreNode *parent;
+    Side side;
+    if (StoreNode *equal = descend(root, node->keyData(), int(node->keySize), &parent, &side)) {
+        spec::Value *replaced = equal->value;
+        equal->value = node->value;
+        deleteNode(node);
+        return replaced;
+    }
+    linkLeaf(root, parent, side, node);
+    return nullptr;
+}
+
+bool storeKeyLess(const StoreNode *a, const StoreNode *b)
+{
+    return compareKeys(a, b->keyData(), int(b->keySize)) < 0;
+}
+
+void storeBuild(StoreNode *&root, StoreNode *const *nodes, size_t count)
+{
+    Q_ASSERT_X(!root, "storeBuild", "the tree is not empty");
+    bumpGeneration();
+    int height;
+    root = buildSubtree(nodes, count, nullptr, &height);
 }
 
 void storeEraseAt(StoreNode *&root, quint32 rank)

@@ -97,6 +97,24 @@ void storeInsert(StoreNode *&root, const QByteArray &key, spec::Value *value);
 // pointer replaced, which is not touched, or null when the entry is new.
 spec::Value *storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *value);
 
+// Returns a new node holding a copy of `key` and `value`, linked to no tree.
+// Link it with storeLink or storeBuild, or free it with storeFreeNode.
+StoreNode *storeNewNode(const QByteArray &key, spec::Value *value);
+// Frees a node that no tree links; its value is not touched.
+void storeFreeNode(StoreNode *node);
+
+// Links the unlinked `node` into the tree. When an entry has an equal key,
+// that entry takes the node's value instead and the node is freed; returns
+// the value so replaced, which is not touched, or null.
+spec::Value *storeLink(StoreNode *&root, StoreNode *node);
+
+// Returns true iff the key of `a` comes before the key of `b`.
+bool storeKeyLess(const StoreNode *a, const StoreNode *b);
+
+// Makes the tree of the `count` unlinked nodes at `nodes` in linear time.
+// REQUIRES: `root` is null; the nodes are sorted by key, no two equal.
+void storeBuild(StoreNode *&root, StoreNode *const *nodes, size_t count);
+
 // Unlinks and frees the entry at `rank`; its value is not touched.
 // REQUIRES: rank < storeCount(root); otherwise nothing happens.
 void storeEraseAt(StoreNode *&root, quint32 rank);

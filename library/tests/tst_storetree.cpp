@@ -184,6 +184,8 @@ private slots:
     void rankPastTheEndIsHarmless();
     void differentialAgainstMap_data();
     void differentialAgainstMap();
+    void buildAndLinkMakeWhatInsertsMake_data();
+    void buildAndLinkMakeWhatInsertsMake();
 };
 
 void tst_StoreTree::emptyTree()
@@ -426,6 +428,43 @@ void tst_StoreTree::differentialAgainstMap()
         f.eraseAt(quint32(random() % storeCount(f.root)));
     QCOMPARE(f.root, nullptr);
     QVERIFY2(f.faults(probes).isEmpty(), qPrintable(QLatin1String("after erasing all: ") + f.faults(probes)));
+}
+
+void tst_StoreTree::buildAndLinkMakeWhatInsertsMake_data()
+{
+    QTest::addColumn<int>("count");
+    for (int count : {0, 1, 2, 3, 7, 8, 9, 1000, 1025})
+        QTest::newRow(qPrintable(QStringLiteral("%1 nodes").arg(count))) << count;
+}
+
+// A tree built from sorted nodes is balanced and counted like one grown by
+// inserts; unlinked nodes linked afterwards keep it so, and a node whose key
+// is there already hands over its value.
+void tst_StoreTree::buildAndLinkMakeWhatInsertsMake()
+{
+    QFETCH(int, count);
+    Fixture f;
+    std::vector<StoreNode *> nodes;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray key = bytes({i >> 8, i & 0xff, 0x00});
+        spec::Value *value = fakeValue(f.nextValue++);
+        nodes.push_back(storeNewNode(key, value));
+        f.model[key] = value;
+    }
+    storeBuild(f.root, nodes.data(), nodes.size());
+    QVERIFY2(f.faults().isEmpty(), qPrintable(QLatin1String("built: ") + f.faults()));
+
+    std::mt19937 random(20261218u);
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray key = i % 2 == 0 ? randomKey(random) : bytes({int(random() % 5), int(random() % 256), 0x00});
+        spec::Value *value = fakeValue(f.nextValue++);
+        const auto before = f.model.find(key);
+        spec::Value *expected = before == f.model.end() ? nullptr : before->second;
+        QVERIFY2(storeLink(f.root, storeNewNode(key, value)) == expected,
+                 qPrintable(QLatin1String("linking ") + hex(key) + QLatin1String(" replaced the wrong value")));
+        f.model[key] = value;
+    }
+    QVERIFY2(f.faults().isEmpty(), qPrintable(QLatin1String("after links: ") + f.faults()));
 }
 
 QTEST_APPLESS_MAIN(tst_StoreTree)
