@@ -103,15 +103,17 @@ StoreNode *storeNewNode(const QByteArray &key, spec::Value *value);
 // Frees a node that no tree links; its value is not touched.
 void storeFreeNode(StoreNode *node);
 
-// Links the unlinked `node` into the tree. When an entry has an equal key,
-// that entry takes the node's value instead and the node is freed; returns
-// the value so replaced, which is not touched, or null.
+// Links `node`, made by storeNewNode and never linked since, into the tree.
+// When an entry has an equal key, that entry takes the node's value instead
+// and the node is freed; returns the value so replaced, which is not
+// touched, or null.
 spec::Value *storeLink(StoreNode *&root, StoreNode *node);
 
 // Returns true iff the key of `a` comes before the key of `b`.
 bool storeKeyLess(const StoreNode *a, const StoreNode *b);
 
-// Makes the tree of the `count` unlinked nodes at `nodes` in linear time.
+// Makes the tree of the `count` nodes at `nodes`, made by storeNewNode and
+// never linked since, in linear time.
 // REQUIRES: `root` is null; the nodes are sorted by key, no two equal.
 void storeBuild(StoreNode *&root, StoreNode *const *nodes, size_t count);
 
