@@ -7,7 +7,6 @@
 
 #include <QStack>
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -111,10 +110,8 @@ StoreCore::StoreCore(const spec::MetaSpec *metaSpec)
 
 StoreCore::~StoreCore()
 {
-    for (StoreNode *node : _staged) {
-        destroyValue(node->value);
-        storeFreeNode(node);
-    }
+    if (_staging)
+        storeDiscardStaged(*_staging, destroyValue);
     for (StorePosition p = storeFirst(_root); p.node; p = storeNext(p))
         destroyValue(p.node->value);
     freeStoreTree(_root);
@@ -207,94 +204,22 @@ void StoreCore::stage(const QByteArray &key, spec::Value *value)
     if (!value)
         fail("cannot insert value: no value given");
     // The store owns the value from here on, also when staging fails.
-    StoreNode *node = nullptr;
     try {
-        node = storeNewNode(key, value);
-        _staged.push_back(node);
+        if (!_staging)
+            _staging = std::make_unique<StoreStaging>();
+        storeStage(*_staging, storeNewNode(key, value));
     } catch (...) {
-        if (node)
-            storeFreeNode(node);
         destroyValue(value);
         throw;
     }
 }
 
-namespace {
-
-// Sorts `nodes` stably by key. Takes linear time when every node stands only
-// a few places from its own, as in a load; falls back to a merge sort when
-// that turns out not to be so.
-void sortNearlySorted(StoreNode **first, StoreNode **last)
-{
-    size_t movesLeft = 8 * size_t(last - first);
-    for (StoreNode **i = first + 1; i < last; ++i) {
-        StoreNode *node = *i;
-        StoreNode **place = i;
-        for (; place > first && storeKeyLess(node, place[-1]); --place) {
-            *place = place[-1];
-            if (--movesLeft == 0) {
-                place[-1] = node;
-                std::stable_sort(first, last, storeKeyLess);
-                return;
-            }
-        }
-        *place = node;
-    }
-}
-
-} // namespace
-
-// Keys run in rising order within each declaration, whose number leads the
-// key; so a stable split by the first byte leaves runs that are sorted or
-// nearly so.
-void StoreCore::sortStaged(std::vector<StoreNode *> &nodes)
-{
-    // Bucket 0 holds the empty keys, bucket b + 1 those starting with byte b.
-    const auto bucketOf = [](const StoreNode *node) {
-        return node->keySize == 0 ? 0 : 1 + int(quint8(node->keyBytes[0]));
-    };
-    std::vector<size_t> starts(258, 0);
-    for (const StoreNode *node : nodes)
-        ++starts[size_t(bucketOf(node)) + 1];
-    for (size_t b = 1; b < starts.size(); ++b)
-        starts[b] += starts[b - 1];
-    std::vector<StoreNode *> sorted(nodes.size());
-    std::vector<size_t> next(starts.begin(), starts.end() - 1);
-    for (StoreNode *node : nodes)
-        sorted[next[size_t(bucketOf(node))]++] = node;
-    for (size_t b = 0; b + 1 < starts.size(); ++b)
-        sortNearlySorted(sorted.data() + starts[b], sorted.data() + starts[b + 1]);
-    nodes.swap(sorted);
-}
-
 void StoreCore::putStaged()
 {
-    if (_staged.empty())
+    if (!_staging)
         return;
     ++_generation;
-    if (_root) {
-        // Only a load stages, into an empty store; anything else goes one by one.
-        for (StoreNode *node : _staged) {
-            if (spec::Value *old = storeLink(_root, node))
-                destroyValue(old);
-        }
-        _staged.clear();
-        return;
-    }
-    sortStaged(_staged);
-    std::vector<StoreNode *> staged;
-    staged.swap(_staged);
-    // Of equal keys the one staged last stays, as the last insertValue would.
-    size_t kept = 0;
-    for (StoreNode *node : staged) {
-        if (kept > 0 && !storeKeyLess(staged[kept - 1], node)) {
-            destroyValue(staged[kept - 1]->value);
-            storeFreeNode(staged[kept - 1]);
-            --kept;
-        }
-        staged[kept++] = node;
-    }
-    storeBuild(_root, staged.data(), kept);
+    storeLinkStaged(_root, *_staging, destroyValue);
 }
 
 quint64 StoreCore::acquireId(const spec::DeclType *type)

@@ -17,7 +17,7 @@
 #include <QVector>
 
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 class StoreCore
 {
@@ -67,14 +67,12 @@ public:
 
 private:
     static void destroyValue(spec::Value *value);
-    // Sorts `nodes` by key, equal keys in the order given.
-    static void sortStaged(std::vector<StoreNode *> &nodes);
     void eraseKey(const QByteArray &key);
 
     const spec::MetaSpec *_metaSpec;
     StoreNode *_root = nullptr;
     QVector<quint64> _idCounters;
-    std::vector<StoreNode *> _staged;   // unlinked, each with its value
+    std::unique_ptr<StoreStaging> _staging;    // made at the first stage
     // Counts changes, so that a visit that changes the store is caught.
     quint64 _generation = 0;
 };

@@ -184,8 +184,8 @@ private slots:
     void rankPastTheEndIsHarmless();
     void differentialAgainstMap_data();
     void differentialAgainstMap();
-    void buildAndLinkMakeWhatInsertsMake_data();
-    void buildAndLinkMakeWhatInsertsMake();
+    void stagedNodesMakeWhatInsertsMake_data();
+    void stagedNodesMakeWhatInsertsMake();
 };
 
 void tst_StoreTree::emptyTree()
@@ -430,31 +430,56 @@ void tst_StoreTree::differentialAgainstMap()
     QVERIFY2(f.faults(probes).isEmpty(), qPrintable(QLatin1String("after erasing all: ") + f.faults(probes)));
 }
 
-void tst_StoreTree::buildAndLinkMakeWhatInsertsMake_data()
+void tst_StoreTree::stagedNodesMakeWhatInsertsMake_data()
 {
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("intoFilledTree");
     for (int count : {0, 1, 2, 3, 7, 8, 9, 1000, 1025})
-        QTest::newRow(qPrintable(QStringLiteral("%1 nodes").arg(count))) << count;
+        QTest::newRow(qPrintable(QStringLiteral("%1 rising").arg(count))) << count << int(Ascending) << false;
+    QTest::newRow("1000 falling") << 1000 << int(Descending) << false;
+    QTest::newRow("1000 random, some twice") << 1000 << int(Random) << false;
+    QTest::newRow("1000 random into a filled tree") << 1000 << int(Random) << true;
 }
 
-// A tree built from sorted nodes is balanced and counted like one grown by
-// inserts; unlinked nodes linked afterwards keep it so, and a node whose key
-// is there already hands over its value.
-void tst_StoreTree::buildAndLinkMakeWhatInsertsMake()
+// Staged nodes linked at once come out as if each had been assigned in the
+// order staged: balanced, counted and ordered like the model, a later node
+// under an equal key keeping its value and the earlier value dropped. Nodes
+// linked one by one afterwards keep the tree so.
+void tst_StoreTree::stagedNodesMakeWhatInsertsMake()
 {
     QFETCH(int, count);
-    Fixture f;
-    std::vector<StoreNode *> nodes;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray key = bytes({i >> 8, i & 0xff, 0x00});
-        spec::Value *value = fakeValue(f.nextValue++);
-        nodes.push_back(storeNewNode(key, value));
-        f.model[key] = value;
-    }
-    storeBuild(f.root, nodes.data(), nodes.size());
-    QVERIFY2(f.faults().isEmpty(), qPrintable(QLatin1String("built: ") + f.faults()));
-
+    QFETCH(int, order);
+    QFETCH(bool, intoFilledTree);
     std::mt19937 random(20261218u);
+    Fixture f;
+    if (intoFilledTree) {
+        for (int i = 0; i < 256; ++i)
+            f.insert(bytes({i % 3, i}));
+    }
+    std::vector<QByteArray> keys;
+    for (int i = 0; i < count; ++i) {
+        const int n = order == Ascending ? i : order == Descending ? count - i : int(random() % unsigned(count));
+        // Three first bytes taking turns, as a load's kinds of entry do.
+        keys.push_back(order == Random && i % 3 == 0 ? randomKey(random) : bytes({i % 3, n >> 8, n & 0xff}));
+    }
+    std::vector<spec::Value *> expectedDropped;
+    StoreStaging staging;
+    for (const QByteArray &key : keys) {
+        spec::Value *value = fakeValue(f.nextValue++);
+        const auto before = f.model.find(key);
+        if (before != f.model.end())
+            expectedDropped.push_back(before->second);
+        f.model[key] = value;
+        storeStage(staging, storeNewNode(key, value));
+    }
+    std::vector<spec::Value *> dropped;
+    storeLinkStaged(f.root, staging, [&](spec::Value *value) { dropped.push_back(value); });
+    QVERIFY2(f.faults().isEmpty(), qPrintable(QLatin1String("linked: ") + f.faults()));
+    std::sort(dropped.begin(), dropped.end());
+    std::sort(expectedDropped.begin(), expectedDropped.end());
+    QVERIFY2(dropped == expectedDropped, "the values of keys staged again were not the ones dropped");
+
     for (int i = 0; i < 200; ++i) {
         const QByteArray key = i % 2 == 0 ? randomKey(random) : bytes({int(random() % 5), int(random() % 256), 0x00});
         spec::Value *value = fakeValue(f.nextValue++);
