@@ -7,6 +7,7 @@
 // Usage: bench_startup DIRECTORY
 #include "benchedition.h"
 
+#include "edition/presetpreload.h"
 #include "edition/usersettings.h"
 #include "shell/mainwindow.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     UserSettings().setValue(UserSettings::presetDirectoryKey, QString::fromLocal8Bit(argv[1]));
+    PresetPreload::start();
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);

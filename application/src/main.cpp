@@ -1,5 +1,6 @@
 // The editor's entry point: one main window, Qt's event loop, no options of
 // its own (Qt's standard options apply).
+#include "edition/presetpreload.h"
 #include "platform/consoleattach.h"
 #include "shell/mainwindow.h"
 
@@ -13,6 +14,7 @@ Q_IMPORT_PLUGIN(QSvgIconPlugin)
 int main(int argc, char **argv)
 {
     attachParentConsole();
+    PresetPreload::start();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     MainWindow window;

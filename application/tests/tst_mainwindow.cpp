@@ -2,7 +2,10 @@
 // opening and closing directories, and the close path that commits forms
 // and asks before it drops edits that could not be saved.
 #include "base32.h"
+#include "datadirlock.h"
 #include "dirfrontend_v1_0.h"
+#include "edition/presetpreload.h"
+#include "exception.h"
 #include "editors/lineedit.h"
 #include "fakeform.h"
 #include "filesync.h"
@@ -122,6 +125,7 @@ private slots:
     void startWithoutPreset();
     void startWithPreset_data();
     void startWithPreset();
+    void presetPreloadGoesToItsOpenOnly();
     void readOnlyDirectoryOpensSayingSo_data();
     void readOnlyDirectoryOpensSayingSo();
     void openInvalidKeepsOpenDirectory();
@@ -224,28 +228,29 @@ void TestMainWindow::startWithPreset_data()
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("timeout");   // 0: until the next message
+    QTest::addColumn<bool>("preloaded");  // read from the program's start on, as the program does
 
+    // Every case twice: the window's open must not tell a preload apart.
+    const auto row = [](const char *name, const QString &preset, const QString &markerFile, const QByteArray &marker,
+                        bool opens, const QString &status, int timeout) {
+        for (const bool preloaded : {false, true})
+            QTest::newRow(qPrintable(QLatin1String(name) + (preloaded ? ", preloaded" : "")))
+                << preset << markerFile << marker << opens << status << timeout << preloaded;
+    };
     // %1: the preset directory's path.
     const QString invalid = presetInvalid + QStringLiteral(": %1 ");
-    QTest::newRow("valid") << "edition" << QString() << QByteArray() << true << presetOpened << 2000;
-    QTest::newRow("no marker") << "edition" << "quodex.ini" << QByteArray("deleted") << false
-                               << invalid + "has no quodex.ini" << 0;
-    QTest::newRow("other project") << "edition" << "quodex.ini" << QByteArray("[general]\nversion = 1\nproject = other")
-                                   << false
-                                   << invalid + "has a quodex.ini for version 1 of project other, not version 1 of project varimund"
-                                   << 0;
-    QTest::newRow("other version") << "edition" << "quodex.ini" << QByteArray("[general]\nversion = 2\nproject = varimund")
-                                   << false
-                                   << invalid + "has a quodex.ini for version 2 of project varimund, not version 1 of project varimund"
-                                   << 0;
-    QTest::newRow("missing directory") << "nowhere" << QString() << QByteArray() << false << invalid + "does not exist" << 0;
-    QTest::newRow("marker a directory") << "edition" << "quodex.ini" << QByteArray("directory") << false
-                                        << invalid + "has a quodex.ini that cannot be read: " << 0;
-    QTest::newRow("a file") << "edition/quodex.ini" << QString() << QByteArray() << false << invalid + "is not a directory"
-                            << 0;
-    QTest::newRow("bad object file") << "edition" << "person/ifwwc3djmuqhm33oebjmhpdinrrgcy3i"
-                                     << QByteArray("this line fits no rule\n") << false
-                                     << "Error opening preset directory: " << 0;
+    row("valid", "edition", QString(), QByteArray(), true, presetOpened, 2000);
+    row("no marker", "edition", "quodex.ini", "deleted", false, invalid + "has no quodex.ini", 0);
+    row("other project", "edition", "quodex.ini", "[general]\nversion = 1\nproject = other", false,
+        invalid + "has a quodex.ini for version 1 of project other, not version 1 of project varimund", 0);
+    row("other version", "edition", "quodex.ini", "[general]\nversion = 2\nproject = varimund", false,
+        invalid + "has a quodex.ini for version 2 of project varimund, not version 1 of project varimund", 0);
+    row("missing directory", "nowhere", QString(), QByteArray(), false, invalid + "does not exist", 0);
+    row("marker a directory", "edition", "quodex.ini", "directory", false,
+        invalid + "has a quodex.ini that cannot be read: ", 0);
+    row("a file", "edition/quodex.ini", QString(), QByteArray(), false, invalid + "is not a directory", 0);
+    row("bad object file", "edition", "person/ifwwc3djmuqhm33oebjmhpdinrrgcy3i", "this line fits no rule\n", false,
+        "Error opening preset directory: ", 0);
 }
 
 void TestMainWindow::startWithPreset()
@@ -256,6 +261,7 @@ void TestMainWindow::startWithPreset()
     QFETCH(bool, opens);
     QFETCH(QString, status);
     QFETCH(int, timeout);
+    QFETCH(bool, preloaded);
     if (marker == "deleted" || marker == "directory") {
         QVERIFY(QFile::remove(sample->file(markerFile)));
         if (marker == "directory")
@@ -267,7 +273,10 @@ void TestMainWindow::startWithPreset()
     if (status.contains(QLatin1String("%1")))
         status = status.arg(QDir::toNativeSeparators(presetPath));
     settings->set("presetDirectory", presetPath);
+    if (preloaded)
+        PresetPreload::start();
     MainWindow window;
+    QVERIFY2(PresetPreload::take(presetPath).store == nullptr, "a preload outlived the window's open");
     QVERIFY2(bool(window.openCentralWidget()) == opens, "the preset directory's state is wrong");
     QVERIFY2(window.statusBar()->currentMessage().startsWith(status),
              qPrintable("status bar shows: " + window.statusBar()->currentMessage()));
@@ -276,6 +285,52 @@ void TestMainWindow::startWithPreset()
     else
         QCOMPARE(window.statusBar()->currentMessage(), status);
     QCOMPARE(statusTimeout(window.statusBar()), timeout);
+}
+
+// The preset read from the start goes, locked and loaded, to the open of
+// that directory, once; an open of another directory drops it and its lock;
+// what locking threw comes out at the open.
+void TestMainWindow::presetPreloadGoesToItsOpenOnly()
+{
+    // Returns what `action` threw, empty when it threw nothing.
+    const auto failure = [](const std::function<void()> &action) {
+        try {
+            action();
+        } catch (const Exception &e) {
+            return e.message;
+        }
+        return QString();
+    };
+    settings->set("presetDirectory", sample->path());
+    PresetPreload::start();
+    PresetPreload::Edition edition = PresetPreload::take(sample->path());
+    QVERIFY2(edition.store && edition.lock && edition.lock->isLocked(), "the preset was not preloaded and locked");
+    QVERIFY2(edition.store->count() > 0, "the preloaded store is empty");
+    QVERIFY2(!PresetPreload::take(sample->path()).store, "the preload was handed out twice");
+    edition = PresetPreload::Edition();
+
+    PresetPreload::start();
+    QVERIFY2(!PresetPreload::take(sample->path() + QStringLiteral("/person")).store, "another directory got the preload");
+    QVERIFY2(!PresetPreload::take(sample->path()).store, "the preload outlived the open of another directory");
+    QCOMPARE(failure([&] { DataDirLock lock{QDir(sample->path())}; }), QString());
+
+    // A marker changed before the window opens the preset: nothing opens,
+    // and nothing stays locked.
+    PresetPreload::start();
+    QVERIFY(sample->write("quodex.ini", "[general]\nversion = 1\nproject = other"));
+    {
+        MainWindow window;
+        QVERIFY2(!window.openCentralWidget(), "a directory of another project was opened");
+    }
+    QVERIFY2(!PresetPreload::take(sample->path()).store, "the preload outlived the open that refused the directory");
+    QCOMPARE(failure([&] { DataDirLock lock{QDir(sample->path())}; }), QString());
+    QVERIFY(sample->write("quodex.ini", "[general]\nversion = 1\nproject = varimund"));
+
+    const DataDirLock holder{QDir(sample->path())};
+    PresetPreload::start();
+    const QString refused = failure([&] { PresetPreload::take(sample->path()); });
+    QVERIFY2(refused.startsWith(QLatin1String("Data directory in use by another program")),
+             qPrintable("the open of a directory locked during the preload gave: " + refused));
 }
 
 void TestMainWindow::readOnlyDirectoryOpensSayingSo_data()

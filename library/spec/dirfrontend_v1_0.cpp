@@ -157,7 +157,7 @@ void DirFrontend::storePlanned(LoadTask &task, quint64 &bookId)
     case LoadTask::Book: {
         bookId = acquireId(&declType_ObjectId);
         dirNumbers.insert(bookId, task.number);
-        typedValue<value_ObjectRef>(bookKey(task.number), true)->id = quint32(bookId);
+        stageNew<value_ObjectRef>(bookKey(task.number))->id = quint32(bookId);
         return;
     }
     case LoadTask::Letter:
@@ -172,7 +172,7 @@ void DirFrontend::storeObjectFile(LoadTask &task)
     checkRead(file);
     const ObjectCategory &category = *task.category;
     const quint64 id = acquireId(&declType_ObjectId);
-    typedValue<value_ObjectRef>(classKey(*category.keys, task.type, task.name), true)->id = quint32(id);
+    stageNew<value_ObjectRef>(classKey(*category.keys, task.type, task.name))->id = quint32(id);
     parseIn(file.path, [&] {
         setEntryIds(file.parsed.entries, category.keys->objectDecl, objectIdField, id);
         insertEntries(file.parsed.entries);
@@ -183,7 +183,7 @@ void DirFrontend::storeObjectFile(LoadTask &task)
 void DirFrontend::insertEntries(std::vector<ParsedEntry> &entries)
 {
     for (ParsedEntry &entry : entries)
-        insertValue(entry.key, entry.value.release());
+        stageValue(entry.key, entry.value.release());
 }
 
 void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
@@ -192,11 +192,11 @@ void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
         fail(_dirs.fileError("Error reading directory", task.path, DirectoryListing::reason(task.listError)));
     const quint64 letterId = acquireId(&declType_ObjectId);
     dirNumbers.insert(letterId, task.number);
-    typedValue<value_ObjectRef>(letterKey(bookId, task.number), true)->id = quint32(letterId);
+    stageNew<value_ObjectRef>(letterKey(bookId, task.number))->id = quint32(letterId);
     const QDir letterDir(task.path);
     _letterDirs.insert(letterId, letterDir.absolutePath());
     _paths.insert(task.relative);
-    value_TextAnnotated *content = typedValue<value_TextAnnotated>(contentKey(letterId), true);
+    value_TextAnnotated *content = stageNew<value_TextAnnotated>(contentKey(letterId));
     for (LoadFile &file : task.files) {
         checkRead(file);
         parseIn(file.path, [&] { storeLetterFile(file, letterId, content); });

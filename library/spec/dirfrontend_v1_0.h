@@ -123,8 +123,17 @@ private:
     void storeObjectFile(LoadTask &task);
     void storeLetter(LoadTask &task, quint64 bookId);
     void storeLetterFile(LoadFile &file, quint64 letterId, anon_value::value_TextAnnotated *content);
-    // Hands the values of `entries` to the store under their keys.
+    // Hands the values of `entries` to the store under their keys, at the
+    // end of the load.
     void insertEntries(std::vector<ParsedEntry> &entries);
+    // Returns a new value of `T`, staged for `key`.
+    template <typename T>
+    T *stageNew(const QByteArray &key)
+    {
+        auto *value = static_cast<T *>(T::create());
+        stageValue(key, value);
+        return value;
+    }
     // Keeps the stamp of the file read, or throws what stands in the way of
     // its bytes: not a regular file, or not readable whole.
     void checkRead(const LoadFile &file);

@@ -108,7 +108,15 @@ void AbstractDirFrontend::dumpTo(FILE *out) const { _core.dumpTo(out, "AbstractD
 void AbstractDirFrontend::load()
 {
     FlagGuard suspended(_syncSuspended, true);
-    loadAll();
+    // What the load staged goes into the store however it ends, as if each
+    // entry had been inserted as it was read.
+    try {
+        loadAll();
+    } catch (...) {
+        _core.putStaged();
+        throw;
+    }
+    _core.putStaged();
 }
 
 void AbstractDirFrontend::resumeSync()

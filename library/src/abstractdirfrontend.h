@@ -56,7 +56,12 @@ public:
     void insertValue(const QByteArray &key, spec::Value *value);
 
 protected:
+    // Reads the directory into the store. Entries it stages (stageValue) go
+    // into the store when it returns or throws, in the order staged.
     virtual void loadAll() = 0;
+    // Keeps a value for `key` aside for the end of the load, as insertValue
+    // would put it; no look-up sees it before.
+    void stageValue(const QByteArray &key, spec::Value *value) { _core.stage(key, value); }
     virtual void saveAll() = 0;
     // Removes from the directory what the entry of `key` occupies there.
     virtual void removeFiles(const QByteArray &key, const spec::Value *value) = 0;

@@ -54,6 +54,15 @@ unsigned takeBits(const unsigned char *units, size_t count, unsigned unitWidth, 
 // Writes the `byteCount` bytes that the 5-bit `values` carry to `out`.
 void unpackValues(unsigned char *out, const unsigned char *values, size_t valueCount, size_t byteCount)
 {
+    if (byteCount == bytesPerGroup && valueCount == charsPerGroup) {
+        // A whole group is 40 bits: one shift per value, not one per bit run.
+        quint64 bits = 0;
+        for (size_t i = 0; i < charsPerGroup; ++i)
+            bits = (bits << bitsPerChar) | values[i];
+        for (size_t i = bytesPerGroup; i-- > 0; bits >>= bitsPerByte)
+            out[i] = static_cast<unsigned char>(bits & 0xff);
+        return;
+    }
     for (size_t i = 0; i < byteCount; ++i)
         out[i] = static_cast<unsigned char>(takeBits(values, valueCount, bitsPerChar, i * bitsPerByte, bitsPerByte));
 }
@@ -81,9 +90,19 @@ int base32DecodedLength(size_t m)
 
 void base32Encode(char *out, const unsigned char *in, size_t n)
 {
-    const size_t length = base32EncodedLength(n);
-    for (size_t i = 0; i < length; ++i)
-        out[i] = alphabet[takeBits(in, n, bitsPerByte, i * bitsPerChar, bitsPerChar)];
+    // Whole groups are 40 bits each; only the last, short one goes bit run by bit run.
+    const size_t wholeGroups = n / bytesPerGroup;
+    for (size_t g = 0; g < wholeGroups; ++g, in += bytesPerGroup, out += charsPerGroup) {
+        quint64 bits = 0;
+        for (size_t i = 0; i < bytesPerGroup; ++i)
+            bits = (bits << bitsPerByte) | in[i];
+        for (size_t i = charsPerGroup; i-- > 0; bits >>= bitsPerChar)
+            out[i] = alphabet[bits & 0x1f];
+    }
+    const size_t rest = n % bytesPerGroup;
+    const size_t restChars = tailChars[rest];
+    for (size_t i = 0; i < restChars; ++i)
+        out[i] = alphabet[takeBits(in, rest, bitsPerByte, i * bitsPerChar, bitsPerChar)];
 }
 
 int base32Decode(unsigned char *out, const char *in)

@@ -42,6 +42,10 @@ KeyEditor::KeyEditor(const spec::MetaSpec *metaSpec, const QByteArray &bytes)
 
 KeyEditor::KeyEditor(const KeyDecl *decl)
 {
+    // Room for every fixed-size field at once: a key built field by field
+    // would otherwise be reallocated for each.
+    if (decl)
+        _bytes.reserve(int(decl->fullSize));
     setDecl(decl, false);
 }
 

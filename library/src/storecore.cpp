@@ -110,6 +110,8 @@ StoreCore::StoreCore(const spec::MetaSpec *metaSpec)
 
 StoreCore::~StoreCore()
 {
+    if (_staging)
+        storeDiscardStaged(*_staging, destroyValue);
     for (StorePosition p = storeFirst(_root); p.node; p = storeNext(p))
         destroyValue(p.node->value);
     freeStoreTree(_root);
@@ -195,6 +197,29 @@ void StoreCore::insertValue(const QByteArray &key, spec::Value *value)
     ++_generation;
     if (old)
         destroyValue(old);
+}
+
+void StoreCore::stage(const QByteArray &key, spec::Value *value)
+{
+    if (!value)
+        fail("cannot insert value: no value given");
+    // The store owns the value from here on, also when staging fails.
+    try {
+        if (!_staging)
+            _staging = std::make_unique<StoreStaging>();
+        storeStage(*_staging, storeNewNode(key, value));
+    } catch (...) {
+        destroyValue(value);
+        throw;
+    }
+}
+
+void StoreCore::putStaged()
+{
+    if (!_staging)
+        return;
+    ++_generation;
+    storeLinkStaged(_root, *_staging, destroyValue);
 }
 
 quint64 StoreCore::acquireId(const spec::DeclType *type)

@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <cstdio>
+#include <memory>
 
 class StoreCore
 {
@@ -41,6 +42,14 @@ public:
     // Puts `value` under `key`, deleting a different value stored there.
     // REQUIRES: value != nullptr.
     void insertValue(const QByteArray &key, spec::Value *value);
+    // Keeps the entry aside until putStaged, which puts every entry kept so
+    // far into the tree at once: far cheaper than one insert each for the
+    // hundreds of thousands of entries of a load. No look-up sees a staged
+    // entry before. REQUIRES: value != nullptr.
+    void stage(const QByteArray &key, spec::Value *value);
+    // Puts the staged entries into the tree in the order staged: a later
+    // one under an equal key replaces an earlier one, as insertValue would.
+    void putStaged();
     quint64 acquireId(const spec::DeclType *type);
     int count() const { return int(storeCount(_root)); }
     QByteArray keyAt(int index) const;
@@ -63,6 +72,7 @@ private:
     const spec::MetaSpec *_metaSpec;
     StoreNode *_root = nullptr;
     QVector<quint64> _idCounters;
+    std::unique_ptr<StoreStaging> _staging;    // made at the first stage
     // Counts changes, so that a visit that changes the store is caught.
     quint64 _generation = 0;
 };

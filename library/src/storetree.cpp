@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -319,37 +321,132 @@ Shortening unlink(StoreNode *&root, StoreNode *doomed)
     return shortening;
 }
 
-// Returns true iff a node was added; an equal key takes the new bytes and
-// value instead, and `replaced` the value it held.
-bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value, spec::Value **replaced = nullptr)
+// Returns the node whose key equals the `keySize` bytes at `keyData`, or
+// null with `parent` and `side` set to where a node of that key belongs.
+StoreNode *descend(StoreNode *root, const char *keyData, int keySize, StoreNode **parent, Side *side)
 {
-    const char *keyData = key.constData();
-    const int keySize = key.size();
-    StoreNode *parent = nullptr;
-    Side side = Left;
-    for (StoreNode *node = root; node; node = child(node, side)) {
+    *parent = nullptr;
+    *side = Left;
+    for (StoreNode *node = root; node; node = child(node, *side)) {
         const int order = compareKeys(node, keyData, keySize);
-        if (order == 0) {
-            if (replaced)
-                *replaced = node->value;
-            node->value = value;
-            return false;
-        }
-        parent = node;
-        side = order < 0 ? Right : Left;
+        if (order == 0)
+            return node;
+        *parent = node;
+        *side = order < 0 ? Right : Left;
     }
+    return nullptr;
+}
 
+// Links the unlinked leaf `added` as the `side` child of `parent` (null: as
+// the root) and restores sizes and balances above it.
+void linkLeaf(StoreNode *&root, StoreNode *parent, Side side, StoreNode *added)
+{
     bumpGeneration();
-    StoreNode *added = newNode(parent, key, value);
+    added->parent = parent;
     if (!parent) {
         root = added;
-        return true;
+        return;
     }
     child(parent, side) = added;
     for (StoreNode *above = parent; above; above = above->parent)
         ++above->size;
     rebalanceAfterInsert(root, added);
+}
+
+// Returns true iff a node was added; an equal key takes the new value
+// instead, and `replaced` the value it held.
+bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value, spec::Value **replaced = nullptr)
+{
+    StoreNode *parent;
+    Side side;
+    if (StoreNode *equal = descend(root, key.constData(), key.size(), &parent, &side)) {
+        if (replaced)
+            *replaced = equal->value;
+        equal->value = value;
+        return false;
+    }
+    linkLeaf(root, parent, side, newNode(parent, key, value));
     return true;
+}
+
+// Links the next `count` nodes of the sorted list at `cursor` (linked by
+// `right`) as a subtree whose height differs from that of any subtree built
+// the same way of one more or one less node by at most one; returns its root,
+// sets `height` and moves `cursor` past them.
+StoreNode *buildFromList(StoreNode *&cursor, size_t count, int *height)
+{
+    if (count == 0) {
+        *height = 0;
+        return nullptr;
+    }
+    int leftHeight;
+    int rightHeight;
+    StoreNode *left = buildFromList(cursor, count / 2, &leftHeight);
+    StoreNode *node = cursor;
+    cursor = cursor->right;
+    node->left = left;
+    if (left)
+        left->parent = node;
+    node->right = buildFromList(cursor, count - count / 2 - 1, &rightHeight);
+    if (node->right)
+        node->right->parent = node;
+    node->parent = nullptr;
+    node->size = quint32(count);
+    node->balance = qint8(leftHeight - rightHeight);
+    *height = std::max(leftHeight, rightHeight) + 1;
+    return node;
+}
+
+// The bucket of a staged node: 0 for the empty key, 1 + its first byte.
+size_t bucketOf(const StoreNode *node)
+{
+    return node->keySize == 0 ? 0 : 1 + size_t(quint8(node->keyBytes[0]));
+}
+
+// Sorts a bucket's list (`left` the previous node, `right` the next) stably
+// by key, moving each node back as far as it belongs. That takes linear time
+// when every node stands only a few places from its own; a bucket that turns
+// out not to be so is sorted whole instead.
+void sortBucket(StoreNode *&head, StoreNode *&tail, size_t count)
+{
+    size_t movesLeft = 8 * count;
+    bool nearlySorted = true;
+    for (StoreNode *node = head ? head->right : nullptr; node && nearlySorted;) {
+        StoreNode *next = node->right;
+        StoreNode *place = node->left;
+        if (compareKeys(place, node->keyData(), int(node->keySize)) > 0) {
+            place->right = next;
+            if (next)
+                next->left = place;
+            else
+                tail = place;
+            while (place->left && compareKeys(place->left, node->keyData(), int(node->keySize)) > 0) {
+                place = place->left;
+                nearlySorted = nearlySorted && --movesLeft > 0;
+            }
+            node->left = place->left;
+            node->right = place;
+            if (place->left)
+                place->left->right = node;
+            else
+                head = node;
+            place->left = node;
+        }
+        node = next;
+    }
+    if (nearlySorted)
+        return;
+    std::vector<StoreNode *> nodes;
+    nodes.reserve(count);
+    for (StoreNode *node = head; node; node = node->right)
+        nodes.push_back(node);
+    std::stable_sort(nodes.begin(), nodes.end(), storeKeyLess);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i]->left = i > 0 ? nodes[i - 1] : nullptr;
+        nodes[i]->right = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
+    }
+    head = nodes.front();
+    tail = nodes.back();
 }
 
 void freeSubtree(StoreNode *node)
@@ -427,6 +524,121 @@ spec::Value *storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *v
     spec::Value *replaced = nullptr;
     insertOrAssign(root, key, value, &replaced);
     return replaced;
+}
+
+StoreNode *storeNewNode(const QByteArray &key, spec::Value *value)
+{
+    return newNode(nullptr, key, value);
+}
+
+void storeFreeNode(StoreNode *node)
+{
+    deleteNode(node);
+}
+
+spec::Value *storeLink(StoreNode *&root, StoreNode *node)
+{
+    StoreNode *parent;
+    Side side;
+    if (StoreNode *equal = descend(root, node->keyData(), int(node->keySize), &parent, &side)) {
+        spec::Value *replaced = equal->value;
+        equal->value = node->value;
+        deleteNode(node);
+        return replaced;
+    }
+    linkLeaf(root, parent, side, node);
+    return nullptr;
+}
+
+bool storeKeyLess(const StoreNode *a, const StoreNode *b)
+{
+    return compareKeys(a, b->keyData(), int(b->keySize)) < 0;
+}
+
+void storeStage(StoreStaging &staging, StoreNode *node)
+{
+    const size_t bucket = bucketOf(node);
+    StoreNode *&tail = staging.tails[bucket];
+    node->left = tail;
+    node->right = nullptr;
+    if (tail)
+        tail->right = node;
+    else
+        staging.heads[bucket] = node;
+    tail = node;
+    ++staging.counts[bucket];
+}
+
+// Returns the staged nodes as one list linked by `right`, in staging order
+// within each bucket, and empties `staging`.
+StoreNode *takeStaged(StoreStaging &staging, bool sorted)
+{
+    StoreNode *first = nullptr;
+    StoreNode *last = nullptr;
+    for (size_t b = 0; b < StoreStaging::bucketCount; ++b) {
+        StoreNode *head = std::exchange(staging.heads[b], nullptr);
+        StoreNode *tail = std::exchange(staging.tails[b], nullptr);
+        const size_t count = std::exchange(staging.counts[b], 0);
+        if (!head)
+            continue;
+        if (sorted)
+            sortBucket(head, tail, count);
+        if (last)
+            last->right = head;
+        else
+            first = head;
+        last = tail;
+    }
+    return first;
+}
+
+void storeLinkStaged(StoreNode *&root, StoreStaging &staging, const std::function<void(spec::Value *)> &dropped)
+{
+    if (root) {
+        for (StoreNode *node = takeStaged(staging, false); node;) {
+            StoreNode *next = node->right;
+            node->left = node->right = nullptr;
+            if (spec::Value *replaced = storeLink(root, node))
+                dropped(replaced);
+            node = next;
+        }
+        return;
+    }
+    StoreNode *first = takeStaged(staging, true);
+    // Of equal keys the one staged last stays, as the last assign would.
+    size_t count = 0;
+    StoreNode *kept = nullptr;
+    for (StoreNode *node = first; node; node = node->right) {
+        if (kept && compareKeys(kept, node->keyData(), int(node->keySize)) == 0) {
+            dropped(kept->value);
+            StoreNode *before = kept->left;
+            if (before)
+                before->right = node;
+            else
+                first = node;
+            node->left = before;
+            deleteNode(kept);
+            --count;
+        } else {
+            node->left = kept;
+        }
+        kept = node;
+        ++count;
+    }
+    bumpGeneration();
+    int height;
+    StoreNode *cursor = first;
+    root = buildFromList(cursor, count, &height);
+}
+
+void storeDiscardStaged(StoreStaging &staging, const std::function<void(spec::Value *)> &dropped)
+{
+    for (StoreNode *node = takeStaged(staging, false); node;) {
+        StoreNode *next = node->right;
+        dropped(node->value);
+        deleteNode(node);
+        node = next;
+    }
 }
 
 void storeEraseAt(StoreNode *&root, quint32 rank)

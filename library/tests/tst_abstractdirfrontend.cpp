@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <map>
+
 using namespace spec::v1_0;
 using namespace spec::v1_0::anon_value;
 using namespace testsupport;
@@ -23,12 +25,21 @@ public:
     QByteArray failWriteOf;
     QByteArray failRemoveOf;
     bool failLoad = false;
+    QList<QByteArray> toStage;  // staged by the load, each with its position as id
+    bool stagedWereSeen = false;
 
 protected:
     void loadAll() override
     {
         calls << QStringLiteral("loadAll suspended=%1").arg(isSyncSuspended());
-        value(hex("01 41"), true);
+        if (toStage.isEmpty())
+            value(hex("01 41"), true);
+        for (int i = 0; i < toStage.size(); ++i) {
+            auto *ref = new value_ObjectRef;
+            ref->id = quint32(i);
+            stageValue(toStage[i], ref);
+            stagedWereSeen = stagedWereSeen || value(toStage[i], false) == ref;
+        }
         if (failLoad)
             throw FrontendException(QStringLiteral("broken directory"));
     }
@@ -65,6 +76,8 @@ private slots:
     void removePrefixStopsAtFailure();
     void load();
     void insertValue();
+    void stagedValuesComeInWhenTheLoadEnds_data();
+    void stagedValuesComeInWhenTheLoadEnds();
     void dumpHeading();
 
 private:
@@ -226,6 +239,69 @@ void tst_AbstractDirFrontend::insertValue()
              QStringLiteral("FrontendException: cannot insert value: no value given"));
     QVERIFY(!store->contains(hex("01 42")));
     QVERIFY2(store->calls.isEmpty(), "inserting writes nothing");
+}
+
+void tst_AbstractDirFrontend::stagedValuesComeInWhenTheLoadEnds_data()
+{
+    QTest::addColumn<QList<QByteArray>>("staged");
+    QTest::addColumn<QList<QByteArray>>("storedBefore");
+    QTest::addColumn<bool>("loadFails");
+
+    // Two runs of rising keys taking turns, as a load's kinds of entry do.
+    QList<QByteArray> runs;
+    for (int i = 0; i < 300; ++i)
+        runs << hex("03") + QByteArray::number(1000 + i) << hex("01") + QByteArray::number(1000 + i);
+    // Rising but for neighbours swapped now and then.
+    QList<QByteArray> nearly;
+    for (int i = 0; i < 300; ++i)
+        nearly << hex("02") + QByteArray::number(1000 + (i % 7 == 3 ? i + 1 : i % 7 == 4 ? i - 1 : i));
+    // A falling run is too far from sorted for moving nodes one by one.
+    QList<QByteArray> falling;
+    for (int i = 300; i > 0; --i)
+        falling << hex("05") + QByteArray::number(1000 + i);
+    const QList<QByteArray> twice{hex("01 42"), hex("01 41"), hex("01 42"), hex("01 41"), hex("01 42")};
+    const QList<QByteArray> edges{hex("ff ff"), QByteArray(), hex("00"), hex("ff"), hex("00 00")};
+
+    QTest::newRow("interleaved rising runs") << runs << QList<QByteArray>() << false;
+    QTest::newRow("nearly sorted") << nearly << QList<QByteArray>() << false;
+    QTest::newRow("falling") << falling << QList<QByteArray>() << false;
+    QTest::newRow("equal keys: the last staged stays") << twice << QList<QByteArray>() << false;
+    QTest::newRow("empty key and end bytes") << edges << QList<QByteArray>() << false;
+    QTest::newRow("into a store holding entries") << twice + runs << QList<QByteArray>{hex("01 41"), hex("01 43")} << false;
+    QTest::newRow("load that fails") << runs + falling << QList<QByteArray>() << true;
+}
+
+// A load's staged values come in as if inserted one by one in the order
+// staged, also when the load fails, and are seen by no look-up before.
+void tst_AbstractDirFrontend::stagedValuesComeInWhenTheLoadEnds()
+{
+    QFETCH(QList<QByteArray>, staged);
+    QFETCH(QList<QByteArray>, storedBefore);
+    QFETCH(bool, loadFails);
+
+    std::map<QByteArray, quint32> expected;
+    for (const QByteArray &key : storedBefore) {
+        store->typedValue<value_ObjectRef>(key, true)->id = 999;
+        expected[key] = 999;
+    }
+    for (int i = 0; i < staged.size(); ++i)
+        expected[staged[i]] = quint32(i);
+    store->toStage = staged;
+    store->failLoad = loadFails;
+    QCOMPARE(outcome([&] { store->load(); }),
+             loadFails ? QStringLiteral("FrontendException: broken directory") : QStringLiteral("ok"));
+
+    QVERIFY2(!store->stagedWereSeen, "a look-up saw a staged value during the load");
+    QCOMPARE(store->count(), int(expected.size()));
+    int rank = 0;
+    for (const auto &entry : expected) {
+        QVERIFY2(store->keyAt(rank) == entry.first, qPrintable(QStringLiteral("rank %1 holds %2, expected %3")
+                                                                   .arg(rank).arg(hexOf(store->keyAt(rank)), hexOf(entry.first))));
+        const auto *ref = store->typedValue<value_ObjectRef>(entry.first, false);
+        QVERIFY2(ref && ref->id == entry.second, qPrintable(QStringLiteral("%1 holds the value of another staging")
+                                                                .arg(hexOf(entry.first))));
+        ++rank;
+    }
 }
 
 void tst_AbstractDirFrontend::dumpHeading()

@@ -52,6 +52,8 @@ void tst_Base32::vectors_data()
     QTest::newRow("fooba") << "fooba" << "mzxw6ytb";
     QTest::newRow("foobar") << "foobar" << "mzxw6ytboi";
     QTest::newRow("e-acute") << QString(QChar(0x00E9)) << "youq";
+    QTest::newRow("high bits across whole groups") << QString::fromUtf8("ééé") << "you4hkodve";
+    QTest::newRow("Greek, three whole groups") << QString::fromUtf8("Ἀριστοτέλης") << "4g6irt4bz2447a6pqthl7t4ez2w45o6ow7hye";
 }
 
 void tst_Base32::vectors()

@@ -184,6 +184,8 @@ private slots:
     void rankPastTheEndIsHarmless();
     void differentialAgainstMap_data();
     void differentialAgainstMap();
+    void stagedNodesMakeWhatInsertsMake_data();
+    void stagedNodesMakeWhatInsertsMake();
 };
 
 void tst_StoreTree::emptyTree()
@@ -426,6 +428,68 @@ void tst_StoreTree::differentialAgainstMap()
         f.eraseAt(quint32(random() % storeCount(f.root)));
     QCOMPARE(f.root, nullptr);
     QVERIFY2(f.faults(probes).isEmpty(), qPrintable(QLatin1String("after erasing all: ") + f.faults(probes)));
+}
+
+void tst_StoreTree::stagedNodesMakeWhatInsertsMake_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("intoFilledTree");
+    for (int count : {0, 1, 2, 3, 7, 8, 9, 1000, 1025})
+        QTest::newRow(qPrintable(QStringLiteral("%1 rising").arg(count))) << count << int(Ascending) << false;
+    QTest::newRow("1000 falling") << 1000 << int(Descending) << false;
+    QTest::newRow("1000 random, some twice") << 1000 << int(Random) << false;
+    QTest::newRow("1000 random into a filled tree") << 1000 << int(Random) << true;
+}
+
+// Staged nodes linked at once come out as if each had been assigned in the
+// order staged: balanced, counted and ordered like the model, a later node
+// under an equal key keeping its value and the earlier value dropped. Nodes
+// linked one by one afterwards keep the tree so.
+void tst_StoreTree::stagedNodesMakeWhatInsertsMake()
+{
+    QFETCH(int, count);
+    QFETCH(int, order);
+    QFETCH(bool, intoFilledTree);
+    std::mt19937 random(20261218u);
+    Fixture f;
+    if (intoFilledTree) {
+        for (int i = 0; i < 256; ++i)
+            f.insert(bytes({i % 3, i}));
+    }
+    std::vector<QByteArray> keys;
+    for (int i = 0; i < count; ++i) {
+        const int n = order == Ascending ? i : order == Descending ? count - i : int(random() % unsigned(count));
+        // Three first bytes taking turns, as a load's kinds of entry do.
+        keys.push_back(order == Random && i % 3 == 0 ? randomKey(random) : bytes({i % 3, n >> 8, n & 0xff}));
+    }
+    std::vector<spec::Value *> expectedDropped;
+    StoreStaging staging;
+    for (const QByteArray &key : keys) {
+        spec::Value *value = fakeValue(f.nextValue++);
+        const auto before = f.model.find(key);
+        if (before != f.model.end())
+            expectedDropped.push_back(before->second);
+        f.model[key] = value;
+        storeStage(staging, storeNewNode(key, value));
+    }
+    std::vector<spec::Value *> dropped;
+    storeLinkStaged(f.root, staging, [&](spec::Value *value) { dropped.push_back(value); });
+    QVERIFY2(f.faults().isEmpty(), qPrintable(QLatin1String("linked: ") + f.faults()));
+    std::sort(dropped.begin(), dropped.end());
+    std::sort(expectedDropped.begin(), expectedDropped.end());
+    QVERIFY2(dropped == expectedDropped, "the values of keys staged again were not the ones dropped");
+
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray key = i % 2 == 0 ? randomKey(random) : bytes({int(random() % 5), int(random() % 256), 0x00});
+        spec::Value *value = fakeValue(f.nextValue++);
+        const auto before = f.model.find(key);
+        spec::Value *expected = before == f.model.end() ? nullptr : before->second;
+        QVERIFY2(storeLink(f.root, storeNewNode(key, value)) == expected,
+                 qPrintable(QLatin1String("linking ") + hex(key) + QLatin1String(" replaced the wrong value")));
+        f.model[key] = value;
+    }
+    QVERIFY2(f.faults().isEmpty(), qPrintable(QLatin1String("after links: ") + f.faults()));
 }
 
 QTEST_APPLESS_MAIN(tst_StoreTree)

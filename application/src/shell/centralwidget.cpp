@@ -5,6 +5,7 @@
 #include "edition/committableform.h"
 #include "edition/formerrors.h"
 #include "edition/languages.h"
+#include "edition/presetpreload.h"
 #include "edition/savestateindicator.h"
 #include "edition/usersettings.h"
 #include "forms/editform.h"
@@ -37,8 +38,11 @@ CentralWidget::CentralWidget(const QString &dir, MainWindow *window)
 {
     ui.setupUi(this);
 
-    store = std::make_unique<spec::v1_0::DirFrontend>(QDir(dir));
-    lock = std::make_unique<DataDirLock>(QDir(dir));
+    // A preset directory read since the program started comes as it is.
+    PresetPreload::Edition preloaded = PresetPreload::take(dir);
+    const bool loaded = bool(preloaded.store);
+    store = loaded ? std::move(preloaded.store) : std::make_unique<spec::v1_0::DirFrontend>(QDir(dir));
+    lock = loaded ? std::move(preloaded.lock) : std::make_unique<DataDirLock>(QDir(dir));
     store->confirmOverwrite = [window](const QStringList &files) { return askToOverwrite(window, files); };
     context.frontend = store.get();
     context.tabWidget = ui.tabWidget;
@@ -66,7 +70,8 @@ CentralWidget::CentralWidget(const QString &dir, MainWindow *window)
     ui.treeWidget->viewport()->installEventFilter(this);
 
     restoreSplitter();
-    store->load();
+    if (!loaded)
+        store->load();
 
     fillLanguageCombo(ui.comboBox);
     ui.comboBox->setCurrentIndex(UserSettings().presetLanguage());

@@ -1,6 +1,7 @@
 #include "shell/mainwindow.h"
 
 #include "edition/exceptionguard.h"
+#include "edition/presetpreload.h"
 #include "edition/usersettings.h"
 #include "edition/writeaccess.h"
 #include "shell/aboutwindow.h"
@@ -64,6 +65,12 @@ void MainWindow::withdrawStatus(const QString &text)
 
 void MainWindow::openPresetDirectory()
 {
+    // Whatever this open does, a preload it did not take must not hold the
+    // directory's lock or stand in for a later open's reading.
+    struct DropUnclaimed
+    {
+        ~DropUnclaimed() { PresetPreload::drop(); }
+    } dropUnclaimed;
     const QString dir = UserSettings().presetDirectory();
     if (dir.isEmpty())
         return;
