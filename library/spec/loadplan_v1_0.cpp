@@ -195,7 +195,6 @@ void LoadPlan::planObjects(const ObjectCategory &category)
             LoadFile file;
             file.path = dirPath + entry.name;
             file.dir = handle;
-            file.name = DirectoryListing::encodeName(entry.name);
             file.pathKey = KnownPaths::keyOf(relativeDir + entry.name);
             file.openError = category.openError;
             file.target = {category.keys->objectDecl, category.keys->propertyEnum, category.hasSex, category.noun,
@@ -308,7 +307,9 @@ void LoadPlan::readPlanned(LoadTask &task)
 {
     if (task.kind == LoadTask::ObjectFile) {
         LoadFile &file = task.files.front();
-        readFile(file, file.dir->fd(), file.name.constData());
+        // Encoded here, on the worker: the plan holds every file at once.
+        const QByteArray name = DirectoryListing::encodeName(file.path.mid(file.path.lastIndexOf(QLatin1Char('/')) + 1));
+        readFile(file, file.dir->fd(), name.constData());
         file.dir.reset();
     } else if (task.kind == LoadTask::Letter) {
         readLetter(task);

@@ -40,8 +40,7 @@ public:
     struct LoadFile
     {
         QString path;
-        DirectoryListing::Handle dir;               // an object file's directory, held until read
-        QByteArray name;                            // an object file's name in `dir`
+        DirectoryListing::Handle dir;               // an object file's directory, held until read; its name ends `path`
         const char *openError = nullptr;
         DataFileKind kind = DataFileKind::Properties;
         int slot = 0;                               // a letter file's slot (LetterSlot)
