@@ -172,7 +172,7 @@ void DirFrontend::storeObjectFile(LoadTask &task)
     checkRead(file);
     const ObjectCategory &category = *task.category;
     const quint64 id = acquireId(&declType_ObjectId);
-    stageNew<value_ObjectRef>(classKey(*category.keys, task.type, task.name))->id = quint32(id);
+    stageNew<value_ObjectRef>(task.classKey)->id = quint32(id);
     parseIn(file.path, [&] {
         setEntryIds(file.parsed.entries, category.keys->objectDecl, objectIdField, id);
         insertEntries(file.parsed.entries);

@@ -306,6 +306,7 @@ void LoadPlan::planLetter(const DirectoryListing::Handle &book, const QByteArray
 void LoadPlan::readPlanned(LoadTask &task)
 {
     if (task.kind == LoadTask::ObjectFile) {
+        task.classKey = classKey(*task.category->keys, task.type, task.name);
         LoadFile &file = task.files.front();
         // Encoded here, on the worker: the plan holds every file at once.
         const QByteArray name = DirectoryListing::encodeName(file.path.mid(file.path.lastIndexOf(QLatin1Char('/')) + 1));

@@ -59,6 +59,7 @@ public:
         const ObjectCategory *category = nullptr;   // ObjectFile
         int type = -1;                              // ObjectFile: type position, -1 for none
         QString name;                               // ObjectFile: the object's name
+        QByteArray classKey;                        // ObjectFile: its class key, made by the worker
         QString path;                               // Letter: its directory
         QString relative;                           // Letter: its directory, relative to the data directory
         DirectoryListing::Handle book;              // Letter: its book's directory, held until read,
