@@ -11,7 +11,7 @@
 // never holds a null value.
 #pragma once
 
-#include "storetree.h"
+#include "storestaging.h"
 #include "frontend.h"
 
 #include <QVector>

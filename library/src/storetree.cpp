@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -397,58 +395,6 @@ StoreNode *buildFromList(StoreNode *&cursor, size_t count, int *height)
     return node;
 }
 
-// The bucket of a staged node: 0 for the empty key, 1 + its first byte.
-size_t bucketOf(const StoreNode *node)
-{
-    return node->keySize == 0 ? 0 : 1 + size_t(quint8(node->keyBytes[0]));
-}
-
-// Sorts a bucket's list (`left` the previous node, `right` the next) stably
-// by key, moving each node back as far as it belongs. That takes linear time
-// when every node stands only a few places from its own; a bucket that turns
-// out not to be so is sorted whole instead.
-void sortBucket(StoreNode *&head, StoreNode *&tail, size_t count)
-{
-    size_t movesLeft = 8 * count;
-    bool nearlySorted = true;
-    for (StoreNode *node = head ? head->right : nullptr; node && nearlySorted;) {
-        StoreNode *next = node->right;
-        StoreNode *place = node->left;
-        if (compareKeys(place, node->keyData(), int(node->keySize)) > 0) {
-            place->right = next;
-            if (next)
-                next->left = place;
-            else
-                tail = place;
-            while (place->left && compareKeys(place->left, node->keyData(), int(node->keySize)) > 0) {
-                place = place->left;
-                nearlySorted = nearlySorted && --movesLeft > 0;
-            }
-            node->left = place->left;
-            node->right = place;
-            if (place->left)
-                place->left->right = node;
-            else
-                head = node;
-            place->left = node;
-        }
-        node = next;
-    }
-    if (nearlySorted)
-        return;
-    std::vector<StoreNode *> nodes;
-    nodes.reserve(count);
-    for (StoreNode *node = head; node; node = node->right)
-        nodes.push_back(node);
-    std::stable_sort(nodes.begin(), nodes.end(), storeKeyLess);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        nodes[i]->left = i > 0 ? nodes[i - 1] : nullptr;
-        nodes[i]->right = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
-    }
-    head = nodes.front();
-    tail = nodes.back();
-}
-
 void freeSubtree(StoreNode *node)
 {
     if (!node)
@@ -555,90 +501,12 @@ bool storeKeyLess(const StoreNode *a, const StoreNode *b)
     return compareKeys(a, b->keyData(), int(b->keySize)) < 0;
 }
 
-void storeStage(StoreStaging &staging, StoreNode *node)
+void storeBuild(StoreNode *&root, StoreNode *first, size_t count)
 {
-    const size_t bucket = bucketOf(node);
-    StoreNode *&tail = staging.tails[bucket];
-    node->left = tail;
-    node->right = nullptr;
-    if (tail)
-        tail->right = node;
-    else
-        staging.heads[bucket] = node;
-    tail = node;
-    ++staging.counts[bucket];
-}
-
-// Returns the staged nodes as one list linked by `right`, in staging order
-// within each bucket, and empties `staging`.
-StoreNode *takeStaged(StoreStaging &staging, bool sorted)
-{
-    StoreNode *first = nullptr;
-    StoreNode *last = nullptr;
-    for (size_t b = 0; b < StoreStaging::bucketCount; ++b) {
-        StoreNode *head = std::exchange(staging.heads[b], nullptr);
-        StoreNode *tail = std::exchange(staging.tails[b], nullptr);
-        const size_t count = std::exchange(staging.counts[b], 0);
-        if (!head)
-            continue;
-        if (sorted)
-            sortBucket(head, tail, count);
-        if (last)
-            last->right = head;
-        else
-            first = head;
-        last = tail;
-    }
-    return first;
-}
-
-void storeLinkStaged(StoreNode *&root, StoreStaging &staging, const std::function<void(spec::Value *)> &dropped)
-{
-    if (root) {
-        for (StoreNode *node = takeStaged(staging, false); node;) {
-            StoreNode *next = node->right;
-            node->left = node->right = nullptr;
-            if (spec::Value *replaced = storeLink(root, node))
-                dropped(replaced);
-            node = next;
-        }
-        return;
-    }
-    StoreNode *first = takeStaged(staging, true);
-    // Of equal keys the one staged last stays, as the last assign would.
-    size_t count = 0;
-    StoreNode *kept = nullptr;
-    for (StoreNode *node = first; node; node = node->right) {
-        if (kept && compareKeys(kept, node->keyData(), int(node->keySize)) == 0) {
-            dropped(kept->value);
-            StoreNode *before = kept->left;
-            if (before)
-                before->right = node;
-            else
-                first = node;
-            node->left = before;
-            deleteNode(kept);
-            --count;
-        } else {
-            node->left = kept;
-        }
-        kept = node;
-        ++count;
-    }
+    Q_ASSERT_X(!root, "storeBuild", "the tree is not empty");
     bumpGeneration();
     int height;
-    StoreNode *cursor = first;
-    root = buildFromList(cursor, count, &height);
-}
-
-void storeDiscardStaged(StoreStaging &staging, const std::function<void(spec::Value *)> &dropped)
-{
-    for (StoreNode *node = takeStaged(staging, false); node;) {
-        StoreNode *next = node->right;
-        dropped(node->value);
-        deleteNode(node);
-        node = next;
-    }
+    root = buildFromList(first, count, &height);
 }
 
 void storeEraseAt(StoreNode *&root, quint32 rank)

@@ -30,7 +30,6 @@
 #include <QtGlobal>
 
 #include <cstddef>
-#include <functional>
 
 namespace spec {
 class Value;
@@ -101,8 +100,7 @@ void storeInsert(StoreNode *&root, const QByteArray &key, spec::Value *value);
 spec::Value *storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *value);
 
 // Returns a new node holding a copy of `key` and `value`, linked to no tree.
-// Link it with storeLink or through storeStage, or free it with
-// storeFreeNode.
+// Link it with storeLink or storeBuild, or free it with storeFreeNode.
 StoreNode *storeNewNode(const QByteArray &key, spec::Value *value);
 // Frees a node that no tree links; its value is not touched.
 void storeFreeNode(StoreNode *node);
@@ -116,31 +114,10 @@ spec::Value *storeLink(StoreNode *&root, StoreNode *node);
 // Returns true iff the key of `a` comes before the key of `b`.
 bool storeKeyLess(const StoreNode *a, const StoreNode *b);
 
-// Nodes kept aside to be linked into a tree all at once, which for the
-// hundreds of thousands of entries of a load is far cheaper than linking
-// each. Staged nodes are chained through their own links, one chain per
-// first byte of the key, so staging costs no memory of its own; and since a
-// load's keys rise within each declaration, whose number leads the key,
-// each chain comes out sorted or nearly so.
-struct StoreStaging
-{
-    static constexpr size_t bucketCount = 257;  // the empty key, then one per first byte
-    StoreNode *heads[bucketCount] = {};
-    StoreNode *tails[bucketCount] = {};
-    size_t counts[bucketCount] = {};
-};
-
-// Stages `node`, made by storeNewNode and never linked since.
-void storeStage(StoreStaging &staging, StoreNode *node);
-
-// Links every staged node into the tree as storeLink would, one after the
-// other in the order staged (into an empty tree: sorted, then built whole in
-// linear time), and empties `staging`. A value that loses its place to a
-// later one under an equal key goes to `dropped`.
-void storeLinkStaged(StoreNode *&root, StoreStaging &staging, const std::function<void(spec::Value *)> &dropped);
-
-// Frees every staged node, each value going to `dropped`, and empties `staging`.
-void storeDiscardStaged(StoreStaging &staging, const std::function<void(spec::Value *)> &dropped);
+// Makes the tree of the `count` nodes of the list at `first` (linked by
+// `right`), made by storeNewNode and never linked since, in linear time.
+// REQUIRES: `root` is null; the list is sorted by key, no two keys equal.
+void storeBuild(StoreNode *&root, StoreNode *first, size_t count);
 
 // Unlinks and frees the entry at `rank`; its value is not touched.
 // REQUIRES: rank < storeCount(root); otherwise nothing happens.

@@ -1,3 +1,4 @@
+#include "storestaging.h"
 #include "storetree.h"
 
 #include <QtTest>

@@ -1,0 +1,37 @@
+// Staging: nodes kept aside to be linked into a store tree all at once,
+// which for the hundreds of thousands of entries of a load is far cheaper
+// than linking each (storetree.h).
+//
+// Invariants: a staged node is chained through its own `left` and `right`
+// links, in the order staged, one chain per first byte of its key, so
+// staging costs no memory of its own; no tree links it until
+// storeLinkStaged. A load's keys rise within each declaration, whose number
+// leads the key, so each chain comes out sorted or nearly so.
+#pragma once
+
+#include "storetree.h"
+
+#include <cstddef>
+#include <functional>
+
+// The chains of the staged nodes, empty when made.
+struct StoreStaging
+{
+    static constexpr size_t bucketCount = 257;  // the empty key, then one per first byte
+    StoreNode *heads[bucketCount] = {};
+    StoreNode *tails[bucketCount] = {};
+    size_t counts[bucketCount] = {};
+};
+
+// Stages `node`, made by storeNewNode and never linked since.
+void storeStage(StoreStaging &staging, StoreNode *node);
+
+// Links every staged node into the tree as storeLink would, one after the
+// other in the order staged (into an empty tree: sorted, then built whole in
+// linear time), and empties `staging`. A value that loses its place to a
+// later one under an equal key goes to `dropped`.
+void storeLinkStaged(StoreNode *&root, StoreStaging &staging, const std::function<void(spec::Value *)> &dropped);
+
+// Frees every staged node, each value going to `dropped`, and empties `staging`.
+void storeDiscardStaged(StoreStaging &staging, const std::function<void(spec::Value *)> &dropped);
+
