@@ -188,22 +188,23 @@ void DirFrontend::insertEntries(std::vector<ParsedEntry> &entries)
 
 void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
 {
-    if (task.listError != 0)
-        fail(_dirs.fileError("Error reading directory", task.path, DirectoryListing::reason(task.listError)));
+    const LoadPlan::LetterPart &letter = *task.letter;
+    if (letter.listError != 0)
+        fail(_dirs.fileError("Error reading directory", letter.path, DirectoryListing::reason(letter.listError)));
     const quint64 letterId = acquireId(&declType_ObjectId);
     dirNumbers.insert(letterId, task.number);
     stageNew<value_ObjectRef>(letterKey(bookId, task.number))->id = quint32(letterId);
-    const QDir letterDir(task.path);
+    const QDir letterDir(letter.path);
     _letterDirs.insert(letterId, letterDir.absolutePath());
-    _paths.insert(task.relative);
+    _paths.insert(letter.relative);
     value_TextAnnotated *content = stageNew<value_TextAnnotated>(contentKey(letterId));
     for (LoadFile &file : task.files) {
         checkRead(file);
         parseIn(file.path, [&] { storeLetterFile(file, letterId, content); });
     }
     std::stable_sort(content->comments.begin(), content->comments.end(), annotationLess);
-    if (!task.leftovers.isEmpty())
-        _recoveries.push_back({letterDir, task.leftovers});
+    if (!letter.leftovers.isEmpty())
+        _recoveries.push_back({letterDir, letter.leftovers});
 }
 
 // Stores one letter file in the order its sections come, then meets the

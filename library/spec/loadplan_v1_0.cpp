@@ -286,17 +286,19 @@ void LoadPlan::planBook(const DirectoryListing::Handle &root, const QString &roo
 void LoadPlan::planLetter(const DirectoryListing::Handle &book, const QByteArray &bookEntry, const QString &bookPath,
                           const QString &bookRelative, const DirectoryListing &letters, const QString &letterName)
 {
-    const quint64 letter = numberDirectory(bookPath, letters, letterName, "letter",
+    const quint64 number = numberDirectory(bookPath, letters, letterName, "letter",
                                            "invalid letter: directory is not a valid number");
     refuseLink(bookPath, letters, letterName);
     LoadTask letterTask;
     letterTask.kind = LoadTask::Letter;
-    letterTask.number = letter;
-    letterTask.path = bookPath + letterName;
-    letterTask.relative = bookRelative + letterName;
-    letterTask.book = book;
-    letterTask.bookEntry = bookEntry;
-    letterTask.entry = DirectoryListing::encodeName(letterName);
+    letterTask.number = number;
+    letterTask.letter = std::make_unique<LetterPart>();
+    LetterPart &letter = *letterTask.letter;
+    letter.path = bookPath + letterName;
+    letter.relative = bookRelative + letterName;
+    letter.book = book;
+    letter.bookEntry = bookEntry;
+    letter.entry = DirectoryListing::encodeName(letterName);
     _plan.push_back(std::move(letterTask));
 }
 
@@ -314,7 +316,7 @@ void LoadPlan::readPlanned(LoadTask &task)
         file.dir.reset();
     } else if (task.kind == LoadTask::Letter) {
         readLetter(task);
-        task.book.reset();
+        task.letter->book.reset();
     }
 }
 
@@ -338,16 +340,17 @@ void LoadPlan::readFile(LoadFile &file, int dir, const char *name)
 // file the listing does not hold is skipped, as missing.
 void LoadPlan::readLetter(LoadTask &task)
 {
-    DirectoryListing::Handle book = task.book;
-    if (!task.bookEntry.isEmpty())
-        book = DirectoryListing::open(task.book->fd(), task.bookEntry.constData(), &task.listError);
-    const DirectoryListing::Handle dir = book ? DirectoryListing::open(book->fd(), task.entry.constData(), &task.listError) : nullptr;
+    LetterPart &letter = *task.letter;
+    DirectoryListing::Handle book = letter.book;
+    if (!letter.bookEntry.isEmpty())
+        book = DirectoryListing::open(letter.book->fd(), letter.bookEntry.constData(), &letter.listError);
+    const DirectoryListing::Handle dir = book ? DirectoryListing::open(book->fd(), letter.entry.constData(), &letter.listError) : nullptr;
     DirectoryListing listing;
-    if (!dir || !listing.read(dir, &task.listError))
+    if (!dir || !listing.read(dir, &letter.listError))
         return;
     const QStringList ownFiles = storeFiles(listing);
     if (!ownFiles.isEmpty())
-        task.leftovers = LetterCommit::inspect(QDir(task.path), ownFiles);
+        letter.leftovers = LetterCommit::inspect(QDir(letter.path), ownFiles);
     for (const LetterFile &letterFile : letterFiles())
         readLetterFile(task, dir, listing, letterFile);
 }
@@ -355,14 +358,15 @@ void LoadPlan::readLetter(LoadTask &task)
 void LoadPlan::readLetterFile(LoadTask &task, const DirectoryListing::Handle &dir, const DirectoryListing &listing,
                               const LetterFile &letterFile)
 {
-    const QString staged = task.leftovers.stagedByTarget.value(letterFile.name);
+    const LetterPart &letter = *task.letter;
+    const QString staged = letter.leftovers.stagedByTarget.value(letterFile.name);
     const QString fileName = staged.isEmpty() ? letterFile.name : staged;
     if (!listing.contains(fileName))
         return;
     LoadFile file;
-    file.path = task.path + QLatin1Char('/') + fileName;
+    file.path = letter.path + QLatin1Char('/') + fileName;
     // A staged file read in place of its target becomes the target.
-    file.pathKey = KnownPaths::keyOf(task.relative + QLatin1Char('/') + letterFile.name);
+    file.pathKey = KnownPaths::keyOf(letter.relative + QLatin1Char('/') + letterFile.name);
     file.openError = letterFile.openError;
     file.kind = letterFile.kind;
     file.slot = letterFile.slot;

@@ -52,23 +52,29 @@ public:
     };
     // One step of a load, planned by the walk: an object file, a book, or a
     // letter directory, which the worker lists and reads whole.
+    // What only the task of a letter holds, apart: the plan keeps every
+    // task for the whole load, and most are object files.
+    struct LetterPart
+    {
+        QString path;                               // its directory
+        QString relative;                           // its directory, relative to the data directory
+        DirectoryListing::Handle book;              // its book's directory, held until read,
+        QByteArray bookEntry;                       // or the letter root and the book's name there
+        QByteArray entry;                           // its directory's name in its book
+        int listError = 0;                          // errno of a listing that failed
+        LetterCommit::Leftovers leftovers;
+    };
     struct LoadTask
     {
         enum Kind { ObjectFile, Book, Letter, Failure };
         Kind kind = Failure;
-        const ObjectCategory *category = nullptr;   // ObjectFile
         int type = -1;                              // ObjectFile: type position, -1 for none
+        const ObjectCategory *category = nullptr;   // ObjectFile
         QString name;                               // ObjectFile: the object's name
         QByteArray classKey;                        // ObjectFile: its class key, made by the worker
-        QString path;                               // Letter: its directory
-        QString relative;                           // Letter: its directory, relative to the data directory
-        DirectoryListing::Handle book;              // Letter: its book's directory, held until read,
-        QByteArray bookEntry;                       // or the letter root and the book's name there
-        QByteArray entry;                           // Letter: its directory's name in its book
         quint64 number = 0;                         // Book, Letter
         std::vector<LoadFile> files;                // ObjectFile: one; Letter: those it holds
-        int listError = 0;                          // Letter: errno of a listing that failed
-        LetterCommit::Leftovers leftovers;          // Letter
+        std::unique_ptr<LetterPart> letter;         // Letter
         std::exception_ptr failure;                 // Failure
     };
     // The store's own files an unfinished save left in one directory.
