@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 
@@ -160,6 +162,26 @@ void LoadPlan::noteLeftovers(const QDir &d, const DirectoryListing &listing)
         _recoveries.push_back({d, LetterCommit::inspect(d, names)});
 }
 
+namespace {
+
+// Returns where the sections of an object file of `category` go, made once
+// per category: every file of the plan points at it.
+const PropertyTarget &propertyTargetOf(const ObjectCategory &category)
+{
+    static const ObjectCategory *const categories[] = {&persons, &locations, &bibliography, &philComments, &histComments, &intro};
+    static const std::vector<PropertyTarget> targets = [] {
+        std::vector<PropertyTarget> made;
+        for (const ObjectCategory *c : categories)
+            made.push_back({c->keys->objectDecl, c->keys->propertyEnum, c->hasSex, c->noun, c->internalErrorTag});
+        return made;
+    }();
+    const auto found = std::find(std::begin(categories), std::end(categories), &category);
+    Q_ASSERT_X(found != std::end(categories), "propertyTargetOf", "not a category of the schema");
+    return targets[size_t(found - std::begin(categories))];
+}
+
+} // namespace
+
 void LoadPlan::planObjects(const ObjectCategory &category)
 {
     const int types = category.keys->typeEnum ? int(category.keys->typeEnum->nEnumValues) : 1;
@@ -197,8 +219,7 @@ void LoadPlan::planObjects(const ObjectCategory &category)
             file.dir = handle;
             file.pathKey = KnownPaths::keyOf(relativeDir + entry.name);
             file.openError = category.openError;
-            file.target = {category.keys->objectDecl, category.keys->propertyEnum, category.hasSex, category.noun,
-                           category.internalErrorTag};
+            file.target = &propertyTargetOf(category);
             task.files.push_back(std::move(file));
             _plan.push_back(std::move(task));
         }
@@ -329,7 +350,7 @@ void LoadPlan::readFile(LoadFile &file, int dir, const char *name)
     file.failure = FailureReason::capture([&] {
         file.file = RegularFile::readInto(dir, name, file.path, RegularFile::maxReadableFileSize, buffer);
         if (file.file.kind == RegularFile::Regular)
-            file.parsed = parseDataFile(file.kind, buffer, file.target);
+            file.parsed = parseDataFile(file.kind, buffer, file.target ? *file.target : PropertyTarget());
     });
     if (buffer.capacity() > keptBufferSize)
         buffer = QByteArray();
@@ -370,7 +391,7 @@ void LoadPlan::readLetterFile(LoadTask &task, const DirectoryListing::Handle &di
     file.openError = letterFile.openError;
     file.kind = letterFile.kind;
     file.slot = letterFile.slot;
-    file.target = letterFile.target;
+    file.target = &letterFile.target;
     readFile(file, dir->fd(), DirectoryListing::encodeName(fileName).constData());
     task.files.push_back(std::move(file));
 }

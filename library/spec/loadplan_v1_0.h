@@ -45,7 +45,7 @@ public:
         DataFileKind kind = DataFileKind::Properties;
         int slot = 0;                               // a letter file's slot (LetterSlot)
         quint64 pathKey = 0;                        // KnownPaths' key of its path as written
-        PropertyTarget target;                      // a properties file's
+        const PropertyTarget *target = nullptr;     // a properties file's; lives as long as the program
         RegularFile::Content file;
         ParsedFile parsed;
         std::exception_ptr failure;                 // what reading or parsing threw
