@@ -108,6 +108,8 @@ public:
 private:
     const QDir &dir() const { return _dirs.dir(); }
 
+    // Makes room for `more` tasks beyond those planned.
+    void reserveTasks(size_t more);
     void planObjects(const ObjectCategory &category);
     // Plans the books of the letter root, when there is one.
     void planLetters();
