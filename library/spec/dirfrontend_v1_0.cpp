@@ -175,12 +175,12 @@ void DirFrontend::storeObjectFile(LoadTask &task)
     stageNew<value_ObjectRef>(task.classKey)->id = quint32(id);
     parseIn(file.path, [&] {
         setEntryIds(file.parsed.entries, category.keys->objectDecl, objectIdField, id);
-        insertEntries(file.parsed.entries);
+        stageEntries(file.parsed.entries);
         file.parsed.rethrowRefusal();
     });
 }
 
-void DirFrontend::insertEntries(std::vector<ParsedEntry> &entries)
+void DirFrontend::stageEntries(std::vector<ParsedEntry> &entries)
 {
     for (ParsedEntry &entry : entries)
         stageValue(entry.key, entry.value.release());
@@ -213,7 +213,7 @@ void DirFrontend::storeLetterFile(LoadFile &file, quint64 letterId, value_TextAn
 {
     std::vector<ParsedEntry> entries = letterFileEntries(
         file.parsed, file.slot, letterId, [this] { return acquireId(&declType_ObjectId); }, *content);
-    insertEntries(entries);
+    stageEntries(entries);
     file.parsed.rethrowRefusal();
 }
 

@@ -125,7 +125,7 @@ private:
     void storeLetterFile(LoadFile &file, quint64 letterId, anon_value::value_TextAnnotated *content);
     // Hands the values of `entries` to the store under their keys, at the
     // end of the load.
-    void insertEntries(std::vector<ParsedEntry> &entries);
+    void stageEntries(std::vector<ParsedEntry> &entries);
     // Returns a new value of `T`, staged for `key`.
     template <typename T>
     T *stageNew(const QByteArray &key)

@@ -168,16 +168,16 @@ namespace {
 // per category: every file of the plan points at it.
 const PropertyTarget &propertyTargetOf(const ObjectCategory &category)
 {
-    static const ObjectCategory *const categories[] = {&persons, &locations, &bibliography, &philComments, &histComments, &intro};
-    static const std::vector<PropertyTarget> targets = [] {
+    const auto &categories = allCategories();
+    static const std::vector<PropertyTarget> targets = [&categories] {
         std::vector<PropertyTarget> made;
         for (const ObjectCategory *c : categories)
             made.push_back({c->keys->objectDecl, c->keys->propertyEnum, c->hasSex, c->noun, c->internalErrorTag});
         return made;
     }();
-    const auto found = std::find(std::begin(categories), std::end(categories), &category);
-    Q_ASSERT_X(found != std::end(categories), "propertyTargetOf", "not a category of the schema");
-    return targets[size_t(found - std::begin(categories))];
+    const auto found = std::find(categories.begin(), categories.end(), &category);
+    Q_ASSERT_X(found != categories.end(), "propertyTargetOf", "not a category of the schema");
+    return targets[size_t(found - categories.begin())];
 }
 
 } // namespace

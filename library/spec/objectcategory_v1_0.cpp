@@ -14,9 +14,16 @@ const ObjectCategory histComments = {"hist-comment", &histCommentKeys, false, "E
                                      "historical comment", "(internal error)"};
 const ObjectCategory intro = {"intro", &introKeys, false, "Error opening intro file", "intro", "(internal error)"};
 
+const std::array<const ObjectCategory *, 6> &allCategories()
+{
+    static const std::array<const ObjectCategory *, 6> categories{&persons, &locations, &bibliography,
+                                                                  &philComments, &histComments, &intro};
+    return categories;
+}
+
 const ObjectCategory *categoryOf(const KeyDecl *classDecl)
 {
-    for (const ObjectCategory *category : {&persons, &locations, &bibliography, &philComments, &histComments, &intro}) {
+    for (const ObjectCategory *category : allCategories()) {
         if (classDecl == category->keys->classDecl)
             return category;
     }

@@ -8,6 +8,8 @@
 
 #include "keys_v1_0.h"
 
+#include <array>
+
 namespace spec {
 namespace v1_0 {
 
@@ -29,6 +31,9 @@ extern const ObjectCategory bibliography;
 extern const ObjectCategory philComments;
 extern const ObjectCategory histComments;
 extern const ObjectCategory intro;
+
+// Returns the six categories.
+const std::array<const ObjectCategory *, 6> &allCategories();
 
 // Returns the category whose class key is declared by `classDecl`, or null.
 const ObjectCategory *categoryOf(const KeyDecl *classDecl);

@@ -1,6 +1,8 @@
 #include "storestaging.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -13,14 +15,13 @@ size_t bucketOf(const StoreNode *node)
 }
 
 // Sorts a bucket's list (`left` the previous node, `right` the next) stably
-// by key, moving each node back as far as it belongs. That takes linear time
-// when every node stands only a few places from its own; a bucket that turns
-// out not to be so is sorted whole instead.
-void sortBucket(StoreNode *&head, StoreNode *&tail, size_t count)
+// by key, moving each node back as far as it belongs, until the nodes passed
+// on the way back exceed `stepsLeft`. Returns true iff the list is sorted
+// then. Linear when every node stands only a few places from its own, as in
+// a load.
+bool insertionSort(StoreNode *&head, StoreNode *&tail, size_t stepsLeft)
 {
-    size_t movesLeft = 8 * count;
-    bool nearlySorted = true;
-    for (StoreNode *node = head ? head->right : nullptr; node && nearlySorted;) {
+    for (StoreNode *node = head ? head->right : nullptr; node;) {
         StoreNode *next = node->right;
         StoreNode *place = node->left;
         if (storeKeyLess(node, place)) {
@@ -29,10 +30,9 @@ void sortBucket(StoreNode *&head, StoreNode *&tail, size_t count)
                 next->left = place;
             else
                 tail = place;
-            while (place->left && storeKeyLess(node, place->left)) {
+            size_t steps = 1;
+            for (; place->left && storeKeyLess(node, place->left); ++steps)
                 place = place->left;
-                nearlySorted = nearlySorted && --movesLeft > 0;
-            }
             node->left = place->left;
             node->right = place;
             if (place->left)
@@ -40,22 +40,37 @@ void sortBucket(StoreNode *&head, StoreNode *&tail, size_t count)
             else
                 head = node;
             place->left = node;
+            if (steps > stepsLeft)
+                return false;
+            stepsLeft -= steps;
         }
         node = next;
     }
-    if (nearlySorted)
+    return true;
+}
+
+// Sorts a bucket's list stably by key: by moving nodes back while that stays
+// cheap, else by a merge sort; and should the merge sort find no memory, by
+// moving nodes back after all, which needs none.
+void sortBucket(StoreNode *&head, StoreNode *&tail, size_t count)
+{
+    if (insertionSort(head, tail, 8 * count))
         return;
-    std::vector<StoreNode *> nodes;
-    nodes.reserve(count);
-    for (StoreNode *node = head; node; node = node->right)
-        nodes.push_back(node);
-    std::stable_sort(nodes.begin(), nodes.end(), storeKeyLess);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        nodes[i]->left = i > 0 ? nodes[i - 1] : nullptr;
-        nodes[i]->right = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
+    try {
+        std::vector<StoreNode *> nodes;
+        nodes.reserve(count);
+        for (StoreNode *node = head; node; node = node->right)
+            nodes.push_back(node);
+        std::stable_sort(nodes.begin(), nodes.end(), storeKeyLess);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            nodes[i]->left = i > 0 ? nodes[i - 1] : nullptr;
+            nodes[i]->right = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
+        }
+        head = nodes.front();
+        tail = nodes.back();
+    } catch (const std::bad_alloc &) {
+        insertionSort(head, tail, SIZE_MAX);
     }
-    head = nodes.front();
-    tail = nodes.back();
 }
 
 // Returns the staged nodes as one list linked by `right`, in staging order
@@ -110,25 +125,17 @@ void storeLinkStaged(StoreNode *&root, StoreStaging &staging, const std::functio
         return;
     }
     StoreNode *first = takeStaged(staging, true);
-    // Of equal keys the one staged last stays, as the last assign would.
     size_t count = 0;
-    StoreNode *kept = nullptr;
     for (StoreNode *node = first; node; node = node->right) {
-        if (kept && !storeKeyLess(kept, node)) {
-            dropped(kept->value);
-            StoreNode *before = kept->left;
-            if (before)
-                before->right = node;
-            else
-                first = node;
-            node->left = before;
-            storeFreeNode(kept);
-            --count;
-        } else {
-            node->left = kept;
-        }
-        kept = node;
         ++count;
+        // Of equal keys the value staged last stays, as the last assign would.
+        while (node->right && !storeKeyLess(node, node->right)) {
+            StoreNode *later = node->right;
+            dropped(node->value);
+            node->value = later->value;
+            node->right = later->right;
+            storeFreeNode(later);
+        }
     }
     storeBuild(root, first, count);
 }
