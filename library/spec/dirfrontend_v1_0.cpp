@@ -71,7 +71,7 @@ void DirFrontend::loadAll()
     plan.walk();
     _recoveries = plan.takeRecoveries();
     _letterRemains = plan.takeLetterRemains();
-    std::vector<LoadTask> &tasks = plan.tasks();
+    ChunkedList<LoadTask> &tasks = plan.tasks();
     size_t letterCount = 0;
     const size_t fileCount = plan.countFiles(letterCount);
     _stamps.reserve(fileCount);
@@ -82,6 +82,7 @@ void DirFrontend::loadAll()
         [&](size_t index) {
             storePlanned(tasks[index], bookId);
             tasks[index] = LoadTask();
+            tasks.releaseBefore(index + 1);
         });
     finishRecovery();
 }

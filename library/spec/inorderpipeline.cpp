@@ -45,6 +45,31 @@ void wake(Shared &shared, std::condition_variable &sleeper)
     sleeper.notify_all();
 }
 
+// Runs `work(item)` and marks the item done, keeping what it threw for the
+// consumer: a worker thread that let an exception out would end the program.
+void workOn(Shared &shared, size_t item, const std::function<void(size_t)> &work)
+{
+    try {
+        work(item);
+    } catch (...) {
+        shared.failures[item] = std::current_exception();
+    }
+    shared.done[item].store(true);
+}
+
+// Works on the next item no worker has taken, when the window lets it start.
+// Returns false iff there is none.
+bool helpWith(Shared &shared, size_t count, size_t window, const std::function<void(size_t)> &work)
+{
+    size_t item = shared.next.load();
+    do {
+        if (item >= count || item >= shared.consumed.load() + window)
+            return false;
+    } while (!shared.next.compare_exchange_weak(item, item + 1));
+    workOn(shared, item, work);
+    return true;
+}
+
 void workLoop(Shared &shared, size_t count, size_t window, const std::function<void(size_t)> &work)
 {
     for (;;) {
@@ -59,13 +84,7 @@ void workLoop(Shared &shared, size_t count, size_t window, const std::function<v
         }
         if (shared.stopping.load())
             return;
-        // A worker thread that let an exception out would end the program.
-        try {
-            work(item);
-        } catch (...) {
-            shared.failures[item] = std::current_exception();
-        }
-        shared.done[item].store(true);
+        workOn(shared, item, work);
         if (shared.consumerWaiting.load())
             wake(shared, shared.workDone);
     }
@@ -107,6 +126,9 @@ void run(size_t count, int workers, size_t window, const std::function<void(size
     const size_t wakeStep = std::max<size_t>(1, window / 8);
 
     for (size_t item = 0; item < count; ++item) {
+        // Waiting would leave a core idle while work is left.
+        while (!shared.done[item].load() && helpWith(shared, count, window, work)) {
+        }
         if (!shared.done[item].load()) {
             std::unique_lock<std::mutex> lock(shared.mutex);
             shared.consumerWaiting.store(true);

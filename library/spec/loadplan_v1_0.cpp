@@ -78,10 +78,10 @@ size_t LoadPlan::countFiles(size_t &letterCount) const
 {
     size_t fileCount = 0;
     letterCount = 0;
-    for (const LoadTask &task : _plan) {
+    _plan.forEach([&](const LoadTask &task) {
         fileCount += task.files.size();
         letterCount += task.kind == LoadTask::Letter ? 1 : 0;
-    }
+    });
     return fileCount + letterCount * letterFiles().size();
 }
 
@@ -182,16 +182,6 @@ const PropertyTarget &propertyTargetOf(const ObjectCategory &category)
 
 } // namespace
 
-// The plan lives through the whole load, so it grows by what each listing
-// asks for and an eighth, not by doubling, which leaves a quarter of its
-// room unused on average; the eighth keeps many small listings from
-// reallocating it once each.
-void LoadPlan::reserveTasks(size_t more)
-{
-    if (_plan.size() + more > _plan.capacity())
-        _plan.reserve(std::max(_plan.size() + more, _plan.capacity() + _plan.capacity() / 8));
-}
-
 void LoadPlan::planObjects(const ObjectCategory &category)
 {
     const int types = category.keys->typeEnum ? int(category.keys->typeEnum->nEnumValues) : 1;
@@ -204,7 +194,6 @@ void LoadPlan::planObjects(const ObjectCategory &category)
         const QString relativeDir = path.join(QLatin1Char('/')) + QLatin1Char('/');
         const DirectoryListing::Handle handle = openEntered(path);
         const DirectoryListing listing = listForLoad(handle, d.path());
-        reserveTasks(listing.entries().size());
         // A link is planned too: one standing under an object's name is
         // refused when read, never silently left out. A directory, FIFO,
         // socket or device holds no object's bytes and is left alone, as
@@ -299,7 +288,6 @@ void LoadPlan::planBook(const DirectoryListing::Handle &root, const QString &roo
     refuseLink(rootPath, books, bookName);
     const DirectoryListing::Handle bookDir = openForLoad(root, rootPath, bookName);
     const DirectoryListing letters = listForLoad(bookDir, rootPath + bookName);
-    reserveTasks(letters.entries().size() + 1);
     LoadTask bookTask;
     bookTask.kind = LoadTask::Book;
     bookTask.number = book;

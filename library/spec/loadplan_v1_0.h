@@ -16,6 +16,7 @@
 // another.
 #pragma once
 
+#include "chunkedlist.h"
 #include "datadiraccess_v1_0.h"
 #include "datafileloaders_v1_0.h"
 #include "directorylisting.h"
@@ -91,7 +92,7 @@ public:
     // failure of the library's own ends the plan as its last task.
     void walk();
     // The tasks planned; the loader empties each once it is stored.
-    std::vector<LoadTask> &tasks() { return _plan; }
+    ChunkedList<LoadTask> &tasks() { return _plan; }
     // Returns how many files the plan reads at most, and sets `letterCount`
     // to the number of its letters.
     size_t countFiles(size_t &letterCount) const;
@@ -108,8 +109,6 @@ public:
 private:
     const QDir &dir() const { return _dirs.dir(); }
 
-    // Makes room for `more` tasks beyond those planned.
-    void reserveTasks(size_t more);
     void planObjects(const ObjectCategory &category);
     // Plans the books of the letter root, when there is one.
     void planLetters();
@@ -153,7 +152,7 @@ private:
     void noteLeftovers(const QDir &dir, const DirectoryListing &listing);
 
     const DataDirAccess &_dirs;
-    std::vector<LoadTask> _plan;
+    ChunkedList<LoadTask> _plan;
     std::vector<Recovery> _recoveries;
     QStringList _letterRemains;
     // How many more books may stay open for their letters: the rest are

@@ -8,6 +8,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -45,6 +49,7 @@ class tst_InOrderPipeline : public QObject
 private slots:
     void run_data();
     void run();
+    void callingThreadWorksWhileItWaits();
 };
 
 void tst_InOrderPipeline::run_data()
@@ -118,6 +123,37 @@ void tst_InOrderPipeline::run()
         inOrder[size_t(i)] = i;
     QVERIFY2(consumed == inOrder,
              qPrintable(QStringLiteral("consumed %1 items, expected %2 in item order").arg(consumed.size()).arg(expected)));
+}
+
+// One worker, and item 0 cannot finish before item 1 is done: whichever
+// thread takes item 0, only a calling thread that works while it waits
+// lets it finish in time.
+void tst_InOrderPipeline::callingThreadWorksWhileItWaits()
+{
+    std::mutex mutex;
+    std::condition_variable secondDone;
+    bool secondIsDone = false;
+    bool gaveUp = false;
+    std::thread::id workedOn[2];
+    std::thread::id caller;
+    finishesOrFails(60, "the pipeline", [&] {
+        caller = std::this_thread::get_id();
+        InOrderPipeline::run(
+            2, 1, 8,
+            [&](size_t item) {
+                std::unique_lock<std::mutex> lock(mutex);
+                workedOn[item] = std::this_thread::get_id();
+                if (item == 0) {
+                    gaveUp = !secondDone.wait_for(lock, std::chrono::seconds(5), [&] { return secondIsDone; });
+                } else {
+                    secondIsDone = true;
+                    secondDone.notify_all();
+                }
+            },
+            [](size_t) {});
+    });
+    QVERIFY2(!gaveUp, "an item waited in vain for the other one to be worked on");
+    QVERIFY2(workedOn[0] == caller || workedOn[1] == caller, "the calling thread worked on no item");
 }
 
 QTEST_MAIN(tst_InOrderPipeline)
