@@ -113,7 +113,7 @@ void DirFrontend::finishRecovery()
 void DirFrontend::checkRead(const LoadFile &loaded)
 {
     if (loaded.failure)
-        fail(_dirs.fileError("Error reading", loaded.path, FailureReason::of(loaded.failure)));
+        fail(_dirs.fileError("Error reading", loaded.path(), FailureReason::of(loaded.failure)));
     const RegularFile::Content &file = loaded.file;
     switch (file.kind) {
     case RegularFile::Regular:
@@ -121,25 +121,25 @@ void DirFrontend::checkRead(const LoadFile &loaded)
         _paths.insert(loaded.pathKey);
         return;
     case RegularFile::Link:
-        fail(_dirs.fileError(loaded.openError, loaded.path, QStringLiteral("is a symbolic link")));
+        fail(_dirs.fileError(loaded.openError, loaded.path(), QStringLiteral("is a symbolic link")));
     case RegularFile::Directory:
     case RegularFile::Other:
-        fail(_dirs.fileError(loaded.openError, loaded.path, QStringLiteral("not a regular file")));
+        fail(_dirs.fileError(loaded.openError, loaded.path(), QStringLiteral("not a regular file")));
     case RegularFile::Missing:
     case RegularFile::OpenFailed:
-        fail(_dirs.fileError(loaded.openError, loaded.path, RegularFile::reason(file.error)));
+        fail(_dirs.fileError(loaded.openError, loaded.path(), RegularFile::reason(file.error)));
     case RegularFile::ReadFailed:
         break;
     }
-    fail(_dirs.fileError("Error reading", loaded.path, RegularFile::reason(file.error)));
+    fail(_dirs.fileError("Error reading", loaded.path(), RegularFile::reason(file.error)));
 }
 
-void DirFrontend::parseIn(const QString &path, const std::function<void()> &parse) const
+void DirFrontend::parseIn(const LoadFile &file, const std::function<void()> &parse) const
 {
     try {
         parse();
     } catch (Exception &e) {
-        e.nameFile(_dirs.shown(path));
+        e.nameFile(_dirs.shown(file.path()));
         throw;
     }
 }
@@ -169,12 +169,12 @@ void DirFrontend::storePlanned(LoadTask &task, quint64 &bookId)
 
 void DirFrontend::storeObjectFile(LoadTask &task)
 {
-    LoadFile &file = task.files.front();
+    LoadFile &file = task.objectFile;
     checkRead(file);
     const ObjectCategory &category = *task.category;
     const quint64 id = acquireId(&declType_ObjectId);
     stageNew<value_ObjectRef>(task.classKey)->id = quint32(id);
-    parseIn(file.path, [&] {
+    parseIn(file, [&] {
         setEntryIds(file.parsed.entries, category.keys->objectDecl, objectIdField, id);
         stageEntries(file.parsed.entries);
         file.parsed.rethrowRefusal();
@@ -201,7 +201,7 @@ void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)
     value_TextAnnotated *content = stageNew<value_TextAnnotated>(contentKey(letterId));
     for (LoadFile &file : task.files) {
         checkRead(file);
-        parseIn(file.path, [&] { storeLetterFile(file, letterId, content); });
+        parseIn(file, [&] { storeLetterFile(file, letterId, content); });
     }
     std::stable_sort(content->comments.begin(), content->comments.end(), annotationLess);
     if (!letter.leftovers.isEmpty())

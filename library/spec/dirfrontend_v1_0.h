@@ -138,9 +138,8 @@ private:
     // its bytes: not a regular file, or not readable whole.
     void checkRead(const LoadFile &file);
     void finishRecovery();
-    // Runs `parse` over the bytes of the file at `path`; what it throws
-    // names that file.
-    void parseIn(const QString &path, const std::function<void()> &parse) const;
+    // Runs `parse` over the bytes of `file`; what it throws names that file.
+    void parseIn(const LoadFile &file, const std::function<void()> &parse) const;
     void writeObject(const ObjectCategory &category, int type, const QString &name, quint64 id);
     void saveObjects(const ObjectCategory &category);
     void saveLetters();

@@ -79,7 +79,7 @@ size_t LoadPlan::countFiles(size_t &letterCount) const
     size_t fileCount = 0;
     letterCount = 0;
     _plan.forEach([&](const LoadTask &task) {
-        fileCount += task.files.size();
+        fileCount += task.kind == LoadTask::ObjectFile ? 1 : 0;
         letterCount += task.kind == LoadTask::Letter ? 1 : 0;
     });
     return fileCount + letterCount * letterFiles().size();
@@ -201,7 +201,7 @@ void LoadPlan::planObjects(const ObjectCategory &category)
         for (const DirectoryListing::Entry &entry : listing.entries()) {
             if (isHidden(entry.name) || entry.type == RegularFile::Directory || entry.type == RegularFile::Other)
                 continue;
-            QString name;
+            QString name;   // the object's, made again by the worker that reads it
             const layout::EntryName kind = layout::classifyObjectFileName(entry.name, &name);
             if (kind == layout::EntryName::Foreign)
                 continue;
@@ -213,14 +213,13 @@ void LoadPlan::planObjects(const ObjectCategory &category)
             task.kind = LoadTask::ObjectFile;
             task.category = &category;
             task.type = category.keys->typeEnum ? type : -1;
-            task.name = name;
-            LoadFile file;
-            file.path = dirPath + entry.name;
+            LoadFile &file = task.objectFile;
+            file.dirPath = dirPath;
+            file.name = entry.name;
             file.dir = handle;
             file.pathKey = KnownPaths::keyOf(relativeDir + entry.name);
             file.openError = category.openError;
             file.target = &propertyTargetOf(category);
-            task.files.push_back(std::move(file));
             _plan.push_back(std::move(task));
         }
         noteLeftovers(d, listing);
@@ -329,11 +328,11 @@ void LoadPlan::planLetter(const DirectoryListing::Handle &book, const QByteArray
 void LoadPlan::readPlanned(LoadTask &task)
 {
     if (task.kind == LoadTask::ObjectFile) {
-        task.classKey = classKey(*task.category->keys, task.type, task.name);
-        LoadFile &file = task.files.front();
-        // Encoded here, on the worker: the plan holds every file at once.
-        const QByteArray name = DirectoryListing::encodeName(file.path.mid(file.path.lastIndexOf(QLatin1Char('/')) + 1));
-        readFile(file, file.dir->fd(), name.constData());
+        LoadFile &file = task.objectFile;
+        QString objectName;
+        layout::classifyObjectFileName(file.name, &objectName);
+        task.classKey = classKey(*task.category->keys, task.type, objectName);
+        readFile(file, file.dir->fd(), DirectoryListing::encodeName(file.name).constData());
         file.dir.reset();
     } else if (task.kind == LoadTask::Letter) {
         readLetter(task);
@@ -348,7 +347,7 @@ void LoadPlan::readFile(LoadFile &file, int dir, const char *name)
     static thread_local QByteArray buffer;
     constexpr int keptBufferSize = 1 << 20;
     file.failure = FailureReason::capture([&] {
-        file.file = RegularFile::readInto(dir, name, file.path, RegularFile::maxReadableFileSize, buffer);
+        file.file = RegularFile::readInto(dir, name, file.path(), RegularFile::maxReadableFileSize, buffer);
         if (file.file.kind == RegularFile::Regular)
             file.parsed = parseDataFile(file.kind, buffer, file.target ? *file.target : PropertyTarget());
     });
@@ -372,12 +371,14 @@ void LoadPlan::readLetter(LoadTask &task)
     const QStringList ownFiles = storeFiles(listing);
     if (!ownFiles.isEmpty())
         letter.leftovers = LetterCommit::inspect(QDir(letter.path), ownFiles);
+    const QString dirPath = letter.path + QLatin1Char('/');
+    task.files.reserve(letterFiles().size());
     for (const LetterFile &letterFile : letterFiles())
-        readLetterFile(task, dir, listing, letterFile);
+        readLetterFile(task, dir, dirPath, listing, letterFile);
 }
 
-void LoadPlan::readLetterFile(LoadTask &task, const DirectoryListing::Handle &dir, const DirectoryListing &listing,
-                              const LetterFile &letterFile)
+void LoadPlan::readLetterFile(LoadTask &task, const DirectoryListing::Handle &dir, const QString &dirPath,
+                              const DirectoryListing &listing, const LetterFile &letterFile)
 {
     const LetterPart &letter = *task.letter;
     const QString staged = letter.leftovers.stagedByTarget.value(letterFile.name);
@@ -385,7 +386,8 @@ void LoadPlan::readLetterFile(LoadTask &task, const DirectoryListing::Handle &di
     if (!listing.contains(fileName))
         return;
     LoadFile file;
-    file.path = letter.path + QLatin1Char('/') + fileName;
+    file.dirPath = dirPath;
+    file.name = fileName;
     // A staged file read in place of its target becomes the target.
     file.pathKey = KnownPaths::keyOf(letter.relative + QLatin1Char('/') + letterFile.name);
     file.openError = letterFile.openError;

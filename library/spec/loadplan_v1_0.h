@@ -38,10 +38,13 @@ class LoadPlan
 {
 public:
     // One file a load reads; a worker fills in its bytes' fate and parse.
+    // The plan holds every file at once, so its path is kept as two shared
+    // texts, its directory's and its name as listed, and made when needed.
     struct LoadFile
     {
-        QString path;
-        DirectoryListing::Handle dir;               // an object file's directory, held until read; its name ends `path`
+        QString dirPath;                            // ends with '/'
+        QString name;
+        DirectoryListing::Handle dir;               // an object file's directory, held until read
         const char *openError = nullptr;
         DataFileKind kind = DataFileKind::Properties;
         int slot = 0;                               // a letter file's slot (LetterSlot)
@@ -50,6 +53,8 @@ public:
         RegularFile::Content file;
         ParsedFile parsed;
         std::exception_ptr failure;                 // what reading or parsing threw
+
+        QString path() const { return dirPath + name; }
     };
     // One step of a load, planned by the walk: an object file, a book, or a
     // letter directory, which the worker lists and reads whole.
@@ -71,10 +76,10 @@ public:
         Kind kind = Failure;
         int type = -1;                              // ObjectFile: type position, -1 for none
         const ObjectCategory *category = nullptr;   // ObjectFile
-        QString name;                               // ObjectFile: the object's name
         QByteArray classKey;                        // ObjectFile: its class key, made by the worker
         quint64 number = 0;                         // Book, Letter
-        std::vector<LoadFile> files;                // ObjectFile: one; Letter: those it holds
+        LoadFile objectFile;                        // ObjectFile
+        std::vector<LoadFile> files;                // Letter: those it holds
         std::unique_ptr<LetterPart> letter;         // Letter
         std::exception_ptr failure;                 // Failure
     };
@@ -138,9 +143,9 @@ private:
     // once enterForLoad entered them, or throws.
     DirectoryListing::Handle openEntered(const QStringList &path) const;
     static void readLetter(LoadTask &task);
-    // Plans and reads `letterFile` when the letter's `listing` holds it.
-    static void readLetterFile(LoadTask &task, const DirectoryListing::Handle &dir, const DirectoryListing &listing,
-                               const LetterFile &letterFile);
+    // Plans and reads `letterFile` when the letter's `listing` of `dirPath` holds it.
+    static void readLetterFile(LoadTask &task, const DirectoryListing::Handle &dir, const QString &dirPath,
+                               const DirectoryListing &listing, const LetterFile &letterFile);
     // Reads and parses `file`, `name` in the directory open as `dir`.
     static void readFile(LoadFile &file, int dir, const char *name);
     // Enters the directories `path` below the data directory for loading.
