@@ -216,10 +216,16 @@ void compareLoads(const QString &root, int rounds, int spinning)
     bench::Samples raw, alone, workers;
     {
         const Spinners spinners(spinning);
+        // Only the load is timed: the store is freed after the clock stops,
+        // as a user waits for an edition to open, not for the last one to go
+        // (File > Close, timed by bench_dirstore).
+        std::unique_ptr<spec::v1_0::DirFrontend> loaded;
         for (int round = 0; round < rounds; ++round) {
             raw.add(bench::nanoseconds([&] { bench::sink = quintptr(rawRead(root).bytes); }));
-            alone.add(bench::nanoseconds([&] { bench::loadedStore(root, 0); }));
-            workers.add(bench::nanoseconds([&] { bench::loadedStore(root, -1); }));
+            alone.add(bench::nanoseconds([&] { loaded = bench::loadedStore(root, 0); }));
+            loaded.reset();
+            workers.add(bench::nanoseconds([&] { loaded = bench::loadedStore(root, -1); }));
+            loaded.reset();
         }
     }
     std::printf("loads, %d rounds taking turns, %d other cores spinning, medians in ms\n", rounds, spinning);
