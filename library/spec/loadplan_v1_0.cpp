@@ -347,7 +347,8 @@ void LoadPlan::readFile(LoadFile &file, int dir, const char *name)
     static thread_local QByteArray buffer;
     constexpr int keptBufferSize = 1 << 20;
     file.failure = FailureReason::capture([&] {
-        file.file = RegularFile::readInto(dir, name, file.path(), RegularFile::maxReadableFileSize, buffer);
+        file.file = RegularFile::readInto(dir, name, file.dirPath, file.name, RegularFile::maxReadableFileSize,
+                                          buffer);
         if (file.file.kind == RegularFile::Regular)
             file.parsed = parseDataFile(file.kind, buffer, file.target ? *file.target : PropertyTarget());
     });

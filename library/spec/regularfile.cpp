@@ -71,17 +71,17 @@ struct Descriptor
 RegularFile::Content RegularFile::read(const QString &path, qint64 maxSize)
 {
     QByteArray bytes;
-    Content content = readInto(AT_FDCWD, QFile::encodeName(path).constData(), path, maxSize, bytes);
+    Content content = readInto(AT_FDCWD, QFile::encodeName(path).constData(), path, QString(), maxSize, bytes);
     if (content.kind == Regular)
         content.bytes = bytes;
     return content;
 }
 
-RegularFile::Content RegularFile::readInto(int dir, const char *name, const QString &path, qint64 maxSize,
-                                           QByteArray &bytes)
+RegularFile::Content RegularFile::readInto(int dir, const char *name, const QString &dirPath, const QString &fileName,
+                                           qint64 maxSize, QByteArray &bytes)
 {
     if (readObserver)
-        readObserver(path);
+        readObserver(dirPath + fileName);
     Content content;
     const Descriptor file{::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0) {

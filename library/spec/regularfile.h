@@ -79,8 +79,10 @@ public:
     // `name` is a path), a link at its end not followed; its bytes go into
     // `bytes`, reusing its buffer, and Content::bytes stays empty, so that a
     // load reads thousands of files with neither a path walk nor an
-    // allocation for each. `path` names the file to the observer.
-    static Content readInto(int dir, const char *name, const QString &path, qint64 maxSize, QByteArray &bytes);
+    // allocation for each. `dirPath` followed by `fileName` names the file to
+    // the observer, joined only when there is one.
+    static Content readInto(int dir, const char *name, const QString &dirPath, const QString &fileName, qint64 maxSize,
+                            QByteArray &bytes);
     // The largest file a store reads whole: what one QByteArray can hold.
     static constexpr qint64 maxReadableFileSize = std::numeric_limits<int>::max() - 4096;
 
