@@ -27,7 +27,7 @@ void ValueDeleter::operator()(Value *value) const
 void setEntryIds(std::vector<ParsedEntry> &entries, const KeyDecl *decl, unsigned field, quint64 id)
 {
     for (ParsedEntry &entry : entries)
-        setFieldNumber(entry.key, decl, field, id);
+        setFieldNumber(entry.key.data(), decl, field, id);
 }
 
 namespace {
@@ -124,7 +124,7 @@ public:
             fail(QStringLiteral("error creating value: key does not map to a value"));
         if (_entries.empty())
             _entries.reserve(typicalCount);
-        _entries.push_back({QByteArray(key.constData(), key.size()), ValueHolder(type->create())});
+        _entries.push_back({EntryKey(key.constData(), key.size()), ValueHolder(type->create())});
         _fields.append(fields);
         return _entries.back().value.get();
     }
@@ -189,13 +189,13 @@ void addTranslation(EntryBuilder &builder, KeyEditor &key, const QStringRef &lan
     }
 }
 
-// Returns commentKey(0, 0, `language`), a key of its own, made from a copy
-// rather than field by field.
-QByteArray commentKeyOfLanguage(quint64 language)
+// Returns commentKey(0, 0, `language`), made from a copy rather than field
+// by field.
+EntryKey commentKeyOfLanguage(quint64 language)
 {
     static const QByteArray noLanguage = commentKey(0, 0, 0);
-    QByteArray key(noLanguage.constData(), noLanguage.size());
-    setFieldNumber(key, &keyDecl_TextComment, languageField, language);
+    EntryKey key(noLanguage);
+    setFieldNumber(key.data(), &keyDecl_TextComment, languageField, language);
     return key;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "enums_v1_0.h"
+#include "entrykey.h"
 #include "spec.h"
 #include "value.h"
 #include "values_v1_0.h"
@@ -54,7 +55,7 @@ using ValueHolder = std::unique_ptr<Value, ValueDeleter>;
 // One store entry of a file: its key, id fields 0, and its value.
 struct ParsedEntry
 {
-    QByteArray key;
+    EntryKey key;
     ValueHolder value;
 };
 

@@ -184,7 +184,7 @@ void DirFrontend::storeObjectFile(LoadTask &task)
 void DirFrontend::stageEntries(std::vector<ParsedEntry> &entries)
 {
     for (ParsedEntry &entry : entries)
-        stageValue(entry.key, entry.value.release());
+        stageValue(entry.key.constData(), entry.key.size(), entry.value.release());
 }
 
 void DirFrontend::storeLetter(LoadTask &task, quint64 bookId)

@@ -61,7 +61,8 @@ protected:
     virtual void loadAll() = 0;
     // Keeps a value for `key` aside for the end of the load, as insertValue
     // would put it; no look-up sees it before.
-    void stageValue(const QByteArray &key, spec::Value *value) { _core.stage(key, value); }
+    void stageValue(const QByteArray &key, spec::Value *value) { _core.stage(key.constData(), key.size(), value); }
+    void stageValue(const char *keyData, int keySize, spec::Value *value) { _core.stage(keyData, keySize, value); }
     virtual void saveAll() = 0;
     // Removes from the directory what the entry of `key` occupies there.
     virtual void removeFiles(const QByteArray &key, const spec::Value *value) = 0;

@@ -112,13 +112,18 @@ inline quint64 fieldNumber(const QByteArray &key, const KeyDecl *decl, unsigned 
 
 // Writes the low bytes of `value` into the integer field `field` of `key`, a
 // key of `decl`, in place: the size and every other field stay.
-// REQUIRES: key.size() >= keySizeThrough(decl, field); an integer field.
-inline void setFieldNumber(QByteArray &key, const KeyDecl *decl, unsigned field, quint64 value)
+// REQUIRES: the key's size >= keySizeThrough(decl, field); an integer field.
+inline void setFieldNumber(char *key, const KeyDecl *decl, unsigned field, quint64 value)
 {
     const KeyField &f = decl->fields[field];
-    auto *out = reinterpret_cast<unsigned char *>(key.data()) + f.offset;
+    auto *out = reinterpret_cast<unsigned char *>(key) + f.offset;
     for (unsigned i = f.type->size; i-- > 0; value >>= 8)
         out[i] = static_cast<unsigned char>(value & 0xff);
+}
+
+inline void setFieldNumber(QByteArray &key, const KeyDecl *decl, unsigned field, quint64 value)
+{
+    setFieldNumber(key.data(), decl, field, value);
 }
 
 } // namespace v1_0

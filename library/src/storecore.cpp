@@ -199,7 +199,7 @@ void StoreCore::insertValue(const QByteArray &key, spec::Value *value)
         destroyValue(old);
 }
 
-void StoreCore::stage(const QByteArray &key, spec::Value *value)
+void StoreCore::stage(const char *keyData, int keySize, spec::Value *value)
 {
     if (!value)
         fail("cannot insert value: no value given");
@@ -207,7 +207,7 @@ void StoreCore::stage(const QByteArray &key, spec::Value *value)
     try {
         if (!_staging)
             _staging = std::make_unique<StoreStaging>();
-        storeStage(*_staging, storeNewNode(key, value));
+        storeStage(*_staging, storeNewNode(keyData, keySize, value));
     } catch (...) {
         destroyValue(value);
         throw;

@@ -46,7 +46,7 @@ public:
     // far into the tree at once: far cheaper than one insert each for the
     // hundreds of thousands of entries of a load. No look-up sees a staged
     // entry before. REQUIRES: value != nullptr.
-    void stage(const QByteArray &key, spec::Value *value);
+    void stage(const char *keyData, int keySize, spec::Value *value);
     // Puts the staged entries into the tree in the order staged: a later
     // one under an equal key replaces an earlier one, as insertValue would.
     void putStaged();

@@ -57,11 +57,11 @@ size_t nodeBytes(size_t keySize)
 // Returns a new leaf holding a copy of `key`'s bytes; free it with deleteNode.
 // Nodes come from the small-block pool, which packs them without the system
 // allocator's header and rounding.
-StoreNode *newNode(StoreNode *parent, const QByteArray &key, spec::Value *value)
+StoreNode *newNode(StoreNode *parent, const char *keyData, int keySize, spec::Value *value)
 {
-    void *memory = SmallBlockPool::shared().allocate(nodeBytes(size_t(key.size())));
-    auto *node = new (memory) StoreNode{parent, nullptr, nullptr, value, 1, quint32(key.size()), 0, {}};
-    std::memcpy(node->keyBytes, key.constData(), size_t(key.size()));
+    void *memory = SmallBlockPool::shared().allocate(nodeBytes(size_t(keySize)));
+    auto *node = new (memory) StoreNode{parent, nullptr, nullptr, value, 1, quint32(keySize), 0, {}};
+    std::memcpy(node->keyBytes, keyData, size_t(keySize));
     return node;
 }
 
@@ -363,7 +363,7 @@ bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value,
         equal->value = value;
         return false;
     }
-    linkLeaf(root, parent, side, newNode(parent, key, value));
+    linkLeaf(root, parent, side, newNode(parent, key.constData(), key.size(), value));
     return true;
 }
 
@@ -472,9 +472,9 @@ spec::Value *storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *v
     return replaced;
 }
 
-StoreNode *storeNewNode(const QByteArray &key, spec::Value *value)
+StoreNode *storeNewNode(const char *keyData, int keySize, spec::Value *value)
 {
-    return newNode(nullptr, key, value);
+    return newNode(nullptr, keyData, keySize, value);
 }
 
 void storeFreeNode(StoreNode *node)

@@ -99,9 +99,14 @@ void storeInsert(StoreNode *&root, const QByteArray &key, spec::Value *value);
 // pointer replaced, which is not touched, or null when the entry is new.
 spec::Value *storeAssign(StoreNode *&root, const QByteArray &key, spec::Value *value);
 
-// Returns a new node holding a copy of `key` and `value`, linked to no tree.
-// Link it with storeLink or storeBuild, or free it with storeFreeNode.
-StoreNode *storeNewNode(const QByteArray &key, spec::Value *value);
+// Returns a new node holding a copy of the key, the `keySize` bytes at
+// `keyData`, and `value`, linked to no tree. Link it with storeLink or
+// storeBuild, or free it with storeFreeNode.
+StoreNode *storeNewNode(const char *keyData, int keySize, spec::Value *value);
+inline StoreNode *storeNewNode(const QByteArray &key, spec::Value *value)
+{
+    return storeNewNode(key.constData(), key.size(), value);
+}
 // Frees a node that no tree links; its value is not touched.
 void storeFreeNode(StoreNode *node);
 

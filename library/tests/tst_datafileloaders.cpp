@@ -133,9 +133,10 @@ QStringList describeLoaded(const std::vector<ParsedEntry> &entries, const value_
 {
     QMap<QByteArray, QString> lines;
     for (const ParsedEntry &entry : entries) {
-        if (lines.contains(entry.key))
-            return {QStringLiteral("two entries under one key: ") + editionfixture::describeEntry(entry.key, entry.value.get())};
-        lines.insert(entry.key, editionfixture::describeEntry(entry.key, entry.value.get()));
+        const QByteArray key = entry.key.toByteArray();
+        if (lines.contains(key))
+            return {QStringLiteral("two entries under one key: ") + editionfixture::describeEntry(key, entry.value.get())};
+        lines.insert(key, editionfixture::describeEntry(key, entry.value.get()));
     }
     if (!loadedContent.text.isEmpty() || !loadedContent.comments.isEmpty()) {
         lines.insert(contentKey(objectId), editionfixture::describeEntry(contentKey(objectId), &loadedContent));
@@ -337,7 +338,7 @@ void tst_DataFileLoaders::sectionsUnderOneKeyMakeOneEntry()
                 person ? objectIdField : letterIdField, objectId);
     QStringList described;
     for (const ParsedEntry &entry : parsed.entries)
-        described << editionfixture::describeEntry(entry.key, entry.value.get());
+        described << editionfixture::describeEntry(entry.key.toByteArray(), entry.value.get());
     QCOMPARE(described, entries);
 }
 
