@@ -218,7 +218,7 @@ void compareLoads(const QString &root, int rounds, int spinning)
         const Spinners spinners(spinning);
         // Only the load is timed: the store is freed after the clock stops,
         // as a user waits for an edition to open, not for the last one to go
-        // (File > Close, timed by bench_dirstore).
+        // (File > Close, timed by bench_tree).
         std::unique_ptr<spec::v1_0::DirFrontend> loaded;
         for (int round = 0; round < rounds; ++round) {
             raw.add(bench::nanoseconds([&] { bench::sink = quintptr(rawRead(root).bytes); }));

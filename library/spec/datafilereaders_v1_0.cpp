@@ -68,22 +68,23 @@ bool startsWithTab(const QStringRef &line)
     return !line.isEmpty() && line.at(0) == QLatin1Char('\t');
 }
 
-// Returns `line` as a content line is kept: shared with an equal short line
-// read before on this thread, a copy of its own otherwise.
-QString keptLine(const QStringRef &line)
+// Returns `line` as a content line is kept: a null line as a null text, any
+// other shared with an equal short line read before on this thread, or a
+// copy of its own.
+QString keptText(LineSharing &sharing, const QStringRef &line)
 {
-    return LineSharing::forThisThread().share(line);
+    return line.isNull() ? QString() : sharing.share(line);
 }
 
 // Returns the kept texts of `count` lines from `lines`, in a list with room
-// for exactly their number. A null line stays a null text.
+// for exactly their number.
 QStringList keptLines(const QStringRef *lines, int count)
 {
     LineSharing &sharing = LineSharing::forThisThread();
     QStringList texts;
     texts.reserve(count);
     for (const QStringRef *line = lines; line != lines + count; ++line)
-        texts.append(line->isNull() ? QString() : sharing.share(*line));
+        texts.append(keptText(sharing, *line));
     return texts;
 }
 
@@ -190,8 +191,7 @@ private:
 
 QString SectionLines::text(int i) const
 {
-    const QStringRef &line = at(i);
-    return line.isNull() ? QString() : keptLine(line);
+    return keptText(LineSharing::forThisThread(), at(i));
 }
 
 QStringList SectionLines::texts() const

@@ -8,19 +8,9 @@ LineSharing &LineSharing::forThisThread()
     return sharing;
 }
 
-QString LineSharing::share(const QString &line)
-{
-    return shareOr(QStringRef(&line), &line);
-}
-
 QString LineSharing::share(const QStringRef &line)
 {
-    return shareOr(line, nullptr);
-}
-
-QString LineSharing::shareOr(const QStringRef &line, const QString *own)
-{
-    const auto ownText = [&] { return own ? *own : QString(line.unicode(), line.size()); };
+    const auto ownText = [&] { return QString(line.unicode(), line.size()); };
     if (line.isEmpty() || line.size() > longestShared)
         return ownText();
     const uint hash = hashOf(line);
@@ -36,15 +26,6 @@ QString LineSharing::shareOr(const QStringRef &line, const QString *own)
     }
     slot = Slot{ownText(), hash, 0};
     return slot.line;
-}
-
-QStringList LineSharing::share(const QStringList &lines)
-{
-    QStringList shared;
-    shared.reserve(lines.size());
-    for (const QString &line : lines)
-        shared.append(share(line));
-    return shared;
 }
 
 uint LineSharing::hashOf(const QStringRef &line)

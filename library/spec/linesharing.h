@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <QStringRef>
 
 #include <array>
@@ -25,19 +24,10 @@ public:
     // Returns the table of the calling thread.
     static LineSharing &forThisThread();
 
-    // Returns `line`, as a text shared with an equal line met before when the
-    // table still holds one.
-    QString share(const QString &line);
-
-    // As above for a line that is still part of a larger text: a copy of its
-    // own is made only when no shared text is found, so a line met before
-    // costs no allocation.
+    // Returns `line`, a part of a larger text, as a text shared with an equal
+    // line met before when the table still holds one; a copy of its own is
+    // made only otherwise, so a line met before costs no allocation.
     QString share(const QStringRef &line);
-
-    // Returns `lines` with each line shared as `share` does, in a list with
-    // room for exactly their number: a list grown line by line keeps spare
-    // room, which a store would hold for as long as it is open.
-    QStringList share(const QStringList &lines);
 
     // Returns the hash that picks the slot of `line`. Cheaper than qHash:
     // it takes the line eight bytes at a time.
@@ -51,10 +41,6 @@ private:
         int hits = 0;
     };
     static constexpr int keptAgainstMisses = 8;
-
-    // Returns the shared text equal to `line`, or `*own` (`line` itself; a
-    // copy of it when null) after remembering it as the table's rule says.
-    QString shareOr(const QStringRef &line, const QString *own);
 
     std::array<Slot, 4096> _slots;
 };

@@ -34,4 +34,3 @@ void storeLinkStaged(StoreNode *&root, StoreStaging &staging, const std::functio
 
 // Frees every staged node, each value going to `dropped`, and empties `staging`.
 void storeDiscardStaged(StoreStaging &staging, const std::function<void(spec::Value *)> &dropped);
-

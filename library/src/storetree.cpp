@@ -54,7 +54,8 @@ size_t nodeBytes(size_t keySize)
     return std::max(sizeof(StoreNode), offsetof(StoreNode, keyBytes) + keySize);
 }
 
-// Returns a new leaf holding a copy of `key`'s bytes; free it with deleteNode.
+// Returns a new leaf holding a copy of the `keySize` bytes at `keyData`; free
+// it with deleteNode.
 // Nodes come from the small-block pool, which packs them without the system
 // allocator's header and rounding.
 StoreNode *newNode(StoreNode *parent, const char *keyData, int keySize, spec::Value *value)

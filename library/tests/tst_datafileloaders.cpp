@@ -289,10 +289,10 @@ void tst_DataFileLoaders::linesOfEqualHashStayApart()
     // Met often enough, the first line holds its slot whatever the table held before.
     LineSharing &sharing = LineSharing::forThisThread();
     for (int i = 0; i < 20; ++i)
-        QCOMPARE(sharing.share(first), first);
-    QVERIFY2(sharing.share(second) == second,
+        QCOMPARE(sharing.share(QStringRef(&first)), first);
+    QVERIFY2(sharing.share(QStringRef(&second)) == second,
              qPrintable(QStringLiteral("\"%1\" was shared as \"%2\", a line of the same hash").arg(second, first)));
-    QCOMPARE(sharing.share(QStringList{second, first}), (QStringList{second, first}));
+    QCOMPARE(sharing.share(QStringRef(&first)), first);
 }
 
 // Sections that differ in their property or in their language alone make
