@@ -621,11 +621,13 @@ void TestTreeItems::sortByLabelKeysMatchesSortingByItems()
     TreeFixture fixture;
     auto *byKeys = new LabelItem(&fixture.context, fixture.tree.invisibleRootItem(), QStringLiteral("keys"));
     auto *byItems = new LabelItem(&fixture.context, fixture.tree.invisibleRootItem(), QStringLiteral("items"));
+    QList<QTreeWidgetItem *> sortedByKeys;
     for (const QString &label : labels) {
-        new LabelItem(&fixture.context, byKeys, label);
+        sortedByKeys.append(new LabelItem(&fixture.context, nullptr, label));
         new LabelItem(&fixture.context, byItems, label);
     }
-    sortChildrenByLabel(byKeys, *fixture.collator);
+    sortByLabel(sortedByKeys, *fixture.collator);
+    byKeys->addChildren(sortedByKeys);
     byItems->sortChildren(0, Qt::AscendingOrder);
     QCOMPARE(childLabels(byKeys), childLabels(byItems));
 }

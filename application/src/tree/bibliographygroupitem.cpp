@@ -11,8 +11,8 @@ BibliographyGroupItem::BibliographyGroupItem(EditorContext *context, QTreeWidget
     setText(0, enumTreeLabel(&spec::v1_0::declType_BibliographyType, groupType));
     const QString typeLabel = groupTypeLabel(this);
     fillFromStore(this, spec::v1_0::classTypePrefix(spec::v1_0::bibliographyKeys, groupType), ChildOrder::ByLabel, QStringLiteral("Error"),
-                  QStringLiteral("Error loading Bibliography: "), [this, &typeLabel](const QByteArray &key, quint64 id) {
-                      new BibliographyItem(this->context, this, key, id, typeLabel, true);
+                  QStringLiteral("Error loading Bibliography: "), [this, &typeLabel](const QByteArray &key, quint64 id) -> BaseItem * {
+                      return new BibliographyItem(this->context, nullptr, key, id, typeLabel, true);
                   });
 }
 

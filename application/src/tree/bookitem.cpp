@@ -62,8 +62,8 @@ BookItem::BookItem(EditorContext *context, QTreeWidgetItem *parent, const QByteA
 
     fillFromStore(this, spec::v1_0::bookLettersPrefix(id), ChildOrder::ByItems, QStringLiteral("Warning"),
                   QStringLiteral("Error loading Book Items: "),
-                  [this](const QByteArray &letterKey, quint64 letterId) {
-                      new LetterItem(this->context, this, letterKey, letterId);
+                  [this](const QByteArray &letterKey, quint64 letterId) -> BaseItem * {
+                      return new LetterItem(this->context, nullptr, letterKey, letterId);
                   });
     setIcon(0, IconCache::icon(QStringLiteral(":/images/book_icon.svg")));
 }

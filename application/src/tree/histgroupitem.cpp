@@ -11,8 +11,8 @@ HistGroupItem::HistGroupItem(EditorContext *context, QTreeWidgetItem *parent, sp
     setText(0, enumTreeLabel(&spec::v1_0::declType_HistCommentType, groupType));
     const QString typeLabel = groupTypeLabel(this);
     fillFromStore(this, spec::v1_0::classTypePrefix(spec::v1_0::histCommentKeys, groupType), ChildOrder::ByLabel, QStringLiteral("Warning"),
-                  QStringLiteral("Error loading Historical Comments: "), [this, &typeLabel](const QByteArray &key, quint64 id) {
-                      new HistItem(this->context, this, key, id, typeLabel, true);
+                  QStringLiteral("Error loading Historical Comments: "), [this, &typeLabel](const QByteArray &key, quint64 id) -> BaseItem * {
+                      return new HistItem(this->context, nullptr, key, id, typeLabel, true);
                   });
 }
 

@@ -9,8 +9,8 @@ IntroRootItem::IntroRootItem(EditorContext *context, QTreeWidgetItem *parent)
 {
     setText(0, QStringLiteral("Intro"));
     fillFromStore(this, spec::v1_0::declPrefix(&spec::v1_0::keyDecl_IntroClass), ChildOrder::ByLabel, QStringLiteral("Warning"),
-                  QStringLiteral("Error loading Intro: "), [this](const QByteArray &key, quint64 id) {
-                      new IntroItem(this->context, this, key, id, true);
+                  QStringLiteral("Error loading Intro: "), [this](const QByteArray &key, quint64 id) -> BaseItem * {
+                      return new IntroItem(this->context, nullptr, key, id, true);
                   });
 }
 

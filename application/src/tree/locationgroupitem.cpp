@@ -11,8 +11,8 @@ LocationGroupItem::LocationGroupItem(EditorContext *context, QTreeWidgetItem *pa
     setText(0, enumTreeLabel(&spec::v1_0::declType_LocationType, groupType));
     const QString typeLabel = groupTypeLabel(this);
     fillFromStore(this, spec::v1_0::classTypePrefix(spec::v1_0::locationKeys, groupType), ChildOrder::ByLabel, QStringLiteral("Error"),
-                  QStringLiteral("Error loading locations: "), [this, &typeLabel](const QByteArray &key, quint64 id) {
-                      new LocationItem(this->context, this, key, id, typeLabel, true);
+                  QStringLiteral("Error loading locations: "), [this, &typeLabel](const QByteArray &key, quint64 id) -> BaseItem * {
+                      return new LocationItem(this->context, nullptr, key, id, typeLabel, true);
                   });
 }
 

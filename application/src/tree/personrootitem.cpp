@@ -9,8 +9,8 @@ PersonRootItem::PersonRootItem(EditorContext *context, QTreeWidgetItem *parent)
 {
     setText(0, QStringLiteral("Persons"));
     fillFromStore(this, spec::v1_0::declPrefix(&spec::v1_0::keyDecl_PersonClass), ChildOrder::ByLabel, QStringLiteral("Error"),
-                  QStringLiteral("Error loading persons: "), [this](const QByteArray &key, quint64 id) {
-                      new PersonItem(this->context, this, key, id, true);
+                  QStringLiteral("Error loading persons: "), [this](const QByteArray &key, quint64 id) -> BaseItem * {
+                      return new PersonItem(this->context, nullptr, key, id, true);
                   });
 }
 

@@ -9,8 +9,8 @@ PhilRootItem::PhilRootItem(EditorContext *context, QTreeWidgetItem *parent)
 {
     setText(0, QStringLiteral("Philological Comments"));
     fillFromStore(this, spec::v1_0::declPrefix(&spec::v1_0::keyDecl_PhilCommentClass), ChildOrder::ByLabel, QStringLiteral("Warning"),
-                  QStringLiteral("Error loading Philological Comments: "), [this](const QByteArray &key, quint64 id) {
-                      new PhilItem(this->context, this, key, id, true);
+                  QStringLiteral("Error loading Philological Comments: "), [this](const QByteArray &key, quint64 id) -> BaseItem * {
+                      return new PhilItem(this->context, nullptr, key, id, true);
                   });
 }
 

@@ -36,15 +36,13 @@ void moveChild(QTreeWidgetItem *parent, int from, int to)
 
 } // namespace
 
-void sortChildrenInOrder(QTreeWidgetItem *parent)
+void sortInOrder(QList<QTreeWidgetItem *> &items)
 {
-    QList<QTreeWidgetItem *> children = parent->takeChildren();
-    std::stable_sort(children.begin(), children.end(),
+    std::stable_sort(items.begin(), items.end(),
                      [](const QTreeWidgetItem *left, const QTreeWidgetItem *right) { return *left < *right; });
-    parent->addChildren(children);
 }
 
-void sortChildrenByLabel(QTreeWidgetItem *parent, const QCollator &collator)
+void sortByLabel(QList<QTreeWidgetItem *> &items, const QCollator &collator)
 {
     struct Labelled
     {
@@ -52,23 +50,20 @@ void sortChildrenByLabel(QTreeWidgetItem *parent, const QCollator &collator)
         bool empty;
         QCollatorSortKey key;
     };
-    std::vector<Labelled> children;
-    children.reserve(size_t(parent->childCount()));
-    for (QTreeWidgetItem *child : parent->takeChildren()) {
-        const QString label = child->text(0);
-        children.push_back({child, label.isEmpty(), collator.sortKey(label)});
+    std::vector<Labelled> labelled;
+    labelled.reserve(size_t(items.size()));
+    for (QTreeWidgetItem *item : qAsConst(items)) {
+        const QString label = item->text(0);
+        labelled.push_back({item, label.isEmpty(), collator.sortKey(label)});
     }
     // The collator puts an empty label first without asking its keys.
-    std::stable_sort(children.begin(), children.end(), [](const Labelled &left, const Labelled &right) {
+    std::stable_sort(labelled.begin(), labelled.end(), [](const Labelled &left, const Labelled &right) {
         if (left.empty || right.empty)
             return left.empty && !right.empty;
         return left.key.compare(right.key) < 0;
     });
-    QList<QTreeWidgetItem *> sorted;
-    sorted.reserve(int(children.size()));
-    for (const Labelled &child : children)
-        sorted.append(child.item);
-    parent->addChildren(sorted);
+    for (size_t index = 0; index < labelled.size(); ++index)
+        items[int(index)] = labelled[index].item;
 }
 
 void markChildrenUnsorted(QTreeWidgetItem *parent)

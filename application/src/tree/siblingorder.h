@@ -1,7 +1,6 @@
 // The order of the children in the tree. A builder sorts its children once
-// after its walk, in the order QTreeWidgetItem::sortChildren gives (a stable
-// sort by the items' own operator<), but without needing the tree: it may
-// be built before it joins it. Objects are ordered by their labels through
+// after its walk, before they join it, in the order QTreeWidgetItem::
+// sortChildren gives (a stable sort by the items' own operator<). Objects are ordered by their labels through
 // the collator, and sorting them by collation keys, made once per label, is
 // much faster than comparing the labels anew at every step of the sort.
 // After the build an added or renamed item moves straight to the place that
@@ -10,18 +9,17 @@
 // sorts them all.
 #pragma once
 
+#include <QList>
+
 class QCollator;
 class QTreeWidgetItem;
 
-// Sorts the children of `parent` as sortChildren on column 0 ascending does.
-// REQUIRES: no child is the tree's current or a selected item (a builder's
-// children, just made, are not).
-void sortChildrenInOrder(QTreeWidgetItem *parent);
+// Sorts `items` as sortChildren on column 0 ascending sorts children.
+void sortInOrder(QList<QTreeWidgetItem *> &items);
 
-// The same for children ordered by BaseItem::operator<, by their labels'
+// The same for items ordered by BaseItem::operator<, by their labels'
 // collation keys in `collator` (the context's).
-// REQUIRES: as sortChildrenInOrder.
-void sortChildrenByLabel(QTreeWidgetItem *parent, const QCollator &collator);
+void sortByLabel(QList<QTreeWidgetItem *> &items, const QCollator &collator);
 
 // Notes that the children of `parent` are not in sorted order.
 void markChildrenUnsorted(QTreeWidgetItem *parent);

@@ -9,6 +9,9 @@
 
 #include <QCollator>
 #include <QMessageBox>
+#include <QScopeGuard>
+
+#include <memory>
 
 namespace {
 
@@ -21,21 +24,27 @@ void showWalkFailure(const QString &title, const QString &text)
 } // namespace
 
 bool fillFromStore(BaseItem *builder, const QByteArray &prefix, ChildOrder order, const QString &errorTitle,
-                   const QString &errorText, const std::function<void(const QByteArray &key, quint64 id)> &create)
+                   const QString &errorText, const std::function<BaseItem *(const QByteArray &key, quint64 id)> &create)
 {
     const SyncFrontend *store = builder->context->frontend;
+    // The children join the builder once, after the sort: each child that
+    // joins alone costs the builder a search of its subtree and a heap block.
+    QList<QTreeWidgetItem *> children;
+    const auto adopt = qScopeGuard([&] { builder->addChildren(children); });
     const bool walked = runReportingExceptions(
         [&] {
             store->forEachWithPrefix(prefix, [&](int, const QByteArray &key, spec::Value *value) {
                 auto *reference = dynamic_cast<spec::v1_0::anon_value::value_ObjectRef *>(value);
                 if (!reference)
                     throw FrontendException(QStringLiteral("invalid value type requested"));
-                create(key, quint64(reference->id));
+                std::unique_ptr<BaseItem> child(create(key, quint64(reference->id)));
+                children.append(child.get());
+                child.release();
             });
             if (order == ChildOrder::ByLabel)
-                sortChildrenByLabel(builder, *builder->context->collator);
+                sortByLabel(children, *builder->context->collator);
             else
-                sortChildrenInOrder(builder);
+                sortInOrder(children);
         },
         [&](const QString &message) { showWalkFailure(errorTitle, errorText + message); });
     if (!walked)

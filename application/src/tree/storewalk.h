@@ -22,11 +22,12 @@ class BaseItem;
 enum class ChildOrder { ByLabel, ByItems };
 
 // Hands the key and object id of every key starting with `prefix` to
-// `create`, which makes a child of `builder`, then sorts `builder`'s children
-// once in `order`. Any Exception on the way (a value that is no object reference, a
-// key an item refuses) ends the walk: a warning box titled `errorTitle`
-// shows `errorText` and the message, and the children stay as they are,
-// marked unsorted (siblingorder.h).
+// `create`, which returns a new item of no parent, then sorts these items
+// once in `order` and appends them to `builder`'s children. Any Exception
+// on the way (a value that is no object reference, a key an item refuses)
+// ends the walk: a warning box titled `errorTitle` shows `errorText` and the
+// message, and the items made so far join `builder` in key order, marked
+// unsorted (siblingorder.h).
 // Returns true iff the walk completed.
 bool fillFromStore(BaseItem *builder, const QByteArray &prefix, ChildOrder order, const QString &errorTitle,
-                   const QString &errorText, const std::function<void(const QByteArray &key, quint64 id)> &create);
+                   const QString &errorText, const std::function<BaseItem *(const QByteArray &key, quint64 id)> &create);

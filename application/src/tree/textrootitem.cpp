@@ -15,8 +15,8 @@ TextRootItem::TextRootItem(EditorContext *context, QTreeWidgetItem *parent)
 {
     setText(0, QStringLiteral("Texts"));
     fillFromStore(this, spec::v1_0::declPrefix(&spec::v1_0::keyDecl_TextBook), ChildOrder::ByItems, QStringLiteral("Warning"),
-                  QStringLiteral("Error loading Texts: "), [this](const QByteArray &key, quint64 id) {
-                      new BookItem(this->context, this, key, id);
+                  QStringLiteral("Error loading Texts: "), [this](const QByteArray &key, quint64 id) -> BaseItem * {
+                      return new BookItem(this->context, nullptr, key, id);
                   });
 }
 
