@@ -613,6 +613,13 @@ void TestTreeItems::sortByLabelKeysMatchesSortingByItems_data()
         spellings << word + QLatin1Char(' ') + QString::number(shuffled / 16);
     }
     QTest::newRow("many equal but for case") << spellings;
+    // Enough labels that several threads make their keys, each with a
+    // collator of its own that must order numbers and case as this one does.
+    QStringList many;
+    const QStringList stems{"anna", "Anna", "\u00c4hrenfeld", "Ahrenfeld", "zeno", "\u039c\u03b1\u03c5\u03c1\u03bf", "B"};
+    for (int index = 0; index < 6000; ++index)
+        many << stems[index * 5 % stems.size()] + QLatin1Char(' ') + QString::number(index * 7919 % 1500);
+    QTest::newRow("many, keys made by several threads") << many;
 }
 
 void TestTreeItems::sortByLabelKeysMatchesSortingByItems()
