@@ -5,9 +5,9 @@
 #include "keyeditor.h"
 #include "spec_v1_0.h"
 #include "tree/completermodel.h"
+#include "tree/completerrow.h"
 #include "tree/treeediting.h"
 
-#include <QStandardItem>
 
 ObjectItem::ObjectItem(EditorContext *context, QTreeWidgetItem *parent, const QByteArray &key, quint64 id,
                        const spec::KeyDecl *objectDecl, const spec::KeyDecl *classDecl, const QString &iconPath,
@@ -19,7 +19,7 @@ ObjectItem::ObjectItem(EditorContext *context, QTreeWidgetItem *parent, const QB
     const QIcon icon = IconCache::icon(iconPath);
     setText(0, name);
     setIcon(0, icon);
-    completerItem = new QStandardItem(icon, name);
+    completerItem = new CompleterRow(icon, name);
     CompleterModel::of(context->completer)->addRow(completerItem, bulk);
 }
 
