@@ -28,6 +28,7 @@ public:
         for (; _blanks > 0; --_blanks)
             _refs.append(QStringRef());
         _refs.append(line);
+        _sharing.prefetch(line);
     }
 
     bool isEmpty() const { return _refs.size() == _first; }
@@ -48,6 +49,7 @@ private:
     LineRefs _refs;
     int _first = 0;
     int _blanks = 0;
+    LineSharing &_sharing = LineSharing::forThisThread();
 };
 
 // Puts `group` into `groups`, in language order, in place of a group of the
@@ -339,8 +341,11 @@ QStringList readContentLines(const QByteArray &bytes)
     LineReader reader(bytes);
     LineRefs lines;
     QStringRef line;
-    while (reader.readLine(&line))
+    LineSharing &sharing = LineSharing::forThisThread();
+    while (reader.readLine(&line)) {
         lines.append(line);
+        sharing.prefetch(line);
+    }
     return keptLines(lines.constData(), lines.size());
 }
 
