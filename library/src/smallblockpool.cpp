@@ -1,7 +1,9 @@
 #include "smallblockpool.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -27,12 +29,31 @@ constexpr std::size_t classCount = SmallBlockPool::largestPooled / SmallBlockPoo
 // Big enough that a slab's own header from the system allocator is noise,
 // small enough that a class used once wastes little.
 constexpr std::size_t slabBytes = 64 * 1024;
+// Blocks a thread takes from or gives back to its pool at once; it keeps at
+// most twice as many of a class.
+constexpr std::size_t runLength = 32;
 
 // A released block holds the link to the next released one.
 struct FreeBlock
 {
     FreeBlock *next;
 };
+
+// The link of a released block, which stays poisoned.
+FreeBlock *nextOf(FreeBlock *block)
+{
+    UNPOISON(block, sizeof(FreeBlock));
+    FreeBlock *next = block->next;
+    POISON(block, sizeof(FreeBlock));
+    return next;
+}
+
+void setNext(FreeBlock *block, FreeBlock *next)
+{
+    UNPOISON(block, sizeof(FreeBlock));
+    block->next = next;
+    POISON(block, sizeof(FreeBlock));
+}
 
 // The header of a slab; its blocks follow it.
 struct Slab
@@ -47,6 +68,21 @@ std::size_t classOf(std::size_t bytes)
     return (bytes - 1) / SmallBlockPool::alignment;
 }
 
+std::size_t blockSizeOf(std::size_t c)
+{
+    return (c + 1) * SmallBlockPool::alignment;
+}
+
+// The pools alive, by serial: a thread hands its blocks back only to a pool
+// that still lives.
+std::mutex livePoolsLock;
+std::unordered_map<unsigned long long, SmallBlockPool *> &livePools()
+{
+    static auto *pools = new std::unordered_map<unsigned long long, SmallBlockPool *>;
+    return *pools;
+}
+std::atomic<unsigned long long> lastSerial{0};
+
 } // namespace
 
 struct SmallBlockPool::SizeClass
@@ -59,13 +95,36 @@ struct SmallBlockPool::SizeClass
     Slab *slabs = nullptr;
 };
 
+// Trivially destructible, so that it can still be asked after the thread's
+// end has handed its blocks back (the main thread ends before the program's
+// static objects release theirs).
+struct SmallBlockPool::ThreadCache
+{
+    struct List
+    {
+        FreeBlock *first = nullptr;
+        std::size_t count = 0;
+    };
+    SmallBlockPool *pool = nullptr;
+    unsigned long long serial = 0;
+    bool ended = false;
+    List lists[classCount];
+};
+
 SmallBlockPool::SmallBlockPool()
     : _classes(new SizeClass[classCount])
+    , _serial(++lastSerial)
 {
+    const std::lock_guard<std::mutex> guard(livePoolsLock);
+    livePools().emplace(_serial, this);
 }
 
 SmallBlockPool::~SmallBlockPool()
 {
+    {
+        const std::lock_guard<std::mutex> guard(livePoolsLock);
+        livePools().erase(_serial);
+    }
     for (std::size_t c = 0; c < classCount; ++c) {
         for (Slab *slab = _classes[c].slabs; slab;) {
             Slab *previous = slab->previous;
@@ -83,6 +142,87 @@ SmallBlockPool &SmallBlockPool::shared()
     return *pool;
 }
 
+SmallBlockPool::ThreadCache *SmallBlockPool::cacheOfThisThread()
+{
+    thread_local ThreadCache cache;
+    if (cache.ended)
+        return nullptr;
+    struct HandBackAtEnd
+    {
+        ~HandBackAtEnd()
+        {
+            handBack(cache);
+            cache.ended = true;
+        }
+    };
+    thread_local HandBackAtEnd handBackAtEnd;
+    (void)handBackAtEnd;
+    if (cache.pool != this || cache.serial != _serial) {
+        handBack(cache);
+        cache.pool = this;
+        cache.serial = _serial;
+    }
+    return &cache;
+}
+
+void SmallBlockPool::handBack(ThreadCache &cache)
+{
+    if (!cache.pool)
+        return;
+    const std::lock_guard<std::mutex> guard(livePoolsLock);
+    const auto live = livePools().find(cache.serial);
+    for (std::size_t c = 0; c < classCount; ++c) {
+        if (live != livePools().end() && live->second == cache.pool && cache.lists[c].count > 0)
+            cache.pool->giveRun(c, cache, cache.lists[c].count);
+        cache.lists[c] = ThreadCache::List();
+    }
+    cache.pool = nullptr;
+    cache.serial = 0;
+}
+
+void SmallBlockPool::takeRun(std::size_t c, ThreadCache &cache, std::size_t count)
+{
+    const std::size_t blockSize = blockSizeOf(c);
+    SizeClass &sizeClass = _classes[c];
+    ThreadCache::List &list = cache.lists[c];
+    const std::lock_guard<std::mutex> guard(sizeClass.lock);
+    for (; list.count < count && sizeClass.released; ++list.count) {
+        FreeBlock *block = sizeClass.released;
+        sizeClass.released = nextOf(block);
+        setNext(block, list.first);
+        list.first = block;
+    }
+    for (; list.count < count; ++list.count) {
+        if (std::size_t(sizeClass.end - sizeClass.unused) < blockSize) {
+            auto *slab = static_cast<Slab *>(::operator new(slabBytes));
+            slab->previous = sizeClass.slabs;
+            sizeClass.slabs = slab;
+            sizeClass.unused = slab->blocks;
+            sizeClass.end = reinterpret_cast<char *>(slab) + slabBytes;
+            POISON(sizeClass.unused, std::size_t(sizeClass.end - sizeClass.unused));
+        }
+        auto *block = reinterpret_cast<FreeBlock *>(sizeClass.unused);
+        sizeClass.unused += blockSize;
+        setNext(block, list.first);
+        list.first = block;
+    }
+}
+
+void SmallBlockPool::giveRun(std::size_t c, ThreadCache &cache, std::size_t count)
+{
+    ThreadCache::List &list = cache.lists[c];
+    FreeBlock *first = list.first;
+    FreeBlock *last = first;
+    for (std::size_t i = 1; i < count; ++i)
+        last = nextOf(last);
+    list.first = nextOf(last);
+    list.count -= count;
+    SizeClass &sizeClass = _classes[c];
+    const std::lock_guard<std::mutex> guard(sizeClass.lock);
+    setNext(last, sizeClass.released);
+    sizeClass.released = first;
+}
+
 void *SmallBlockPool::allocate(std::size_t bytes)
 {
     if (bytes > largestPooled)
@@ -90,25 +230,21 @@ void *SmallBlockPool::allocate(std::size_t bytes)
     if (bytes == 0)
         bytes = 1;
     const std::size_t c = classOf(bytes);
-    const std::size_t blockSize = (c + 1) * alignment;
-    SizeClass &sizeClass = _classes[c];
-    std::lock_guard<std::mutex> guard(sizeClass.lock);
-    if (FreeBlock *block = sizeClass.released) {
-        UNPOISON(block, blockSize);
-        sizeClass.released = block->next;
+    ThreadCache *cache = cacheOfThisThread();
+    if (!cache) {
+        ThreadCache alone;
+        takeRun(c, alone, 1);
+        FreeBlock *block = alone.lists[c].first;
+        UNPOISON(block, blockSizeOf(c));
         return block;
     }
-    if (std::size_t(sizeClass.end - sizeClass.unused) < blockSize) {
-        auto *slab = static_cast<Slab *>(::operator new(slabBytes));
-        slab->previous = sizeClass.slabs;
-        sizeClass.slabs = slab;
-        sizeClass.unused = slab->blocks;
-        sizeClass.end = reinterpret_cast<char *>(slab) + slabBytes;
-        POISON(sizeClass.unused, std::size_t(sizeClass.end - sizeClass.unused));
-    }
-    char *block = sizeClass.unused;
-    sizeClass.unused += blockSize;
-    UNPOISON(block, blockSize);
+    ThreadCache::List &list = cache->lists[c];
+    if (!list.first)
+        takeRun(c, *cache, runLength);
+    FreeBlock *block = list.first;
+    list.first = nextOf(block);
+    --list.count;
+    UNPOISON(block, blockSizeOf(c));
     return block;
 }
 
@@ -123,10 +259,19 @@ void SmallBlockPool::release(void *block, std::size_t bytes)
     if (bytes == 0)
         bytes = 1;
     const std::size_t c = classOf(bytes);
-    SizeClass &sizeClass = _classes[c];
-    std::lock_guard<std::mutex> guard(sizeClass.lock);
     auto *freed = static_cast<FreeBlock *>(block);
-    freed->next = sizeClass.released;
-    sizeClass.released = freed;
-    POISON(freed, (c + 1) * alignment);
+    POISON(freed, blockSizeOf(c));
+    ThreadCache *cache = cacheOfThisThread();
+    if (!cache) {
+        ThreadCache alone;
+        setNext(freed, nullptr);
+        alone.lists[c] = {freed, 1};
+        giveRun(c, alone, 1);
+        return;
+    }
+    ThreadCache::List &list = cache->lists[c];
+    setNext(freed, list.first);
+    list.first = freed;
+    if (++list.count > 2 * runLength)
+        giveRun(c, *cache, runLength);
 }

@@ -10,7 +10,10 @@
 // destroyed; the shared pool never is, so its blocks stay valid up to the
 // very end of the program.
 //
-// Thread-safe: every size class has a lock of its own. Under
+// Thread-safe: every size class has a lock of its own. Each thread keeps a
+// few released blocks of each class of the pool it used last and takes and
+// gives back blocks in runs, so that most requests take no lock; a thread
+// hands its blocks back when it ends or turns to another pool. Under
 // AddressSanitizer a block is poisoned from its release until it is handed
 // out again, so a use after release is still reported.
 #pragma once
@@ -42,5 +45,20 @@ public:
 
 private:
     struct SizeClass;
+    struct ThreadCache;
+    // Moves blocks of class `c` from the pool to `cache` until it holds
+    // `count`, cutting new ones when none are released.
+    void takeRun(std::size_t c, ThreadCache &cache, std::size_t count);
+    // Moves the first `count` blocks of class `c` of `cache` to the pool.
+    void giveRun(std::size_t c, ThreadCache &cache, std::size_t count);
+    // Returns the calling thread's cache, holding blocks of this pool from
+    // now on; null once the thread's end has handed its blocks back.
+    ThreadCache *cacheOfThisThread();
+    // Gives every block of `cache` back to its pool, if that still lives,
+    // and empties it.
+    static void handBack(ThreadCache &cache);
+
     std::unique_ptr<SizeClass[]> _classes;
+    // Tells this pool from one made later at the same address.
+    const unsigned long long _serial;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,9 @@ private slots:
     void releasedBlockServesItsClassAgain();
     void classesKeepTheirOwnBlocks();
     void threadsNeverShareABlock();
+    void endedThreadHandsItsBlocksBack();
+    void threadTurningToAnotherPoolHandsBlocksBack();
+    void destroyedPoolIsNotHandedBlocks();
 };
 
 namespace {
@@ -39,6 +43,28 @@ bool holds(const void *block, std::size_t bytes, unsigned seed)
             return false;
     }
     return true;
+}
+
+// Returns true iff every block of `some` is in `all`.
+bool allAmong(const std::vector<void *> &some, const std::vector<void *> &all)
+{
+    return std::all_of(some.begin(), some.end(),
+                       [&](void *block) { return std::find(all.begin(), all.end(), block) != all.end(); });
+}
+
+// Returns `count` blocks of `bytes` from `pool`.
+std::vector<void *> take(SmallBlockPool &pool, std::size_t bytes, int count)
+{
+    std::vector<void *> blocks;
+    for (int i = 0; i < count; ++i)
+        blocks.push_back(pool.allocate(bytes));
+    return blocks;
+}
+
+void giveBack(SmallBlockPool &pool, std::size_t bytes, const std::vector<void *> &blocks)
+{
+    for (void *block : blocks)
+        pool.release(block, bytes);
 }
 
 } // namespace
@@ -141,6 +167,55 @@ void tst_SmallBlockPool::threadsNeverShareABlock()
     for (int t = 0; t < threadCount; ++t)
         QVERIFY2(spoilt[size_t(t)] == 0,
                  qPrintable(QStringLiteral("thread %1 found %2 blocks spoilt by another").arg(t).arg(spoilt[size_t(t)])));
+}
+
+// A thread keeps released blocks for itself; once it ends they serve others,
+// instead of new blocks being cut.
+void tst_SmallBlockPool::endedThreadHandsItsBlocksBack()
+{
+    SmallBlockPool pool;
+    std::vector<void *> released;
+    std::thread([&] {
+        released = take(pool, 24, 20);
+        giveBack(pool, 24, released);
+    }).join();
+    const std::vector<void *> taken = take(pool, 24, 100);
+    QVERIFY2(allAmong(released, taken), "the blocks an ended thread released were not handed out again");
+    giveBack(pool, 24, taken);
+}
+
+void tst_SmallBlockPool::threadTurningToAnotherPoolHandsBlocksBack()
+{
+    SmallBlockPool first;
+    SmallBlockPool second;
+    const std::vector<void *> released = take(first, 40, 1);
+    giveBack(first, 40, released);
+    const std::vector<void *> other = take(second, 40, 1);
+    std::vector<void *> taken;
+    std::thread([&] { taken = take(first, 40, 100); }).join();
+    QVERIFY2(allAmong(released, taken), "a block kept for another pool was not handed back");
+    giveBack(first, 40, taken);
+    giveBack(second, 40, other);
+}
+
+// A pool destroyed while this thread keeps some of its blocks, and a new
+// pool made at the same address: the new pool must cut blocks of its own,
+// not hand out the old one's, whose memory may serve anything by then.
+void tst_SmallBlockPool::destroyedPoolIsNotHandedBlocks()
+{
+    alignas(SmallBlockPool) unsigned char place[sizeof(SmallBlockPool)];
+    auto *pool = new (place) SmallBlockPool;
+    pool->release(pool->allocate(16), 16);
+    pool->~SmallBlockPool();
+    // Likely the memory of the old pool's only slab.
+    std::vector<char> reused(64 * 1024, 'x');
+    pool = new (place) SmallBlockPool;
+    for (int i = 0; i < 64; ++i) {
+        auto *block = static_cast<char *>(pool->allocate(16));
+        QVERIFY2(block < reused.data() || block >= reused.data() + reused.size(),
+                 "a block of a destroyed pool was handed out");
+    }
+    pool->~SmallBlockPool();
 }
 
 QTEST_APPLESS_MAIN(tst_SmallBlockPool)
