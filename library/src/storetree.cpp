@@ -103,9 +103,9 @@ quint64 currentGeneration()
     return treeGeneration.load(std::memory_order_relaxed);
 }
 
-void bumpGeneration()
+quint64 bumpGeneration()
 {
-    treeGeneration.fetch_add(1, std::memory_order_relaxed);
+    return treeGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 // The way to the node this thread reached last, by rank selection or by
@@ -316,16 +316,18 @@ struct Shortening
 };
 
 // Restores the balances along `way` from the node the shortening names
-// upward.
-void rebalanceAfterErase(StoreNode *&root, const Path<StoreNode> &way, Shortening shortening)
+// upward. Returns the smallest index of the way whose node a rotation moved
+// down, or maxDepth when none did: the nodes before it are where they were.
+int rebalanceAfterErase(StoreNode *&root, const Path<StoreNode> &way, Shortening shortening)
 {
+    int rotated = maxDepth;
     Side shortened = shortening.side;
     for (int i = shortening.index; i >= 0; --i) {
         StoreNode *node = way.nodes[i];
         const int toward = leaningTo(shortened);
         if (node->balance == 0) {
             node->balance = qint8(-toward);
-            return;
+            return rotated;
         }
         StoreNode *top = node;
         if (node->balance == toward) {
@@ -338,13 +340,15 @@ void rebalanceAfterErase(StoreNode *&root, const Path<StoreNode> &way, Shortenin
             if (childBalance == toward)
                 rotate(child(node, taller), shortened);
             top = rotate(link, taller);
+            rotated = i;
             if (childBalance == 0)
-                return;
+                return rotated;
         }
         // The subtree now headed by `top` lost one level of height.
         if (i > 0)
             shortened = sideOf(way.nodes[i - 1], top);
     }
+    return rotated;
 }
 
 // Takes the last node of `way` out of the tree, its in-order predecessor
@@ -382,6 +386,49 @@ Shortening unlink(StoreNode *&root, Path<StoreNode> &way)
     link = predecessor;
     way.nodes[at] = predecessor;
     return shortening;
+}
+
+// Returns the in-order successor of the last node of `way`, or null, and
+// sets `kept` to how many first nodes of the way stay its ancestors (or
+// itself) once unlink has taken that node out.
+const StoreNode *successorBeyond(const Path<StoreNode> &way, int *kept)
+{
+    const int at = way.depth - 1;
+    const StoreNode *node = way.nodes[at];
+    if (node->right) {
+        // Below the node's place, which its predecessor takes when it has two children.
+        *kept = node->left ? at + 1 : at;
+        const StoreNode *next = node->right;
+        while (next->left)
+            next = next->left;
+        return next;
+    }
+    int above = at - 1;
+    while (above >= 0 && way.nodes[above]->left != way.nodes[above + 1])
+        --above;
+    *kept = above + 1;
+    return above >= 0 ? way.nodes[above] : nullptr;
+}
+
+// Leaves this thread's walk memory on `node` at `rank` of the tree at `root`:
+// the way to it starts with the first `kept` nodes of `way`, the last of them
+// its ancestor or itself, and goes on down by key.
+void rememberNode(const StoreNode *root, const Path<StoreNode> &way, int kept,
+                  const StoreNode *node, quint32 rank, quint64 generation)
+{
+    WalkMemory &memory = walkMemory;
+    memory.reset(root, generation, rank);
+    Path<const StoreNode> &to = memory.way;
+    to.depth = 0;
+    for (int i = 0; i + 1 < kept; ++i)
+        to.push(way.nodes[i]);
+    const StoreNode *step = kept > 0 ? way.nodes[kept - 1] : root;
+    for (;;) {
+        to.push(step);
+        if (step == node)
+            return;
+        step = compareKeys(step, node->keyData(), int(node->keySize)) < 0 ? step->right : step->left;
+    }
 }
 
 // Returns the node whose key equals the `keySize` bytes at `keyData`, or
@@ -582,14 +629,20 @@ void storeEraseAt(StoreNode *&root, quint32 rank)
     Path<StoreNode> way;
     for (int i = 0; i < selected->depth; ++i)
         way.push(const_cast<StoreNode *>(selected->nodes[i]));
-    bumpGeneration();
+    const quint64 generation = bumpGeneration();
 
+    // The successor takes over the rank; remembering the way to it lets a
+    // walk that erases rank after rank go on without descending again.
+    int kept;
+    const StoreNode *next = successorBeyond(way, &kept);
     StoreNode *doomed = way.last();
     const Shortening shortening = unlink(root, way);
     deleteNode(doomed);
     for (int i = 0; i <= shortening.index; ++i)
         --way.nodes[i]->size;
-    rebalanceAfterErase(root, way, shortening);
+    const int rotated = rebalanceAfterErase(root, way, shortening);
+    if (next)
+        rememberNode(root, way, std::min(kept, rotated), next, rank, generation);
 }
 
 StorePosition storeFirst(const StoreNode *root)

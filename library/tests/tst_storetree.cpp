@@ -642,7 +642,8 @@ void tst_StoreTree::walksAcrossRandomChanges()
         // the way remembered there before the change must not serve it.
         if (seeking && seekLast && position.node && position.rank + 1 < f.model.size())
             faults << selectionFault(f.root, f.model, position.rank + 1, "the selection after the seek's rank");
-        faults << walkOn();
+        for (int i = 1 + int(random() % 3); i > 0; --i)
+            faults << walkOn();
         faults << treeFaults(f.root);
         if (step % 100 == 99)
             faults << differencesFromModel(f.root, f.model, {});
