@@ -80,18 +80,19 @@ constexpr int maxDepth = 64;
 // The way from a root down to a node: nodes[0] is the root, nodes[depth - 1]
 // the node, each one a child of the one before. Nodes hold no link to their
 // parent (it would cost 8 bytes a node), so whatever climbs keeps the way.
-template <typename Node>
 struct Path
 {
-    Node *nodes[maxDepth];
+    StoreNode *nodes[maxDepth];
     int depth = 0;
 
-    void push(Node *node)
+    // The reading functions record ways through const nodes too; an erase
+    // then changes the tree along the way its selection recorded.
+    void push(const StoreNode *node)
     {
         Q_ASSERT_X(depth < maxDepth, "Path", "deeper than a balanced tree can be");
-        nodes[depth++] = node;
+        nodes[depth++] = const_cast<StoreNode *>(node);
     }
-    Node *last() const { return nodes[depth - 1]; }
+    StoreNode *last() const { return nodes[depth - 1]; }
 };
 
 // Bumped by every change of the shape of any tree, so that a remembered way
@@ -117,7 +118,7 @@ struct WalkMemory
     const StoreNode *root = nullptr;
     quint64 generation = 0;
     quint32 rank = 0;
-    Path<const StoreNode> way{};
+    Path way{};
 
     bool holds(const StoreNode *treeRoot, quint64 current) const
     {
@@ -134,8 +135,8 @@ thread_local WalkMemory walkMemory;
 
 // Moves `way` on from its node to the in-order successor and returns it;
 // returns null, the way left empty, after the last node. A walk over the
-// whole tree this way climbs and descends each link twice at most.
-const StoreNode *stepForward(Path<const StoreNode> &way)
+// whole tree this way descends each link once and climbs it once.
+const StoreNode *stepForward(Path &way)
 {
     const StoreNode *node = way.last();
     if (node->right) {
@@ -158,7 +159,7 @@ const StoreNode *stepForward(Path<const StoreNode> &way)
 
 // Returns the node at `rank` of the tree at `node`, with the way to it in `way`.
 // REQUIRES: rank < storeCount(node).
-const StoreNode *descendToRank(const StoreNode *node, quint32 rank, Path<const StoreNode> &way)
+const StoreNode *descendToRank(const StoreNode *node, quint32 rank, Path &way)
 {
     way.depth = 0;
     for (;;) {
@@ -179,7 +180,7 @@ const StoreNode *descendToRank(const StoreNode *node, quint32 rank, Path<const S
 // or null when the rank is not below the number of entries. A walk over
 // consecutive ranks steps along the remembered way to the successor instead
 // of descending again.
-Path<const StoreNode> *selectWay(const StoreNode *root, quint32 rank)
+Path *selectWay(const StoreNode *root, quint32 rank)
 {
     Q_ASSERT_X(rank < storeCount(root), "selectWay", "rank not below the number of entries");
     if (rank >= storeCount(root))
@@ -204,7 +205,7 @@ Path<const StoreNode> *selectWay(const StoreNode *root, quint32 rank)
 // of entries.
 const StoreNode *selectNode(const StoreNode *root, quint32 rank)
 {
-    const Path<const StoreNode> *way = selectWay(root, rank);
+    const Path *way = selectWay(root, rank);
     return way ? way->last() : nullptr;
 }
 
@@ -213,7 +214,7 @@ const StoreNode *selectNode(const StoreNode *root, quint32 rank)
 // number of keys less than (not greater than) `key`. Leaves the way to the
 // entry in `way` when given, empty when there is none.
 StorePosition seek(const StoreNode *root, const QByteArray &key, bool orEqual,
-                   Path<const StoreNode> *way = nullptr)
+                   Path *way = nullptr)
 {
     const char *keyData = key.constData();
     const int keySize = key.size();
@@ -244,7 +245,7 @@ StorePosition seek(const StoreNode *root, const QByteArray &key, bool orEqual,
 
 // Returns the link that holds `way.nodes[index]`: the root, or a child link
 // of the node before it.
-StoreNode *&linkTo(StoreNode *&root, const Path<StoreNode> &way, int index)
+StoreNode *&linkTo(StoreNode *&root, const Path &way, int index)
 {
     if (index == 0)
         return root;
@@ -282,7 +283,7 @@ StoreNode *rotate(StoreNode *&link, Side up)
 
 // Restores the balances along `way`, whose last node has just got `grown`, a
 // subtree one level taller than before, as a child.
-void rebalanceAfterInsert(StoreNode *&root, const Path<StoreNode> &way, StoreNode *grown)
+void rebalanceAfterInsert(StoreNode *&root, const Path &way, StoreNode *grown)
 {
     for (int i = way.depth - 1; i >= 0; grown = way.nodes[i--]) {
         StoreNode *parent = way.nodes[i];
@@ -318,7 +319,7 @@ struct Shortening
 // Restores the balances along `way` from the node the shortening names
 // upward. Returns the smallest index of the way whose node a rotation moved
 // down, or maxDepth when none did: the nodes before it are where they were.
-int rebalanceAfterErase(StoreNode *&root, const Path<StoreNode> &way, Shortening shortening)
+int rebalanceAfterErase(StoreNode *&root, const Path &way, Shortening shortening)
 {
     int rotated = maxDepth;
     Side shortened = shortening.side;
@@ -354,7 +355,7 @@ int rebalanceAfterErase(StoreNode *&root, const Path<StoreNode> &way, Shortening
 // Takes the last node of `way` out of the tree, its in-order predecessor
 // taking its place when it has two children, and makes `way` lead to the
 // node whose side shortened. Sizes along the way are still those from before.
-Shortening unlink(StoreNode *&root, Path<StoreNode> &way)
+Shortening unlink(StoreNode *&root, Path &way)
 {
     const int at = way.depth - 1;
     StoreNode *doomed = way.nodes[at];
@@ -388,43 +389,56 @@ Shortening unlink(StoreNode *&root, Path<StoreNode> &way)
     return shortening;
 }
 
-// Returns the in-order successor of the last node of `way`, or null, and
-// sets `kept` to how many first nodes of the way stay its ancestors (or
-// itself) once unlink has taken that node out.
-const StoreNode *successorBeyond(const Path<StoreNode> &way, int *kept)
+// The entry after one being erased, if any, and how to find the way to it
+// once unlink has taken that one out: the first `kept` nodes of the erase's
+// way stay its ancestors (or it), and when it is not among them it is the
+// leftmost node of `subtree`, a child of the last of them (the root when
+// none is kept).
+struct Successor
+{
+    const StoreNode *node;
+    const StoreNode *subtree;
+    int kept;
+};
+
+Successor successorBeyond(const Path &way)
 {
     const int at = way.depth - 1;
-    const StoreNode *node = way.nodes[at];
-    if (node->right) {
-        // Below the node's place, which its predecessor takes when it has two children.
-        *kept = node->left ? at + 1 : at;
-        const StoreNode *next = node->right;
+    const StoreNode *doomed = way.nodes[at];
+    if (const StoreNode *subtree = doomed->right) {
+        // Below the erased node's place, which its predecessor takes when
+        // it has two children.
+        const StoreNode *next = subtree;
         while (next->left)
             next = next->left;
-        return next;
+        return Successor{next, subtree, doomed->left ? at + 1 : at};
     }
     int above = at - 1;
     while (above >= 0 && way.nodes[above]->left != way.nodes[above + 1])
         --above;
-    *kept = above + 1;
-    return above >= 0 ? way.nodes[above] : nullptr;
+    return Successor{above >= 0 ? way.nodes[above] : nullptr, nullptr, above + 1};
 }
 
-// Leaves this thread's walk memory on `node` at `rank` of the tree at `root`:
-// the way to it starts with the first `kept` nodes of `way`, the last of them
-// its ancestor or itself, and goes on down by key.
-void rememberNode(const StoreNode *root, const Path<StoreNode> &way, int kept,
-                  const StoreNode *node, quint32 rank, quint64 generation)
+// Leaves `memory` on `successor` at `rank` of the tree at `root`, `way`
+// being the erase's way, the nodes from index `rotated` on moved by its
+// rotations.
+void rememberSuccessor(WalkMemory &memory, const StoreNode *root, const Successor &successor,
+                       int rotated, quint32 rank, quint64 generation)
 {
-    WalkMemory &memory = walkMemory;
     memory.reset(root, generation, rank);
-    Path<const StoreNode> &to = memory.way;
-    to.depth = 0;
-    for (int i = 0; i + 1 < kept; ++i)
-        to.push(way.nodes[i]);
-    const StoreNode *step = kept > 0 ? way.nodes[kept - 1] : root;
+    Path &way = memory.way;
+    if (rotated >= successor.kept) {
+        way.depth = successor.kept;
+        for (const StoreNode *step = successor.subtree; step; step = step->left)
+            way.push(step);
+        return;
+    }
+    // Below the last node that stayed in place the way is found by key.
+    way.depth = std::max(rotated - 1, 0);
+    const StoreNode *node = successor.node;
+    const StoreNode *step = rotated > 0 ? way.nodes[rotated - 1] : root;
     for (;;) {
-        to.push(step);
+        way.push(step);
         if (step == node)
             return;
         step = compareKeys(step, node->keyData(), int(node->keySize)) < 0 ? step->right : step->left;
@@ -434,7 +448,7 @@ void rememberNode(const StoreNode *root, const Path<StoreNode> &way, int kept,
 // Returns the node whose key equals the `keySize` bytes at `keyData`, or
 // null with `way` leading to the node whose `side` child such a key would be
 // (empty when the tree is).
-StoreNode *descend(StoreNode *root, const char *keyData, int keySize, Path<StoreNode> &way, Side *side)
+StoreNode *descend(StoreNode *root, const char *keyData, int keySize, Path &way, Side *side)
 {
     way.depth = 0;
     *side = Left;
@@ -451,7 +465,7 @@ StoreNode *descend(StoreNode *root, const char *keyData, int keySize, Path<Store
 // Links the unlinked leaf `added` as the `side` child of the last node of
 // `way` (as the root when the way is empty) and restores sizes and balances
 // above it.
-void linkLeaf(StoreNode *&root, const Path<StoreNode> &way, Side side, StoreNode *added)
+void linkLeaf(StoreNode *&root, const Path &way, Side side, StoreNode *added)
 {
     bumpGeneration();
     if (way.depth == 0) {
@@ -468,7 +482,7 @@ void linkLeaf(StoreNode *&root, const Path<StoreNode> &way, Side side, StoreNode
 // instead, and `replaced` the value it held.
 bool insertOrAssign(StoreNode *&root, const QByteArray &key, spec::Value *value, spec::Value **replaced = nullptr)
 {
-    Path<StoreNode> way;
+    Path way;
     Side side;
     if (StoreNode *equal = descend(root, key.constData(), key.size(), way, &side)) {
         if (replaced)
@@ -595,7 +609,7 @@ void storeFreeNode(StoreNode *node)
 
 spec::Value *storeLink(StoreNode *&root, StoreNode *node)
 {
-    Path<StoreNode> way;
+    Path way;
     Side side;
     if (StoreNode *equal = descend(root, node->keyData(), int(node->keySize), way, &side)) {
         spec::Value *replaced = equal->value;
@@ -622,27 +636,27 @@ void storeBuild(StoreNode *&root, StoreNode *first, size_t count)
 
 void storeEraseAt(StoreNode *&root, quint32 rank)
 {
-    // A walk that selects a rank and then erases it finds the way remembered.
-    const Path<const StoreNode> *selected = selectWay(root, rank);
-    if (!selected)
+    // A walk that selects a rank and then erases it finds the way
+    // remembered; the erase changes it in place.
+    if (!selectWay(root, rank))
         return;
-    Path<StoreNode> way;
-    for (int i = 0; i < selected->depth; ++i)
-        way.push(const_cast<StoreNode *>(selected->nodes[i]));
+    WalkMemory &memory = walkMemory;
+    Path &way = memory.way;
     const quint64 generation = bumpGeneration();
 
     // The successor takes over the rank; remembering the way to it lets a
     // walk that erases rank after rank go on without descending again.
-    int kept;
-    const StoreNode *next = successorBeyond(way, &kept);
+    const Successor next = successorBeyond(way);
     StoreNode *doomed = way.last();
     const Shortening shortening = unlink(root, way);
     deleteNode(doomed);
     for (int i = 0; i <= shortening.index; ++i)
         --way.nodes[i]->size;
     const int rotated = rebalanceAfterErase(root, way, shortening);
-    if (next)
-        rememberNode(root, way, std::min(kept, rotated), next, rank, generation);
+    if (next.node)
+        rememberSuccessor(memory, root, next, rotated, rank, generation);
+    else
+        way.depth = 0;
 }
 
 StorePosition storeFirst(const StoreNode *root)
