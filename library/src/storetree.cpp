@@ -419,9 +419,9 @@ Successor successorBeyond(const Path &way)
     return Successor{above >= 0 ? way.nodes[above] : nullptr, nullptr, above + 1};
 }
 
-// Leaves `memory` on `successor` at `rank` of the tree at `root`, `way`
-// being the erase's way, the nodes from index `rotated` on moved by its
-// rotations.
+// Leaves `memory` on `successor` at `rank` of the tree at `root`; its way is
+// still the erase's, whose nodes from index `rotated` on the rebalancing
+// moved.
 void rememberSuccessor(WalkMemory &memory, const StoreNode *root, const Successor &successor,
                        int rotated, quint32 rank, quint64 generation)
 {

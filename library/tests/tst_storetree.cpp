@@ -58,19 +58,31 @@ int checkSubtree(const StoreNode *node, QSet<const StoreNode *> &seen, QList<QBy
     return std::max(leftHeight, rightHeight) + 1;
 }
 
-// Returns every broken invariant of the tree at `root` (empty if sound):
-// single links, sizes, balances, strictly ascending keys and an in-order
-// iteration that visits the same nodes with ranks 0, 1, ...
-QString treeFaults(const StoreNode *root)
+// Returns every broken invariant of the shape of the tree at `root` (empty
+// if sound): single links, sizes, balances and strictly ascending keys, which
+// go to `keys`. Reads the nodes alone, so a walk's remembered way stays.
+QString shapeFaults(const StoreNode *root, QList<QByteArray> &keys)
 {
     QSet<const StoreNode *> seen;
-    QList<QByteArray> keys;
     QStringList faults;
     checkSubtree(root, seen, keys, faults);
     for (int i = 1; i < keys.size(); ++i) {
         if (!(keys.at(i - 1) < keys.at(i)))
             faults << QStringLiteral("keys out of order at %1: %2, %3").arg(i).arg(hex(keys.at(i - 1)), hex(keys.at(i)));
     }
+    return faults.join(QLatin1String("; "));
+}
+
+// Returns every broken invariant of the tree at `root` (empty if sound): its
+// shape's and an in-order iteration that visits the same nodes with ranks
+// 0, 1, ...
+QString treeFaults(const StoreNode *root)
+{
+    QList<QByteArray> keys;
+    QStringList faults;
+    const QString shape = shapeFaults(root, keys);
+    if (!shape.isEmpty())
+        faults << shape;
     quint32 expectedRank = 0;
     for (StorePosition p = storeFirst(root); p.node; p = storeNext(p), ++expectedRank) {
         if (p.rank != expectedRank || int(p.rank) >= keys.size() || p.node->key() != keys.at(int(p.rank))) {
@@ -627,13 +639,18 @@ void tst_StoreTree::walksAcrossRandomChanges()
             }
             break;
         default:
-            // As a walk that erases what it reads: the next entry takes the rank.
-            if (!f.model.empty()) {
-                const quint32 rank = walkRank - 1 < f.model.size() ? walkRank - 1 : anyRank(f.model);
-                storeValueAt(f.root, rank);
+            // As a walk that erases what it reads, now and then keeping an
+            // entry: the next entry takes the erased one's rank, and the
+            // way remembered through the erase serves the next step.
+            for (int run = 1 + int(random() % 6); run > 0 && !f.model.empty(); --run) {
+                faults << walkOn();
+                const quint32 rank = --walkRank;
                 f.eraseAt(rank);
-                walkRank = rank;
                 change = QStringLiteral("erase at the walk's rank %1").arg(rank);
+                QList<QByteArray> keys;
+                faults << shapeFaults(f.root, keys);
+                if (random() % 3 == 0)
+                    faults << walkOn();
             }
             break;
         }
