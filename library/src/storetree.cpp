@@ -401,6 +401,8 @@ struct Successor
     int kept;
 };
 
+// Returns the successor of the last node of `way`, which unlink is about to
+// take out.
 Successor successorBeyond(const Path &way)
 {
     const int at = way.depth - 1;
