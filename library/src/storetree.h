@@ -14,16 +14,19 @@
 //     its right subtree greater; keys are unique;
 //   - size = size(left) + size(right) + 1, an absent child counting 0;
 //   - balance = height(left) - height(right), always within -1..+1;
-//   - parent is null at the root and otherwise the node linking to this one.
+//   - every node is linked by exactly one link: the root or one child link.
 //
 // Values belong to the store: the tree never dereferences, creates or
 // destroys them. Ranks are unsigned; selecting a rank not below the number of
 // entries is a caller error (asserted in debug builds, answered with an empty
 // key, a null value or no change in release builds).
 //
-// Selections by rank remember, per thread, the last node selected, so that
-// walking consecutive ranks costs amortised constant time per step instead
-// of one descent each. Every change of any tree invalidates that memory.
+// Nodes hold no link to their parent. Instead each thread remembers the way
+// from the root to the node it reached last (by rank selection, storeFirst,
+// storeSeek or storeNext), so that walking consecutive ranks steps along
+// that way to the successor in amortised constant time instead of descending
+// once per step. Every change of any tree invalidates that memory; a step it
+// cannot serve descends from the root by rank.
 #pragma once
 
 #include <QByteArray>
@@ -38,10 +41,10 @@ class Value;
 // A node and its key's bytes are one allocation: the bytes start at
 // `keyBytes` and run for `keySize` bytes, past the end of the struct when
 // they need to. A separate array per key would cost a header and a heap
-// block per entry, and a walk a cache miss per key.
+// block per entry, and a walk a cache miss per key. 40 bytes hold a key of
+// up to 7 bytes; each further byte costs one, rounded up to 8 by the pool.
 struct StoreNode
 {
-    StoreNode *parent;
     StoreNode *left;
     StoreNode *right;
     spec::Value *value;
@@ -57,9 +60,11 @@ struct StoreNode
     bool keyStartsWith(const QByteArray &prefix) const;
 };
 
-// A node together with its rank; `node` is null past the last entry.
+// A node together with its rank and the root of its tree; `node` is null
+// past the last entry.
 struct StorePosition
 {
+    const StoreNode *root;
     const StoreNode *node;
     quint32 rank;
 };
@@ -136,7 +141,9 @@ StorePosition storeSeek(const StoreNode *root, const QByteArray &key);
 StorePosition storeFirst(const StoreNode *root);
 
 // Returns the entry after `position` (rank + 1), or a null node after the
-// last one. REQUIRES: position.node is not null.
+// last one; amortised constant time when `position` is the entry this thread
+// reached last. REQUIRES: position.node is not null; the tree has not changed
+// since `position` was returned.
 StorePosition storeNext(StorePosition position);
 
 // Frees every node of the tree and sets `root` to null; values are not

@@ -33,18 +33,22 @@ QString hex(const QByteArray &key)
 }
 
 // Walks the subtree at `node`: returns its height, appends its keys in order
-// and every broken size, balance or parent invariant to `faults`.
-int checkSubtree(const StoreNode *node, const StoreNode *parent, QList<QByteArray> &keys,
+// and every broken size or balance invariant, and every node linked twice
+// (a link back up or a shared subtree), to `faults`.
+int checkSubtree(const StoreNode *node, QSet<const StoreNode *> &seen, QList<QByteArray> &keys,
                  QStringList &faults)
 {
     if (!node)
         return 0;
     const QString where = QLatin1String("node ") + hex(node->key()) + QLatin1String(": ");
-    if (node->parent != parent)
-        faults << where + QLatin1String("wrong parent link");
-    const int leftHeight = checkSubtree(node->left, node, keys, faults);
+    if (seen.contains(node)) {
+        faults << where + QLatin1String("linked twice");
+        return 0;
+    }
+    seen.insert(node);
+    const int leftHeight = checkSubtree(node->left, seen, keys, faults);
     keys << node->key();
-    const int rightHeight = checkSubtree(node->right, node, keys, faults);
+    const int rightHeight = checkSubtree(node->right, seen, keys, faults);
     const quint32 leftSize = node->left ? node->left->size : 0;
     const quint32 rightSize = node->right ? node->right->size : 0;
     if (node->size != leftSize + rightSize + 1)
@@ -54,18 +58,31 @@ int checkSubtree(const StoreNode *node, const StoreNode *parent, QList<QByteArra
     return std::max(leftHeight, rightHeight) + 1;
 }
 
-// Returns every broken invariant of the tree at `root` (empty if sound):
-// parent links, sizes, balances, strictly ascending keys and an in-order
-// iteration that visits the same nodes with ranks 0, 1, ...
-QString treeFaults(const StoreNode *root)
+// Returns every broken invariant of the shape of the tree at `root` (empty
+// if sound): single links, sizes, balances and strictly ascending keys, which
+// go to `keys`. Reads the nodes alone, so a walk's remembered way stays.
+QString shapeFaults(const StoreNode *root, QList<QByteArray> &keys)
 {
-    QList<QByteArray> keys;
+    QSet<const StoreNode *> seen;
     QStringList faults;
-    checkSubtree(root, nullptr, keys, faults);
+    checkSubtree(root, seen, keys, faults);
     for (int i = 1; i < keys.size(); ++i) {
         if (!(keys.at(i - 1) < keys.at(i)))
             faults << QStringLiteral("keys out of order at %1: %2, %3").arg(i).arg(hex(keys.at(i - 1)), hex(keys.at(i)));
     }
+    return faults.join(QLatin1String("; "));
+}
+
+// Returns every broken invariant of the tree at `root` (empty if sound): its
+// shape's and an in-order iteration that visits the same nodes with ranks
+// 0, 1, ...
+QString treeFaults(const StoreNode *root)
+{
+    QList<QByteArray> keys;
+    QStringList faults;
+    const QString shape = shapeFaults(root, keys);
+    if (!shape.isEmpty())
+        faults << shape;
     quint32 expectedRank = 0;
     for (StorePosition p = storeFirst(root); p.node; p = storeNext(p), ++expectedRank) {
         if (p.rank != expectedRank || int(p.rank) >= keys.size() || p.node->key() != keys.at(int(p.rank))) {
@@ -165,6 +182,32 @@ struct Fixture
 
 enum Order { Random, Ascending, Descending };
 
+// Returns where the entry `position` names differs from the model's entry at
+// its rank (empty if nowhere), a null node standing for the end.
+QString positionFault(const StorePosition &position, const Model &model, const char *what)
+{
+    const bool pastEnd = position.rank >= model.size();
+    const auto expected = pastEnd ? model.end() : std::next(model.begin(), position.rank);
+    if (pastEnd ? position.node == nullptr
+                : position.node && position.node->key() == expected->first && position.node->value == expected->second)
+        return {};
+    return QStringLiteral("%1 gives %2 at rank %3, expected %4")
+        .arg(QLatin1String(what), position.node ? hex(position.node->key()) : QStringLiteral("the end"))
+        .arg(position.rank)
+        .arg(pastEnd ? QStringLiteral("the end") : hex(expected->first));
+}
+
+// Returns where the key and value selected at `rank` differ from the model's
+// (empty if nowhere). REQUIRES: rank < model.size().
+QString selectionFault(const StoreNode *root, const Model &model, quint32 rank, const char *what)
+{
+    const auto expected = std::next(model.begin(), rank);
+    const QByteArray key = storeKeyAt(root, rank);
+    if (key == expected->first && storeValueAt(root, rank) == expected->second)
+        return {};
+    return QStringLiteral("%1 reads %2 at rank %3, expected %4").arg(QLatin1String(what), hex(key)).arg(rank).arg(hex(expected->first));
+}
+
 } // namespace
 
 class tst_StoreTree : public QObject
@@ -187,6 +230,8 @@ private slots:
     void differentialAgainstMap();
     void stagedNodesMakeWhatInsertsMake_data();
     void stagedNodesMakeWhatInsertsMake();
+    void walksAcrossRandomChanges_data();
+    void walksAcrossRandomChanges();
 };
 
 void tst_StoreTree::emptyTree()
@@ -491,6 +536,138 @@ void tst_StoreTree::stagedNodesMakeWhatInsertsMake()
         f.model[key] = value;
     }
     QVERIFY2(f.faults().isEmpty(), qPrintable(QLatin1String("after links: ") + f.faults()));
+}
+
+void tst_StoreTree::walksAcrossRandomChanges_data()
+{
+    QTest::addColumn<uint>("seed");
+    QTest::addColumn<int>("initialSize");
+    QTest::newRow("empty at first") << 11u << 0;
+    QTest::newRow("one entry") << 12u << 1;
+    QTest::newRow("40 entries") << 13u << 40;
+    QTest::newRow("700 entries") << 14u << 700;
+    QTest::newRow("700 entries, other seed") << 15u << 700;
+}
+
+// Random inserts, assigns, links and erases (at random ranks and at the rank
+// a walk just read), each followed by a check of every invariant, while a
+// walk by consecutive ranks and seeks stepped on with storeNext go on around
+// them: a way remembered before a change must not serve a step after it.
+void tst_StoreTree::walksAcrossRandomChanges()
+{
+    QFETCH(uint, seed);
+    QFETCH(int, initialSize);
+    std::mt19937 random(seed);
+    auto anyKey = [&random] {
+        QByteArray key = randomKey(random);
+        if (random() % 4 == 0) // past the node's inline bytes, so nodes differ in size
+            key.append(QByteArray(8 + int(random() % 13), char(random() % 256)));
+        return key;
+    };
+    auto anyRank = [&random](const Model &model) { return quint32(random() % model.size()); };
+    Fixture f;
+    while (f.model.size() < size_t(initialSize)) {
+        const QByteArray key = anyKey();
+        if (f.model.count(key) == 0)
+            f.insert(key);
+    }
+
+    quint32 walkRank = 0;
+    // Reads the walk's next rank by selection, going on from a random rank
+    // after the end; returns what differs from the model.
+    auto walkOn = [&]() -> QString {
+        if (f.model.empty())
+            return {};
+        if (walkRank >= f.model.size())
+            walkRank = anyRank(f.model);
+        return selectionFault(f.root, f.model, walkRank++, "the walk by rank");
+    };
+
+    for (int step = 0; step < 1500; ++step) {
+        QStringList faults;
+        const bool seeking = random() % 2 == 0;
+        const bool seekLast = random() % 2 == 0;
+        StorePosition position{f.root, nullptr, 0};
+        auto seekAndStep = [&] {
+            const QByteArray key = anyKey();
+            position = storeSeek(f.root, key);
+            const quint32 lower = modelRank(f.model, f.model.lower_bound(key));
+            if (position.rank != lower)
+                faults << QStringLiteral("seek of %1 gives rank %2, expected %3").arg(hex(key)).arg(position.rank).arg(lower);
+            faults << positionFault(position, f.model, "seek");
+            for (int i = int(random() % 4); i > 0 && position.node; --i) {
+                position = storeNext(position);
+                faults << positionFault(position, f.model, "storeNext");
+            }
+        };
+        if (seeking && !seekLast)
+            seekAndStep();
+        faults << walkOn();
+        if (seeking && seekLast)
+            seekAndStep();
+
+        QString change;
+        switch (random() % 5) {
+        case 0: {
+            QByteArray key = anyKey();
+            while (f.model.count(key))
+                key.append('\x01');
+            f.insert(key);
+            change = QLatin1String("insert of ") + hex(key);
+            break;
+        }
+        case 1:
+        case 2: {
+            const bool present = !f.model.empty() && random() % 2 == 0;
+            const QByteArray key = present ? std::next(f.model.begin(), anyRank(f.model))->first : anyKey();
+            const auto before = f.model.find(key);
+            spec::Value *expected = before == f.model.end() ? nullptr : before->second;
+            spec::Value *value = fakeValue(f.nextValue++);
+            const bool link = random() % 2 == 0;
+            spec::Value *replaced = link ? storeLink(f.root, storeNewNode(key, value)) : storeAssign(f.root, key, value);
+            f.model[key] = value;
+            change = QLatin1String(link ? "link of " : "assign of ") + hex(key);
+            if (replaced != expected)
+                faults << change + QLatin1String(" replaced the wrong value");
+            break;
+        }
+        case 3:
+            if (!f.model.empty()) {
+                const quint32 rank = anyRank(f.model);
+                f.eraseAt(rank);
+                change = QStringLiteral("erase at %1").arg(rank);
+            }
+            break;
+        default:
+            // As a walk that erases what it reads, now and then keeping an
+            // entry: the next entry takes the erased one's rank, and the
+            // way remembered through the erase serves the next step.
+            for (int run = 1 + int(random() % 6); run > 0 && !f.model.empty(); --run) {
+                faults << walkOn();
+                const quint32 rank = --walkRank;
+                f.eraseAt(rank);
+                change = QStringLiteral("erase at the walk's rank %1").arg(rank);
+                QList<QByteArray> keys;
+                faults << shapeFaults(f.root, keys);
+                if (random() % 3 == 0)
+                    faults << walkOn();
+            }
+            break;
+        }
+
+        // The rank after the one reached last, by the seek or by the walk:
+        // the way remembered there before the change must not serve it.
+        if (seeking && seekLast && position.node && position.rank + 1 < f.model.size())
+            faults << selectionFault(f.root, f.model, position.rank + 1, "the selection after the seek's rank");
+        for (int i = 1 + int(random() % 3); i > 0; --i)
+            faults << walkOn();
+        faults << treeFaults(f.root);
+        if (step % 100 == 99)
+            faults << differencesFromModel(f.root, f.model, {});
+        faults.removeAll(QString());
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("step %1, after %2: ").arg(step).arg(change) + faults.join(QLatin1String("; "))));
+    }
+    QVERIFY2(f.faults().isEmpty(), qPrintable(QLatin1String("at the end: ") + f.faults()));
 }
 
 QTEST_APPLESS_MAIN(tst_StoreTree)
