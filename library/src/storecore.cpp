@@ -90,13 +90,13 @@ void dumpValue(FILE *out, const spec::Value *value)
 // since a kept key keeps its array's spare room for as long as it lives.
 const QByteArray &copyKey(const StoreNode *node, QByteArray &scratch)
 {
-    const int size = int(node->keySize);
+    const int size = int(node->keySize());
     if (!scratch.isDetached() || scratch.capacity() < size) {
         scratch = QByteArray(node->keyData(), size);
         return scratch;
     }
     scratch.resize(size);
-    std::memcpy(scratch.data(), node->keyData(), node->keySize);
+    std::memcpy(scratch.data(), node->keyData(), size_t(size));
     return scratch;
 }
 

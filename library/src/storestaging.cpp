@@ -11,7 +11,7 @@ namespace {
 // The bucket of a staged node: 0 for the empty key, 1 + its first byte.
 size_t bucketOf(const StoreNode *node)
 {
-    return node->keySize == 0 ? 0 : 1 + size_t(quint8(node->keyBytes[0]));
+    return node->keySize() == 0 ? 0 : 1 + size_t(quint8(node->keyData()[0]));
 }
 
 // Sorts a bucket's list (`left` the previous node, `right` the next) stably

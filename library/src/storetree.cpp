@@ -43,7 +43,7 @@ quint32 sizeOf(const StoreNode *node)
 // is detached or copied, and 0x00 bytes are ordinary bytes.
 inline int compareKeys(const StoreNode *node, const char *b, int bSize)
 {
-    const int aSize = int(node->keySize);
+    const int aSize = int(node->keySize());
     const int common = aSize < bSize ? aSize : bSize;
     const int bytes = std::memcmp(node->keyData(), b, size_t(common));
     return bytes != 0 ? bytes : aSize - bSize;
@@ -52,7 +52,8 @@ inline int compareKeys(const StoreNode *node, const char *b, int bSize)
 // Returns the bytes of a node whose key has `keySize` bytes.
 size_t nodeBytes(size_t keySize)
 {
-    return std::max(sizeof(StoreNode), offsetof(StoreNode, keyBytes) + keySize);
+    const size_t sizeInFront = keySize >= StoreNode::longKey ? sizeof(quint32) : 0;
+    return std::max(sizeof(StoreNode), offsetof(StoreNode, keyBytes) + sizeInFront + keySize);
 }
 
 // Returns a new leaf holding a copy of the `keySize` bytes at `keyData`; free
@@ -62,14 +63,22 @@ size_t nodeBytes(size_t keySize)
 StoreNode *newNode(const char *keyData, int keySize, spec::Value *value)
 {
     void *memory = SmallBlockPool::shared().allocate(nodeBytes(size_t(keySize)));
-    auto *node = new (memory) StoreNode{nullptr, nullptr, value, 1, quint32(keySize), 0, {}};
-    std::memcpy(node->keyBytes, keyData, size_t(keySize));
+    auto *node = new (memory) StoreNode{nullptr, nullptr, value, 1, 0, StoreNode::longKey, {}};
+    char *bytes = node->keyBytes;
+    if (quint32(keySize) < StoreNode::longKey) {
+        node->shortKeySize = quint8(keySize);
+    } else {
+        const quint32 size = quint32(keySize);
+        std::memcpy(bytes, &size, sizeof size);
+        bytes += sizeof size;
+    }
+    std::memcpy(bytes, keyData, size_t(keySize));
     return node;
 }
 
 void deleteNode(StoreNode *node)
 {
-    SmallBlockPool::shared().release(node, nodeBytes(node->keySize));
+    SmallBlockPool::shared().release(node, nodeBytes(node->keySize()));
 }
 
 // More than the height of any tree of fewer than 2^32 entries: an AVL tree
@@ -443,7 +452,7 @@ void rememberSuccessor(WalkMemory &memory, const StoreNode *root, const Successo
         way.push(step);
         if (step == node)
             return;
-        step = compareKeys(step, node->keyData(), int(node->keySize)) < 0 ? step->right : step->left;
+        step = compareKeys(step, node->keyData(), int(node->keySize())) < 0 ? step->right : step->left;
     }
 }
 
@@ -532,7 +541,7 @@ void freeSubtree(StoreNode *node)
 
 bool StoreNode::keyStartsWith(const QByteArray &prefix) const
 {
-    return keySize >= quint32(prefix.size()) && std::memcmp(keyBytes, prefix.constData(), size_t(prefix.size())) == 0;
+    return keySize() >= quint32(prefix.size()) && std::memcmp(keyData(), prefix.constData(), size_t(prefix.size())) == 0;
 }
 
 const StoreNode *storeFind(const StoreNode *root, const QByteArray &key)
@@ -613,7 +622,7 @@ spec::Value *storeLink(StoreNode *&root, StoreNode *node)
 {
     Path way;
     Side side;
-    if (StoreNode *equal = descend(root, node->keyData(), int(node->keySize), way, &side)) {
+    if (StoreNode *equal = descend(root, node->keyData(), int(node->keySize()), way, &side)) {
         spec::Value *replaced = equal->value;
         equal->value = node->value;
         deleteNode(node);
@@ -625,7 +634,7 @@ spec::Value *storeLink(StoreNode *&root, StoreNode *node)
 
 bool storeKeyLess(const StoreNode *a, const StoreNode *b)
 {
-    return compareKeys(a, b->keyData(), int(b->keySize)) < 0;
+    return compareKeys(a, b->keyData(), int(b->keySize())) < 0;
 }
 
 void storeBuild(StoreNode *&root, StoreNode *first, size_t count)

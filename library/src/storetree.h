@@ -33,29 +33,42 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <cstring>
 
 namespace spec {
 class Value;
 }
 
 // A node and its key's bytes are one allocation: the bytes start at
-// `keyBytes` and run for `keySize` bytes, past the end of the struct when
+// `keyBytes` and run for the key's size, past the end of the struct when
 // they need to. A separate array per key would cost a header and a heap
 // block per entry, and a walk a cache miss per key. 40 bytes hold a key of
-// up to 7 bytes; each further byte costs one, rounded up to 8 by the pool.
+// up to 10 bytes (most keys of an edition); each further byte costs one,
+// rounded up to 8 by the pool. A key of `longKey` bytes or more keeps its
+// 32-bit size in front of its bytes.
 struct StoreNode
 {
+    static constexpr quint8 longKey = 255;
+
     StoreNode *left;
     StoreNode *right;
     spec::Value *value;
     quint32 size;
-    quint32 keySize;
     qint8 balance;
-    char keyBytes[7];
+    quint8 shortKeySize;    // the key's size, or longKey
+    char keyBytes[10];
 
-    const char *keyData() const { return keyBytes; }
+    const char *keyData() const { return shortKeySize == longKey ? keyBytes + sizeof(quint32) : keyBytes; }
+    quint32 keySize() const
+    {
+        if (shortKeySize != longKey)
+            return shortKeySize;
+        quint32 size;
+        std::memcpy(&size, keyBytes, sizeof size);
+        return size;
+    }
     // Returns a copy of the key.
-    QByteArray key() const { return QByteArray(keyBytes, int(keySize)); }
+    QByteArray key() const { return QByteArray(keyData(), int(keySize())); }
     // Returns true iff the key starts with `prefix`.
     bool keyStartsWith(const QByteArray &prefix) const;
 };

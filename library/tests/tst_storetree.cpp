@@ -218,6 +218,8 @@ private slots:
     void emptyTree();
     void keyOrder_data();
     void keyOrder();
+    void keysKeepTheirBytes_data();
+    void keysKeepTheirBytes();
     void ascendingInsertsKeepRanksAndBalance();
     void removingRootOfTwoNodes_data();
     void removingRootOfTwoNodes();
@@ -258,6 +260,45 @@ void tst_StoreTree::keyOrder_data()
     QTest::newRow("unsigned across 0x7F") << bytes({0x7f}) << bytes({0x80});
     QTest::newRow("0xFF last") << bytes({0x00, 0xfe, 0xff}) << bytes({0x00, 0xff, 0x00});
     QTest::newRow("bytes after 0x00 count") << bytes({0x05, 0x00, 0x01}) << bytes({0x05, 0x00, 0x02});
+    // Keys held in the node's own bytes, and keys that keep their size in front.
+    QTest::newRow("10 bytes before 11") << QByteArray(10, 'k') << QByteArray(11, 'k');
+    QTest::newRow("254 bytes before 255") << QByteArray(254, 'k') << QByteArray(255, 'k');
+    QTest::newRow("255 bytes before 256") << QByteArray(255, 'k') << QByteArray(256, 'k');
+    QTest::newRow("short before long") << QByteArray(1, 'k') + char(0x01) << QByteArray(300, 'k');
+    QTest::newRow("long ones differ at the end")
+        << QByteArray(70000, '\0') + char(0x01) << QByteArray(70000, '\0') + char(0x02);
+}
+
+void tst_StoreTree::keysKeepTheirBytes_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {0, 1, 7, 10, 11, 254, 255, 256, 70000})
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(size))) << size;
+}
+
+// A key of every size comes back whole, found by itself and by its prefixes,
+// among neighbours of other sizes.
+void tst_StoreTree::keysKeepTheirBytes()
+{
+    QFETCH(int, size);
+    QByteArray key(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        key[i] = char(i * 7 % 251);
+    Fixture f;
+    for (int neighbour : {2, 9, 200, 600})
+        f.insert(QByteArray(neighbour, char(0x80)));
+    f.insert(key);
+    const StoreNode *node = storeFind(f.root, key);
+    QVERIFY2(node, "the key is not found");
+    QCOMPARE(node->key(), key);
+    QCOMPARE(storeKeyAt(f.root, storeLowerBound(f.root, key)), key);
+    QVERIFY2(node->keyStartsWith(key.left(size / 2)) && node->keyStartsWith(key),
+             "the key does not start with its own bytes");
+    QVERIFY2(!node->keyStartsWith(key + char(0)), "the key starts with a longer one");
+    QVERIFY2(f.faults().isEmpty(), qPrintable(f.faults()));
+    f.eraseAt(storeLowerBound(f.root, key));
+    QCOMPARE(storeFind(f.root, key), nullptr);
+    QCOMPARE(storeCount(f.root), 4u);
 }
 
 void tst_StoreTree::keyOrder()
