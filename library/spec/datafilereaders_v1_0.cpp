@@ -28,7 +28,6 @@ public:
         for (; _blanks > 0; --_blanks)
             _refs.append(QStringRef());
         _refs.append(line);
-        _sharing.prefetch(line);
     }
 
     bool isEmpty() const { return _refs.size() == _first; }
@@ -49,7 +48,6 @@ private:
     LineRefs _refs;
     int _first = 0;
     int _blanks = 0;
-    LineSharing &_sharing = LineSharing::forThisThread();
 };
 
 // Puts `group` into `groups`, in language order, in place of a group of the
@@ -341,11 +339,8 @@ QStringList readContentLines(const QByteArray &bytes)
     LineReader reader(bytes);
     LineRefs lines;
     QStringRef line;
-    LineSharing &sharing = LineSharing::forThisThread();
-    while (reader.readLine(&line)) {
+    while (reader.readLine(&line))
         lines.append(line);
-        sharing.prefetch(line);
-    }
     return keptLines(lines.constData(), lines.size());
 }
 

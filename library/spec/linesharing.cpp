@@ -14,7 +14,7 @@ QString LineSharing::share(const QStringRef &line)
     if (line.isEmpty() || line.size() > longestShared)
         return ownText();
     const uint hash = hashOf(line);
-    Slot &slot = slotOf(hash);
+    Slot &slot = _slots[hash % _slots.size()];
     if (slot.hash == hash && slot.line == line) {
         slot.hits = qMin(slot.hits + 1, keptAgainstMisses);
         return slot.line;
@@ -26,12 +26,6 @@ QString LineSharing::share(const QStringRef &line)
     }
     slot = Slot{ownText(), hash, 0};
     return slot.line;
-}
-
-void LineSharing::prefetch(const QStringRef &line)
-{
-    if (!line.isEmpty() && line.size() <= longestShared)
-        __builtin_prefetch(slotOf(hashOf(line)).line.data_ptr());
 }
 
 uint LineSharing::hashOf(const QStringRef &line)

@@ -28,10 +28,6 @@ public:
     // line met before when the table still holds one; a copy of its own is
     // made only otherwise, so a line met before costs no allocation.
     QString share(const QStringRef &line);
-    // Starts fetching what sharing `line` will read: the text held in its
-    // slot, which is rarely in the cache. Called as a line is read, well
-    // before it is shared, it hides that wait behind the reading.
-    void prefetch(const QStringRef &line);
 
     // Returns the hash that picks the slot of `line`. Cheaper than qHash:
     // it takes the line eight bytes at a time.
@@ -45,9 +41,6 @@ private:
         int hits = 0;
     };
     static constexpr int keptAgainstMisses = 8;
-
-    // Returns the slot of a line with hash `hash`.
-    Slot &slotOf(uint hash) { return _slots[hash % _slots.size()]; }
 
     std::array<Slot, 4096> _slots;
 };
