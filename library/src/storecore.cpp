@@ -112,9 +112,9 @@ StoreCore::~StoreCore()
 {
     if (_staging)
         storeDiscardStaged(*_staging, destroyValue);
-    for (StorePosition p = storeFirst(_root); p.node; p = storeNext(p))
-        destroyValue(p.node->value);
-    freeStoreTree(_root);
+    // One pass over the nodes: walking them in key order first would cost
+    // as much again as the freeing.
+    freeStoreTree(_root, destroyValue);
 }
 
 void StoreCore::destroyValue(spec::Value *value)

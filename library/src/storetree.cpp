@@ -528,12 +528,14 @@ StoreNode *buildFromList(StoreNode *&cursor, size_t count, int *height)
     return node;
 }
 
-void freeSubtree(StoreNode *node)
+void freeSubtree(StoreNode *node, void (*destroyValue)(spec::Value *))
 {
     if (!node)
         return;
-    freeSubtree(node->left);
-    freeSubtree(node->right);
+    freeSubtree(node->left, destroyValue);
+    freeSubtree(node->right, destroyValue);
+    if (destroyValue)
+        destroyValue(node->value);
     deleteNode(node);
 }
 
@@ -685,11 +687,11 @@ StorePosition storeNext(StorePosition position)
     return StorePosition{root, rank < storeCount(root) ? selectNode(root, rank) : nullptr, rank};
 }
 
-void freeStoreTree(StoreNode *&root)
+void freeStoreTree(StoreNode *&root, void (*destroyValue)(spec::Value *))
 {
     if (!root)
         return;
     bumpGeneration();
-    freeSubtree(root);
+    freeSubtree(root, destroyValue);
     root = nullptr;
 }

@@ -159,6 +159,7 @@ StorePosition storeFirst(const StoreNode *root);
 // since `position` was returned.
 StorePosition storeNext(StorePosition position);
 
-// Frees every node of the tree and sets `root` to null; values are not
-// touched. The stores destroy their values first.
-void freeStoreTree(StoreNode *&root);
+// Frees every node of the tree and sets `root` to null, handing each node's
+// value to `destroyValue` first when one is given (in no particular order);
+// otherwise values are not touched.
+void freeStoreTree(StoreNode *&root, void (*destroyValue)(spec::Value *) = nullptr);

@@ -45,6 +45,7 @@ private slots:
     void acquireIdOverflow();
     void dumpEmpty();
     void dumpEntries();
+    void endDestroysEveryValue();
 };
 
 void tst_MemoryFrontend::constructionNeedsSchema()
@@ -344,6 +345,24 @@ void tst_MemoryFrontend::dumpEntries()
     QVERIFY2(changed.contains("        type[0] = (null)\n"), changed.constData());
     content->comments[0].punc = 3;
     QVERIFY(capture([&](FILE *out) { store.dumpTo(out); }).contains("        punc[0] = (out of range)\n"));
+}
+
+// Each value holds a copy of one text; once the store ends, nothing but the
+// test may hold it, so a value not destroyed shows as a text still shared.
+void tst_MemoryFrontend::endDestroysEveryValue()
+{
+    QStringList texts;
+    {
+        MemoryFrontend store(&metaSpec);
+        for (int i = 0; i < 300; ++i) {
+            texts << QString::number(i) + QStringLiteral(" entries");
+            const QByteArray key = hex("02 00 00") + char(i >> 8) + char(i & 0xff) + hex("02 01");
+            store.typedValue<value_TextLine>(key, true)->text = texts.back();
+        }
+        QVERIFY2(!texts.front().isDetached(), "the store holds no copy of the text");
+    }
+    for (const QString &text : qAsConst(texts))
+        QVERIFY2(text.isDetached(), qPrintable(QStringLiteral("the value of \"%1\" outlived its store").arg(text)));
 }
 
 QTEST_APPLESS_MAIN(tst_MemoryFrontend)
