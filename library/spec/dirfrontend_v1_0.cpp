@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 namespace spec {
 namespace v1_0 {
@@ -58,32 +59,46 @@ DirFrontend::~DirFrontend() = default;
 // Loading
 
 // A load runs in two passes. The walk lists the directories in the load's
-// order and plans one task per book, letter and file; then worker threads
-// read and parse the files while this thread puts each task's result into
-// the store strictly in plan order. Ids, refusals and messages are those of
+// order and plans one task per book, letter and file; worker threads read
+// and parse the files while this thread puts each task's result into the
+// store strictly in plan order. Ids, refusals and messages are those of
 // reading everything one by one: a walk that fails plans its failure as a
 // task, which is met only after everything planned before it.
+//
+// With workers, the walk runs on one of them, and the first files are read
+// while it goes on: a walk alone before them would leave every other core
+// idle. Without, it runs first, on this thread alone.
 void DirFrontend::loadAll()
 {
     _stamps.clear();
     _paths.clear();
+    _recoveries.clear();
     LoadPlan plan(_dirs);
-    plan.walk();
-    _recoveries = plan.takeRecoveries();
-    _letterRemains = plan.takeLetterRemains();
+    bool reserved = false;
     ChunkedList<LoadTask> &tasks = plan.tasks();
-    size_t letterCount = 0;
-    const size_t fileCount = plan.countFiles(letterCount);
-    _stamps.reserve(fileCount);
-    _paths.reserve(fileCount + letterCount);
     quint64 bookId = 0;
     InOrderPipeline::run(
-        tasks.size(), loadWorkers, 256, [&tasks](size_t index) { LoadPlan::readPlanned(tasks[index]); },
+        plan.feed(), loadWorkers, 256, [&tasks](size_t index) { LoadPlan::readPlanned(tasks[index]); },
         [&](size_t index) {
+            // Only a finished walk knows how many files there are; the
+            // tables grow as they must until then.
+            if (!reserved && plan.feed().closed()) {
+                size_t letterCount = 0;
+                const size_t fileCount = plan.countFiles(letterCount);
+                _stamps.reserve(fileCount);
+                _paths.reserve(fileCount + letterCount);
+                reserved = true;
+            }
             storePlanned(tasks[index], bookId);
             tasks[index] = LoadTask();
             tasks.releaseBefore(index + 1);
-        });
+        },
+        [&plan] { plan.walk(); });
+    // The walk's come first, as the directories they lie in do.
+    std::vector<Recovery> recoveries = plan.takeRecoveries();
+    std::move(_recoveries.begin(), _recoveries.end(), std::back_inserter(recoveries));
+    _recoveries.swap(recoveries);
+    _letterRemains = plan.takeLetterRemains();
     finishRecovery();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -49,13 +50,26 @@ QStringList storeFiles(const DirectoryListing &listing)
 } // namespace
 
 LoadPlan::LoadPlan(const DataDirAccess &dirs)
-    : _dirs(dirs)
+    : _dirs(QDir(dirs.dir().path()), _noDiskSteps)
 {
 }
+
+namespace {
+
+// Thrown through the walk when its feed was abandoned: no failure of the load's.
+struct WalkStopped
+{
+};
+
+} // namespace
 
 // The categories in the order in which the store takes their ids.
 void LoadPlan::walk()
 {
+    const auto closeFeed = qScopeGuard([this] {
+        _feed.publish(_plan.size());
+        _feed.close();
+    });
     try {
         planObjects(persons);
         planObjects(locations);
@@ -69,20 +83,29 @@ void LoadPlan::walk()
         failure.kind = LoadTask::Failure;
         failure.failure = std::current_exception();
         _plan.push_back(std::move(failure));
+    } catch (const WalkStopped &) {
     }
+}
+
+void LoadPlan::plan(LoadTask &&task)
+{
+    // Publishing each task would cost a lock of the feed each time.
+    constexpr size_t publishEvery = 16;
+    if (_feed.abandoned())
+        throw WalkStopped();
+    _objectFiles += task.kind == LoadTask::ObjectFile ? 1 : 0;
+    _letters += task.kind == LoadTask::Letter ? 1 : 0;
+    _plan.push_back(std::move(task));
+    if (_plan.size() % publishEvery == 0)
+        _feed.publish(_plan.size());
 }
 
 // A letter's files are planned by the worker that reads it: counted here as
 // all of them.
 size_t LoadPlan::countFiles(size_t &letterCount) const
 {
-    size_t fileCount = 0;
-    letterCount = 0;
-    _plan.forEach([&](const LoadTask &task) {
-        fileCount += task.kind == LoadTask::ObjectFile ? 1 : 0;
-        letterCount += task.kind == LoadTask::Letter ? 1 : 0;
-    });
-    return fileCount + letterCount * letterFiles().size();
+    letterCount = _letters;
+    return _objectFiles + _letters * letterFiles().size();
 }
 
 bool LoadPlan::enterForLoad(const QStringList &path, QDir &d) const
@@ -220,7 +243,7 @@ void LoadPlan::planObjects(const ObjectCategory &category)
             file.pathKey = KnownPaths::keyOf(relativeDir + entry.name);
             file.openError = category.openError;
             file.target = &propertyTargetOf(category);
-            _plan.push_back(std::move(task));
+            plan(std::move(task));
         }
         noteLeftovers(d, listing);
     }
@@ -290,7 +313,7 @@ void LoadPlan::planBook(const DirectoryListing::Handle &root, const QString &roo
     LoadTask bookTask;
     bookTask.kind = LoadTask::Book;
     bookTask.number = book;
-    _plan.push_back(std::move(bookTask));
+    plan(std::move(bookTask));
     const QString bookPath = rootPath + bookName + QLatin1Char('/');
     const QString bookRelative = layout::letterRootName() + QLatin1Char('/') + bookName + QLatin1Char('/');
     const bool held = _booksToHold > 0;
@@ -319,7 +342,7 @@ void LoadPlan::planLetter(const DirectoryListing::Handle &book, const QByteArray
     letter.book = book;
     letter.bookEntry = bookEntry;
     letter.entry = DirectoryListing::encodeName(letterName);
-    _plan.push_back(std::move(letterTask));
+    plan(std::move(letterTask));
 }
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,11 @@
 // Invariants: nothing here writes to the disk or touches a store; the tasks
 // stand in the order in which the store takes their ids, and a walk that
 // fails ends the plan with its failure as a task, so that it is met only
-// after everything planned before it; readPlanned touches nothing but its
+// after everything planned before it; the feed publishes only tasks
+// planned whole, and is closed when the walk ends, however it ends; the walk
+// shares nothing with other threads but the published tasks (it has a
+// data directory of its own), so it may run on a thread of its own while
+// they are read and stored; readPlanned touches nothing but its
 // task and its thread's buffers, so tasks are read on any thread in any
 // order; nothing is read through a symbolic link: each directory below the
 // data directory is opened once, without following a link, and what it
@@ -20,6 +24,7 @@
 #include "datadiraccess_v1_0.h"
 #include "datafileloaders_v1_0.h"
 #include "directorylisting.h"
+#include "inorderpipeline.h"
 #include "lettercommit.h"
 #include "regularfile.h"
 
@@ -27,6 +32,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace spec {
@@ -93,13 +99,18 @@ public:
     // A plan of the data directory `dirs` reaches, empty until walked.
     explicit LoadPlan(const DataDirAccess &dirs);
 
-    // Plans every object file, book and letter in the load's order; a
-    // failure of the library's own ends the plan as its last task.
+    // Plans every object file, book and letter in the load's order,
+    // publishing them to feed() as it goes; a failure of the library's own
+    // ends the plan as its last task. Whatever ends it, the feed is closed.
+    // Once the feed is abandoned, the walk ends at its next task.
     void walk();
     // The tasks planned; the loader empties each once it is stored.
     ChunkedList<LoadTask> &tasks() { return _plan; }
+    // The count of tasks planned whole, for the loader's pipeline.
+    InOrderPipeline::Feed &feed() { return _feed; }
     // Returns how many files the plan reads at most, and sets `letterCount`
     // to the number of its letters.
+    // REQUIRES: feed() is closed.
     size_t countFiles(size_t &letterCount) const;
     // Returns the leftovers of unfinished saves the walk met in object
     // directories, to be recovered once the whole load succeeded.
@@ -113,6 +124,10 @@ public:
 
 private:
     const QDir &dir() const { return _dirs.dir(); }
+
+    // Appends `task` to the plan and publishes the tasks now planned whole,
+    // a few at a time; throws when the walk is to stop.
+    void plan(LoadTask &&task);
 
     void planObjects(const ObjectCategory &category);
     // Plans the books of the letter root, when there is one.
@@ -156,8 +171,15 @@ private:
     // load removes them (finishing a letter's commit) once it succeeded.
     void noteLeftovers(const QDir &dir, const DirectoryListing &listing);
 
-    const DataDirAccess &_dirs;
+    // The walk makes no change on disk: nothing to observe.
+    const std::function<void()> _noDiskSteps;
+    // A copy of the store's own, so that naming a file here shares nothing
+    // with the thread that stores.
+    const DataDirAccess _dirs;
     ChunkedList<LoadTask> _plan;
+    InOrderPipeline::Feed _feed;
+    size_t _objectFiles = 0;
+    size_t _letters = 0;
     std::vector<Recovery> _recoveries;
     QStringList _letterRemains;
     // How many more books may stay open for their letters: the rest are

@@ -4,7 +4,9 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,6 +31,7 @@ private slots:
     void elementsStayInPlace();
     void releaseBefore_data();
     void releaseBefore();
+    void appendWhileReadAndReleased();
 };
 
 void tst_ChunkedList::elementsStayInPlace()
@@ -81,11 +84,37 @@ void tst_ChunkedList::releaseBefore()
     const size_t alive = size_t(token.use_count() - 1);
     QVERIFY2(alive == count - freed, qPrintable(QStringLiteral("%1 of %2 elements alive, expected %3")
                                                     .arg(alive).arg(count).arg(count - freed)));
-    std::vector<int> visited;
-    list.forEach([&](const Element &element) { visited.push_back(element.value); });
-    QCOMPARE(visited.size(), count - freed);
-    for (size_t i = 0; i < visited.size(); ++i)
-        QVERIFY2(visited[i] == int(freed + i), "forEach visited a released element or left one out");
+    for (size_t i = freed; i < count; ++i)
+        QVERIFY2(list[i].value == int(i) && list[i].token, qPrintable(QStringLiteral("element %1 was lost").arg(i)));
+}
+
+// One thread appends and publishes while another reads what was published
+// and releases what it has read, as a load's walk and its storing do; the
+// table of chunks is replaced many times meanwhile.
+void tst_ChunkedList::appendWhileReadAndReleased()
+{
+    const size_t count = List::chunkLength * 300 + 7;
+    List list;
+    std::atomic<size_t> published{0};
+    const std::shared_ptr<int> token = std::make_shared<int>();
+    std::thread appender([&] {
+        for (size_t i = 0; i < count; ++i) {
+            list.push_back({int(i), token});
+            published.store(i + 1);
+        }
+    });
+    size_t wrong = 0;
+    for (size_t i = 0; i < count; ++i) {
+        while (published.load() <= i)
+            std::this_thread::yield();
+        wrong += list[i].value == int(i) ? 0 : 1;
+        list.releaseBefore(i + 1);
+    }
+    appender.join();
+    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 elements read wrong while the list grew").arg(wrong)));
+    const size_t alive = size_t(token.use_count() - 1);
+    QVERIFY2(alive == count % List::chunkLength,
+             qPrintable(QStringLiteral("%1 elements alive, expected those of the last chunk only").arg(alive)));
 }
 
 QTEST_APPLESS_MAIN(tst_ChunkedList)

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -50,6 +51,8 @@ private slots:
     void run_data();
     void run();
     void callingThreadWorksWhileItWaits();
+    void itemsStillComing_data();
+    void itemsStillComing();
 };
 
 void tst_InOrderPipeline::run_data()
@@ -154,6 +157,103 @@ void tst_InOrderPipeline::callingThreadWorksWhileItWaits()
     });
     QVERIFY2(!gaveUp, "an item waited in vain for the other one to be worked on");
     QVERIFY2(workedOn[0] == caller || workedOn[1] == caller, "the calling thread worked on no item");
+}
+
+// A producer publishes the items while the pipeline runs, in steps of
+// `step`; when `starving`, each step only once every item before it was
+// consumed, so that every side keeps waiting for the feed. It is a thread
+// of the test's own, or the pipeline's own producer.
+void tst_InOrderPipeline::itemsStillComing_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("starving");
+    QTest::addColumn<bool>("pipelineProduces");
+    QTest::addColumn<int>("failingItem");   // -1: none fails
+    QTest::addColumn<QString>("failingSide");   // "work", "consumer" or "producer", after publishing all
+
+    const QString none;
+    QTest::newRow("none published") << 0 << 3 << 1 << false << false << -1 << none;
+    QTest::newRow("published in steps") << 5000 << 3 << 7 << false << false << -1 << none;
+    QTest::newRow("starved, one at a time") << 400 << 3 << 1 << true << false << -1 << none;
+    QTest::newRow("starved, in steps wider than the window") << 400 << 2 << 40 << true << false << -1 << none;
+    QTest::newRow("starved, no workers") << 300 << 0 << 3 << true << false << -1 << none;
+    QTest::newRow("work fails while more come") << 5000 << 3 << 5 << false << false << 1200 << "work";
+    QTest::newRow("consumer fails while more come") << 5000 << 3 << 5 << true << false << 700 << "consumer";
+    QTest::newRow("produced on a worker") << 5000 << 3 << 7 << false << true << -1 << none;
+    QTest::newRow("produced on the only worker, starved") << 300 << 1 << 2 << true << true << -1 << none;
+    QTest::newRow("produced before the work, no workers") << 300 << 0 << 2 << false << true << -1 << none;
+    QTest::newRow("producer fails") << 2000 << 3 << 7 << false << true << 2000 << "producer";
+    QTest::newRow("producer fails, no workers") << 200 << 0 << 7 << false << true << 200 << "producer";
+    QTest::newRow("consumer fails while the producer goes on") << 1000 << 3 << 1 << true << true << 50 << "consumer";
+}
+
+void tst_InOrderPipeline::itemsStillComing()
+{
+    QFETCH(int, count);
+    QFETCH(int, workers);
+    QFETCH(int, step);
+    QFETCH(bool, starving);
+    QFETCH(bool, pipelineProduces);
+    QFETCH(int, failingItem);
+    QFETCH(QString, failingSide);
+    constexpr size_t window = 16;
+
+    InOrderPipeline::Feed feed;
+    std::atomic<size_t> consumedCount{0};
+    std::atomic<bool> pipelineReturned{false};
+    std::atomic<bool> workedUnpublished{false};
+    std::vector<int> consumed;
+    const auto produce = [&] {
+        for (int published = 0; published < count && !feed.abandoned();) {
+            while (starving && consumedCount.load() < size_t(published) && !pipelineReturned.load() && !feed.abandoned())
+                std::this_thread::yield();
+            published = std::min(count, published + step);
+            feed.publish(size_t(published));
+        }
+        if (failingSide == QLatin1String("producer"))
+            throw std::runtime_error("broken");
+        feed.close();
+    };
+    QString result = QStringLiteral("ok");
+    finishesOrFails(120, "the pipeline fed while it runs", [&] {
+        std::thread producer;
+        if (!pipelineProduces)
+            producer = std::thread(produce);
+        try {
+            InOrderPipeline::run(
+                feed, workers, window,
+                [&](size_t item) {
+                    if (item >= feed.published())
+                        workedUnpublished.store(true);
+                    if (failingSide == QLatin1String("work") && int(item) == failingItem)
+                        throw std::runtime_error("broken");
+                },
+                [&](size_t item) {
+                    if (failingSide == QLatin1String("consumer") && int(item) == failingItem)
+                        throw std::runtime_error("broken");
+                    consumed.push_back(int(item));
+                    consumedCount.store(item + 1);
+                },
+                pipelineProduces ? std::function<void()>(produce) : nullptr);
+        } catch (const std::exception &e) {
+            result = QString::fromLatin1(e.what());
+        }
+        pipelineReturned.store(true);
+        if (producer.joinable())
+            producer.join();
+    });
+    QCOMPARE(result, failingItem >= 0 ? QStringLiteral("broken") : QStringLiteral("ok"));
+    QVERIFY2(!workedUnpublished.load(), "an item was worked on before it was published");
+    const int expected = failingItem >= 0 ? failingItem : count;
+    std::vector<int> inOrder(static_cast<size_t>(expected));
+    for (int i = 0; i < expected; ++i)
+        inOrder[size_t(i)] = i;
+    QVERIFY2(consumed == inOrder,
+             qPrintable(QStringLiteral("consumed %1 items, expected %2 in item order").arg(consumed.size()).arg(expected)));
+    if (failingSide == QLatin1String("consumer") && pipelineProduces)
+        QVERIFY2(feed.published() < size_t(count), "the producer was not told to stop when the consumer gave up");
 }
 
 QTEST_MAIN(tst_InOrderPipeline)
