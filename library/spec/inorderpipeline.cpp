@@ -78,7 +78,7 @@ struct Shared
     std::exception_ptr producerFailure;
 
     bool withinWindow(size_t item) const { return item < consumed.load() + window; }
-    // True iff `item` is published, or the feed closed before it.
+    // True iff `item` is published, or the feed closed (maybe before it).
     bool decided(size_t item) const { return item < feed.published() || feed.closed(); }
 };
 
@@ -153,13 +153,16 @@ bool awaitItem(Shared &shared, size_t item, const std::function<void(size_t)> &w
 {
     std::atomic<bool> &done = shared.done[item % shared.window];
     for (;;) {
+        // Taken before looking for work, so that an item published after
+        // the last look wakes this thread; closed first, since once it is
+        // closed the count read after it is final.
+        const bool closed = shared.feed.closed();
+        const size_t published = shared.feed.published();
         // Waiting would leave a core idle while work is left.
         while (!done.load() && helpWith(shared, work)) {
         }
         if (done.load())
             return true;
-        const size_t published = shared.feed.published();
-        const bool closed = shared.feed.closed();
         if (closed && item >= published)
             return false;
         std::unique_lock<std::mutex> lock(shared.mutex);
