@@ -1,6 +1,7 @@
 #include "linesharing.h"
 
 #include <cstring>
+#include <utility>
 
 LineSharing &LineSharing::forThisThread()
 {
@@ -24,8 +25,21 @@ QString LineSharing::share(const QStringRef &line)
         --slot.hits;
         return ownText();
     }
-    slot = Slot{ownText(), hash, 0};
+    if (_replacedCount == _replaced.size())
+        releaseReplaced();
+    _replaced[_replacedCount++] = std::exchange(slot.line, ownText());
+    slot.hash = hash;
+    slot.hits = 0;
     return slot.line;
+}
+
+void LineSharing::releaseReplaced()
+{
+    for (size_t i = 0; i < _replacedCount; ++i)
+        __builtin_prefetch(_replaced[i].data_ptr(), 1);
+    for (size_t i = 0; i < _replacedCount; ++i)
+        _replaced[i] = QString();
+    _replacedCount = 0;
 }
 
 uint LineSharing::hashOf(const QStringRef &line)

@@ -42,5 +42,13 @@ private:
     };
     static constexpr int keptAgainstMisses = 8;
 
+    // Lets go of the texts put out of their slots.
+    void releaseReplaced();
+
     std::array<Slot, 4096> _slots;
+    // Texts put out of their slots, let go of a batch at a time: letting go
+    // of one writes to its header, most often out of the cache by then, and
+    // a batch lets those reads overlap instead of waiting for each in turn.
+    std::array<QString, 32> _replaced;
+    size_t _replacedCount = 0;
 };

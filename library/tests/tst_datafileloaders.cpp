@@ -25,6 +25,7 @@ private slots:
     void repeatedShortLinesShareOneText_data() { roundTrip_data(); }
     void repeatedShortLinesShareOneText();
     void linesOfEqualHashStayApart();
+    void replacedLinesAreLetGo();
     void sectionsUnderOneKeyMakeOneEntry_data();
     void sectionsUnderOneKeyMakeOneEntry();
     void everyHeaderIdentifierNamesOneValue();
@@ -293,6 +294,26 @@ void tst_DataFileLoaders::linesOfEqualHashStayApart()
     QVERIFY2(sharing.share(QStringRef(&second)) == second,
              qPrintable(QStringLiteral("\"%1\" was shared as \"%2\", a line of the same hash").arg(second, first)));
     QCOMPARE(sharing.share(QStringRef(&first)), first);
+}
+
+// A line met once loses its slot to the next line met there, and the table
+// lets go of its text then, or soon after: a table that held on to what it
+// replaced would keep texts of closed editions alive.
+void tst_DataFileLoaders::replacedLinesAreLetGo()
+{
+    LineSharing &sharing = LineSharing::forThisThread();
+    const QString line = QStringLiteral("a line met once, 4711");
+    const QString kept = sharing.share(QStringRef(&line));
+    QVERIFY2(!kept.isDetached(), "the table does not hold the line it was given");
+    // Enough lines met once that every slot is taken over many times.
+    QRandomGenerator random(2203);
+    for (int i = 0; i < 400000; ++i) {
+        QString other = QStringLiteral("Bo ");
+        for (int c = 0; c < 10; ++c)
+            other += QChar(ushort('a' + random.bounded(26)));
+        sharing.share(QStringRef(&other));
+    }
+    QVERIFY2(kept.isDetached(), "the table still holds a text it replaced long ago");
 }
 
 // Sections that differ in their property or in their language alone make
