@@ -59,11 +59,8 @@ public:
     bool empty() const { return _size == 0; }
 
     // REQUIRES: the element `index` was appended, its chunk not released.
-    T &operator[](std::size_t index) { return _table.load(std::memory_order_acquire)->chunks[index / chunkLength][index % chunkLength]; }
-    const T &operator[](std::size_t index) const
-    {
-        return _table.load(std::memory_order_acquire)->chunks[index / chunkLength][index % chunkLength];
-    }
+    T &operator[](std::size_t index) { return chunkOf(index)[index % chunkLength]; }
+    const T &operator[](std::size_t index) const { return chunkOf(index)[index % chunkLength]; }
 
     // REQUIRES: called by one thread at a time.
     void push_back(T &&value)
@@ -90,6 +87,8 @@ public:
     }
 
 private:
+    T *chunkOf(std::size_t index) const { return _table.load(std::memory_order_acquire)->chunks[index / chunkLength]; }
+
     void addChunk()
     {
         std::unique_ptr<T[]> chunk = std::make_unique<T[]>(chunkLength);
