@@ -74,8 +74,6 @@ struct Shared
     std::unique_ptr<std::atomic<bool>[]> done;
     // Written by the worker of an item before it is done, read after.
     std::unique_ptr<std::exception_ptr[]> failures;
-    // Written by the producer before it closes the feed, read after.
-    std::exception_ptr producerFailure;
 
     bool withinWindow(size_t item) const { return item < consumed.load() + window; }
     // True iff `item` is published, or the feed closed (maybe before it).
@@ -179,6 +177,7 @@ bool awaitItem(Shared &shared, size_t item, const std::function<void(size_t)> &w
 void run(Feed &feed, int workers, size_t window, const std::function<void(size_t)> &work,
          const std::function<void(size_t)> &consume, const std::function<void()> &produce)
 {
+    // Written by the producer before it closes the feed, read after.
     std::exception_ptr producerFailure;
     if (produce && workers <= 0)
         produceInto(feed, produce, producerFailure);
@@ -219,8 +218,8 @@ void run(Feed &feed, int workers, size_t window, const std::function<void(size_t
     } joiner{shared, threads};
     for (int i = 0; i < workers; ++i) {
         if (i == 0 && producing) {
-            threads.emplace_back([&shared, &produce, &work] {
-                produceInto(shared.feed, produce, shared.producerFailure);
+            threads.emplace_back([&shared, &produce, &work, &producerFailure] {
+                produceInto(shared.feed, produce, producerFailure);
                 workLoop(shared, work);
             });
         } else {
@@ -241,8 +240,8 @@ void run(Feed &feed, int workers, size_t window, const std::function<void(size_t
         if ((item + 1) % wakeStep == 0 && shared.workersWaiting.load() > 0)
             wake(shared, shared.itemConsumed);
     }
-    if (shared.producerFailure)
-        std::rethrow_exception(shared.producerFailure);
+    if (producerFailure)
+        std::rethrow_exception(producerFailure);
 }
 
 void run(size_t count, int workers, size_t window, const std::function<void(size_t)> &work,

@@ -14,6 +14,7 @@
 #include <thread>
 #include <algorithm>
 #include <new>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -37,6 +38,14 @@ void throwAs(Throw kind)
     case Throw::Unknown:
         throw 42;
     }
+}
+
+// Returns the items 0 to `count` - 1, in order.
+std::vector<int> firstItems(int count)
+{
+    std::vector<int> items(static_cast<size_t>(count));
+    std::iota(items.begin(), items.end(), 0);
+    return items;
 }
 
 } // namespace
@@ -121,10 +130,7 @@ void tst_InOrderPipeline::run()
     QVERIFY2(!consumedUnworked, "an item was consumed before its work was done");
     // Every item before the failing one, each once, in order; none after it.
     const int expected = failingItem >= 0 ? failingItem : count;
-    std::vector<int> inOrder(static_cast<size_t>(expected));
-    for (int i = 0; i < expected; ++i)
-        inOrder[size_t(i)] = i;
-    QVERIFY2(consumed == inOrder,
+    QVERIFY2(consumed == firstItems(expected),
              qPrintable(QStringLiteral("consumed %1 items, expected %2 in item order").arg(consumed.size()).arg(expected)));
 }
 
@@ -247,10 +253,7 @@ void tst_InOrderPipeline::itemsStillComing()
     QCOMPARE(result, failingItem >= 0 ? QStringLiteral("broken") : QStringLiteral("ok"));
     QVERIFY2(!workedUnpublished.load(), "an item was worked on before it was published");
     const int expected = failingItem >= 0 ? failingItem : count;
-    std::vector<int> inOrder(static_cast<size_t>(expected));
-    for (int i = 0; i < expected; ++i)
-        inOrder[size_t(i)] = i;
-    QVERIFY2(consumed == inOrder,
+    QVERIFY2(consumed == firstItems(expected),
              qPrintable(QStringLiteral("consumed %1 items, expected %2 in item order").arg(consumed.size()).arg(expected)));
     if (failingSide == QLatin1String("consumer") && pipelineProduces)
         QVERIFY2(feed.published() < size_t(count), "the producer was not told to stop when the consumer gave up");
