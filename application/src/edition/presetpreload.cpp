@@ -7,6 +7,7 @@
 
 #include <QDir>
 
+#include <chrono>
 #include <future>
 
 namespace {
@@ -51,7 +52,13 @@ PresetPreload::Edition PresetPreload::take(const QString &dir)
         drop();
         return Edition();
     }
-    return p.edition.get();
+    HeapWarmup warmup;
+    warmup.warmWhile(
+        [&p](std::chrono::milliseconds pause) { return p.edition.wait_for(pause) != std::future_status::ready; },
+        &HeapWarmup::eighthOfResident);
+    Edition edition = p.edition.get();
+    edition.warmHeap = std::move(warmup);
+    return edition;
 }
 
 void PresetPreload::drop()

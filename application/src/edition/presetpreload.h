@@ -11,6 +11,8 @@
 // unchanged, as if it had been thrown there.
 #pragma once
 
+#include "edition/heapwarmup.h"
+
 #include <QString>
 
 #include <memory>
@@ -31,6 +33,9 @@ public:
     {
         std::unique_ptr<DataDirLock> lock;
         std::unique_ptr<spec::v1_0::DirFrontend> store;
+        // Heap memory the taking thread made resident while it waited, for
+        // what it builds from the store next; kept as long as this lives.
+        HeapWarmup warmHeap;
     };
 
     // Starts loading the preset directory of the user's settings, when they
@@ -38,7 +43,8 @@ public:
     static void start();
 
     // Waits for the preload of `dir` and returns it, or throws what locking
-    // or loading threw. Returns an empty Edition when nothing is preloaded
+    // or loading threw; while it waits, it warms the calling thread's heap
+    // for the edition's tree. Returns an empty Edition when nothing is preloaded
     // or `dir` is another directory, which drops the preload.
     static Edition take(const QString &dir);
 
