@@ -207,7 +207,7 @@ void StoreCore::stage(const char *keyData, int keySize, spec::Value *value)
     try {
         if (!_staging)
             _staging = std::make_unique<StoreStaging>();
-        storeStage(*_staging, storeNewNode(keyData, keySize, value));
+        storeStage(*_staging, storeNewNode(keyData, keySize, value), destroyValue);
     } catch (...) {
         destroyValue(value);
         throw;

@@ -73,20 +73,51 @@ void sortBucket(StoreNode *&head, StoreNode *&tail, size_t count)
     }
 }
 
-// Returns the staged nodes as one list linked by `right`, in staging order
-// within each bucket, and empties `staging`.
-StoreNode *takeStaged(StoreStaging &staging, bool sorted)
+// Of adjacent nodes under equal keys in a sorted list, keeps the first with
+// the value of the last, as the last assign would, freeing the others and
+// dropping their values. Returns the nodes left.
+size_t mergeEqualKeys(StoreNode *head, StoreNode *&tail, const std::function<void(spec::Value *)> &dropped)
+{
+    size_t count = 0;
+    for (StoreNode *node = head; node; node = node->right) {
+        ++count;
+        while (node->right && !storeKeyLess(node, node->right)) {
+            StoreNode *later = node->right;
+            dropped(node->value);
+            node->value = later->value;
+            node->right = later->right;
+            if (node->right)
+                node->right->left = node;
+            storeFreeNode(later);
+        }
+        if (!node->right)
+            tail = node;
+    }
+    return count;
+}
+
+// Returns the staged nodes as one list linked by `right`, and empties
+// `staging`; `count` is set to their number. When `sorted`, the list is in
+// key order with no key twice (see mergeEqualKeys), otherwise chains kept
+// in the order staged stay so.
+StoreNode *takeStaged(StoreStaging &staging, bool sorted, const std::function<void(spec::Value *)> &dropped,
+                      size_t *count)
 {
     StoreNode *first = nullptr;
     StoreNode *last = nullptr;
+    *count = 0;
     for (size_t b = 0; b < StoreStaging::bucketCount; ++b) {
         StoreNode *head = std::exchange(staging.heads[b], nullptr);
         StoreNode *tail = std::exchange(staging.tails[b], nullptr);
-        const size_t count = std::exchange(staging.counts[b], 0);
+        size_t bucketCount = std::exchange(staging.counts[b], 0);
+        const bool unsorted = std::exchange(staging.unsorted[b], false);
         if (!head)
             continue;
-        if (sorted)
-            sortBucket(head, tail, count);
+        if (sorted && unsorted) {
+            sortBucket(head, tail, bucketCount);
+            bucketCount = mergeEqualKeys(head, tail, dropped);
+        }
+        *count += bucketCount;
         if (last)
             last->right = head;
         else
@@ -96,26 +127,53 @@ StoreNode *takeStaged(StoreStaging &staging, bool sorted)
     return first;
 }
 
+// Staging walks back at most this far to put a node in its place; a node
+// that belongs further back leaves its chain to be sorted at the end.
+constexpr size_t stepsBackWhenStaged = 16;
+
 } // namespace
 
-void storeStage(StoreStaging &staging, StoreNode *node)
+void storeStage(StoreStaging &staging, StoreNode *node, const std::function<void(spec::Value *)> &dropped)
 {
     const size_t bucket = bucketOf(node);
     StoreNode *&tail = staging.tails[bucket];
-    node->left = tail;
-    node->right = nullptr;
-    if (tail)
-        tail->right = node;
+    // The node goes right after `previous` (null: first).
+    StoreNode *previous = tail;
+    if (!staging.unsorted[bucket]) {
+        size_t steps = 0;
+        while (previous && storeKeyLess(node, previous) && steps < stepsBackWhenStaged) {
+            previous = previous->left;
+            ++steps;
+        }
+        if (previous && storeKeyLess(node, previous)) {
+            staging.unsorted[bucket] = true;
+            previous = tail;
+        } else if (previous && !storeKeyLess(previous, node)) {
+            dropped(previous->value);
+            previous->value = node->value;
+            storeFreeNode(node);
+            return;
+        }
+    }
+    StoreNode *next = previous ? previous->right : staging.heads[bucket];
+    node->left = previous;
+    node->right = next;
+    if (previous)
+        previous->right = node;
     else
         staging.heads[bucket] = node;
-    tail = node;
+    if (next)
+        next->left = node;
+    else
+        tail = node;
     ++staging.counts[bucket];
 }
 
 void storeLinkStaged(StoreNode *&root, StoreStaging &staging, const std::function<void(spec::Value *)> &dropped)
 {
+    size_t count = 0;
     if (root) {
-        for (StoreNode *node = takeStaged(staging, false); node;) {
+        for (StoreNode *node = takeStaged(staging, false, dropped, &count); node;) {
             StoreNode *next = node->right;
             node->left = node->right = nullptr;
             if (spec::Value *replaced = storeLink(root, node))
@@ -124,25 +182,14 @@ void storeLinkStaged(StoreNode *&root, StoreStaging &staging, const std::functio
         }
         return;
     }
-    StoreNode *first = takeStaged(staging, true);
-    size_t count = 0;
-    for (StoreNode *node = first; node; node = node->right) {
-        ++count;
-        // Of equal keys the value staged last stays, as the last assign would.
-        while (node->right && !storeKeyLess(node, node->right)) {
-            StoreNode *later = node->right;
-            dropped(node->value);
-            node->value = later->value;
-            node->right = later->right;
-            storeFreeNode(later);
-        }
-    }
+    StoreNode *first = takeStaged(staging, true, dropped, &count);
     storeBuild(root, first, count);
 }
 
 void storeDiscardStaged(StoreStaging &staging, const std::function<void(spec::Value *)> &dropped)
 {
-    for (StoreNode *node = takeStaged(staging, false); node;) {
+    size_t count = 0;
+    for (StoreNode *node = takeStaged(staging, false, dropped, &count); node;) {
         StoreNode *next = node->right;
         dropped(node->value);
         storeFreeNode(node);

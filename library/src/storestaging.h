@@ -3,10 +3,13 @@
 // than linking each (storetree.h).
 //
 // Invariants: a staged node is chained through its own `left` and `right`
-// links, in the order staged, one chain per first byte of its key, so
-// staging costs no memory of its own; no tree links it until
-// storeLinkStaged. A load's keys rise within each declaration, whose number
-// leads the key, so each chain comes out sorted or nearly so.
+// links, one chain per first byte of its key, so staging costs no memory of
+// its own; no tree links it until storeLinkStaged. A load's keys rise within
+// each declaration, whose number leads the key, so a node most often belongs
+// at its chain's end or a few places before it: it is put there as it is
+// staged, while the nodes it passes are still in the cache, and a chain kept
+// so is in key order with no key twice. A node that belongs further back
+// goes to the end instead, and its chain is sorted when linked.
 #pragma once
 
 #include "storetree.h"
@@ -21,10 +24,14 @@ struct StoreStaging
     StoreNode *heads[bucketCount] = {};
     StoreNode *tails[bucketCount] = {};
     size_t counts[bucketCount] = {};
+    // True iff the chain is in the order staged, to be sorted when linked.
+    bool unsorted[bucketCount] = {};
 };
 
-// Stages `node`, made by storeNewNode and never linked since.
-void storeStage(StoreStaging &staging, StoreNode *node);
+// Stages `node`, made by storeNewNode and never linked since. Where a node
+// staged before holds an equal key in a chain in key order, that node takes
+// `node`'s value, its own value goes to `dropped`, and `node` is freed.
+void storeStage(StoreStaging &staging, StoreNode *node, const std::function<void(spec::Value *)> &dropped);
 
 // Links every staged node into the tree as storeLink would, one after the
 // other in the order staged (into an empty tree: sorted, then built whole in

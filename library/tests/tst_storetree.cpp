@@ -180,7 +180,10 @@ struct Fixture
     }
 };
 
-enum Order { Random, Ascending, Descending };
+// Nearly: rising, each key within a few places of its own and some twice,
+// as a load stages them; FarBack: rising but for a key now and then that
+// belongs far back.
+enum Order { Random, Ascending, Descending, Nearly, FarBack };
 
 // Returns where the entry `position` names differs from the model's entry at
 // its rank (empty if nowhere), a null node standing for the end.
@@ -527,6 +530,9 @@ void tst_StoreTree::stagedNodesMakeWhatInsertsMake_data()
     QTest::newRow("1000 falling") << 1000 << int(Descending) << false;
     QTest::newRow("1000 random, some twice") << 1000 << int(Random) << false;
     QTest::newRow("1000 random into a filled tree") << 1000 << int(Random) << true;
+    QTest::newRow("1000 nearly rising, some twice") << 1000 << int(Nearly) << false;
+    QTest::newRow("1000 nearly rising into a filled tree") << 1000 << int(Nearly) << true;
+    QTest::newRow("1000 rising, some far back") << 1000 << int(FarBack) << false;
 }
 
 // Staged nodes linked at once come out as if each had been assigned in the
@@ -546,11 +552,17 @@ void tst_StoreTree::stagedNodesMakeWhatInsertsMake()
     }
     std::vector<QByteArray> keys;
     for (int i = 0; i < count; ++i) {
-        const int n = order == Ascending ? i : order == Descending ? count - i : int(random() % unsigned(count));
+        int n = order == Ascending ? i : order == Descending ? count - i : int(random() % unsigned(count));
+        if (order == Nearly)
+            n = i / 2 + int(random() % 6);
+        else if (order == FarBack)
+            n = i % 50 == 49 ? i - 40 - int(random() % 100) : i;
         // Three first bytes taking turns, as a load's kinds of entry do.
-        keys.push_back(order == Random && i % 3 == 0 ? randomKey(random) : bytes({i % 3, n >> 8, n & 0xff}));
+        keys.push_back(order == Random && i % 3 == 0 ? randomKey(random) : bytes({i % 3, (n >> 8) & 0xff, n & 0xff}));
     }
     std::vector<spec::Value *> expectedDropped;
+    std::vector<spec::Value *> dropped;
+    const auto drop = [&](spec::Value *value) { dropped.push_back(value); };
     StoreStaging staging;
     for (const QByteArray &key : keys) {
         spec::Value *value = fakeValue(f.nextValue++);
@@ -558,10 +570,9 @@ void tst_StoreTree::stagedNodesMakeWhatInsertsMake()
         if (before != f.model.end())
             expectedDropped.push_back(before->second);
         f.model[key] = value;
-        storeStage(staging, storeNewNode(key, value));
+        storeStage(staging, storeNewNode(key, value), drop);
     }
-    std::vector<spec::Value *> dropped;
-    storeLinkStaged(f.root, staging, [&](spec::Value *value) { dropped.push_back(value); });
+    storeLinkStaged(f.root, staging, drop);
     QVERIFY2(f.faults().isEmpty(), qPrintable(QLatin1String("linked: ") + f.faults()));
     std::sort(dropped.begin(), dropped.end());
     std::sort(expectedDropped.begin(), expectedDropped.end());
