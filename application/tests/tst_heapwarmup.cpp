@@ -2,8 +2,10 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -57,6 +59,7 @@ private slots:
     void warmsUpToWhatIsWanted();
     void keepsWarmedMemoryInTheHeapUntilItGoes();
     void eighthOfResidentCountsTouchedPagesOnly();
+    void busyMachineHasNoCoreToSpare();
 };
 
 void tst_HeapWarmup::warmsUpToWhatIsWanted_data()
@@ -156,6 +159,39 @@ void tst_HeapWarmup::eighthOfResidentCountsTouchedPagesOnly()
     QVERIFY2(touched >= untouched + 7 * megabyte && touched <= untouched + 9 * megabyte,
              qPrintable(QStringLiteral("64 MB touched counted %1 bytes, not an eighth")
                             .arg(qint64(touched) - qint64(untouched))));
+}
+
+// Only the busy side can be shown: tests running beside this one may keep
+// every core busy at any time.
+void tst_HeapWarmup::busyMachineHasNoCoreToSpare()
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    QVERIFY(cores > 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> spinning{0};
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < 2 * cores + 2; ++i)
+        spinners.emplace_back([&] {
+            ++spinning;
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    const auto stopSpinning = qScopeGuard([&] {
+        stop = true;
+        for (std::thread &spinner : spinners)
+            spinner.join();
+    });
+    QTRY_COMPARE(spinning.load(), int(spinners.size()));
+    // The count of ready threads is taken at the moment asked; asked a few
+    // times, one answer while they all spin is enough to be sure.
+    bool toldBusy = false;
+    for (int i = 0; i < 20 && !toldBusy; ++i) {
+        toldBusy = !HeapWarmup::machineHasCoreToSpare();
+        QTest::qWait(5);
+    }
+    QVERIFY2(toldBusy, qPrintable(QStringLiteral("%1 spinning threads on %2 cores left a core to spare")
+                                        .arg(spinners.size())
+                                        .arg(cores)));
 }
 
 QTEST_GUILESS_MAIN(tst_HeapWarmup)

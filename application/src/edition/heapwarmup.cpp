@@ -1,6 +1,7 @@
 #include "edition/heapwarmup.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -35,6 +36,21 @@ std::size_t pageBytes()
 {
     static const std::size_t bytes = std::size_t(::sysconf(_SC_PAGESIZE));
     return bytes;
+}
+
+// Reads the system file `path` whole into `text`, NUL-terminated; false
+// when it cannot be read.
+bool readSmallFile(const char *path, char (&text)[128])
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    return true;
 }
 
 } // namespace
@@ -124,18 +140,31 @@ void HeapWarmup::warmWhile(const std::function<bool(std::chrono::milliseconds)> 
 
 std::size_t HeapWarmup::eighthOfResident()
 {
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
     char text[128];
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (n <= 0)
+    if (!readSmallFile("/proc/self/statm", text))
         return 0;
-    text[n] = '\0';
     // The second number is the resident set, in pages.
     char *end = nullptr;
     std::strtoull(text, &end, 10);
     const unsigned long long residentPages = std::strtoull(end, nullptr, 10);
     return std::size_t(residentPages) * pageBytes() / 8;
+}
+
+bool HeapWarmup::machineHasCoreToSpare()
+{
+    char text[128];
+    if (!readSmallFile("/proc/loadavg", text))
+        return false;
+    // "0.52 0.58 0.59 3/467 12345": the fourth field counts the threads
+    // ready to run right now, the asking one among them.
+    const char *slash = std::strchr(text, '/');
+    if (!slash)
+        return false;
+    const char *running = slash;
+    while (running > text && running[-1] >= '0' && running[-1] <= '9')
+        --running;
+    if (running == slash)
+        return false;
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return cores > 0 && std::strtol(running, nullptr, 10) <= cores;
 }

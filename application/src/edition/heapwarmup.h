@@ -48,6 +48,11 @@ public:
     // tree of an edition takes while the loaded edition holds the rest.
     static std::size_t eighthOfResident();
 
+    // Returns true iff no more threads of the whole machine are ready to run
+    // than it has cores: only then does warming take no core from the work
+    // it waits for. False when that cannot be told.
+    static bool machineHasCoreToSpare();
+
 private:
     // Gives back the block that keeps the warmed memory in the heap.
     void release();

@@ -52,10 +52,11 @@ PresetPreload::Edition PresetPreload::take(const QString &dir)
         drop();
         return Edition();
     }
+    // On a busy machine the warming would take a core from the load.
     HeapWarmup warmup;
     warmup.warmWhile(
         [&p](std::chrono::milliseconds pause) { return p.edition.wait_for(pause) != std::future_status::ready; },
-        &HeapWarmup::eighthOfResident);
+        [] { return HeapWarmup::machineHasCoreToSpare() ? HeapWarmup::eighthOfResident() : 0; });
     Edition edition = p.edition.get();
     edition.warmHeap = std::move(warmup);
     return edition;
