@@ -74,20 +74,15 @@ QString fittingObjectName(const QString &name)
 
 EntryName classifyObjectFileName(const QString &fileName, QString *name)
 {
-    const QString decoded = fromBase32(fileName);
-    if (decoded.isEmpty())
-        return EntryName::Foreign;
-    const QString written = objectFileName(decoded);
-    if (written == fileName) {
-        *name = decoded;
+    switch (classifyBase32Name(fileName, name)) {
+    case Base32Name::Written:
         return EntryName::Written;
+    case Base32Name::OtherCase:
+        return EntryName::Other;
+    case Base32Name::NoName:
+        break;
     }
-    // The decoder stops at U+0000 and replaces bytes that are not UTF-8, so
-    // such a name never encodes back to itself, in whatever case.
-    if (written != fileName.toLower())
-        return EntryName::Foreign;
-    *name = decoded;
-    return EntryName::Other;
+    return EntryName::Foreign;
 }
 
 QString storeFilePrefix() { return QStringLiteral(".quodex-"); }

@@ -1,11 +1,15 @@
 #include "base32.h"
 
+#include "utf8text.h"
+
 #include <QByteArray>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -67,9 +71,33 @@ void unpackValues(unsigned char *out, const unsigned char *values, size_t valueC
         out[i] = static_cast<unsigned char>(takeBits(values, valueCount, bitsPerChar, i * bitsPerByte, bitsPerByte));
 }
 
-bool isAscii(QChar c)
+// Room for the longest file name of the usual file systems without a trip to
+// the heap; longer ones still decode.
+using NameBytes = QVarLengthArray<char, 256>;
+
+// Decodes `text`, in either case, into `bytes`. Returns false iff `text` is
+// no encoding. Sets `*upperCase` to whether `text` has upper-case letters.
+bool decodeEitherCase(const QString &text, NameBytes &bytes, bool *upperCase)
 {
-    return c.unicode() < 0x80;
+    // Only ASCII letters may be upper-cased into the alphabet: "ı" and "ſ"
+    // would otherwise become "I" and "S". U+0000 would end the decoding early
+    // and leave part of the buffer unwritten.
+    NameBytes encoded(text.size() + 1);
+    *upperCase = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c == 0 || c >= 0x80)
+            return false;
+        const bool lower = c >= 'a' && c <= 'z';
+        *upperCase = *upperCase || (c >= 'A' && c <= 'Z');
+        encoded[i] = char(lower ? c - ('a' - 'A') : c);
+    }
+    encoded[text.size()] = '\0';
+    const int length = base32DecodedLength(static_cast<size_t>(text.size()));
+    if (length < 0)
+        return false;
+    bytes.resize(length);
+    return base32Decode(reinterpret_cast<unsigned char *>(bytes.data()), encoded.constData()) == 0;
 }
 
 } // namespace
@@ -158,20 +186,27 @@ QString toBase32(const QString &text)
 
 QString fromBase32(const QString &text)
 {
-    // Only ASCII letters may be upper-cased into the alphabet: "ı" and "ſ"
-    // would otherwise become "I" and "S". U+0000 would end the decoding early
-    // and leave part of the buffer unwritten.
-    const bool wellFormed = std::all_of(text.cbegin(), text.cend(),
-                                        [](QChar c) { return isAscii(c) && !c.isNull(); });
-    if (!wellFormed)
+    NameBytes bytes;
+    bool upperCase = false;
+    if (!decodeEitherCase(text, bytes, &upperCase))
         return QString();
-    const QByteArray encoded = text.toUpper().toLatin1();
-    const int length = base32DecodedLength(static_cast<size_t>(encoded.size()));
-    if (length < 0)
-        return QString();
-    QByteArray decoded(length, Qt::Uninitialized);
-    if (base32Decode(reinterpret_cast<unsigned char *>(decoded.data()), encoded.constData()) != 0)
-        return QString();
-    const int nul = decoded.indexOf('\0');
-    return QString::fromUtf8(decoded.constData(), nul < 0 ? decoded.size() : nul);
+    const auto *nul = static_cast<const char *>(std::memchr(bytes.constData(), '\0', size_t(bytes.size())));
+    return utf8Text(bytes.constData(), nul ? int(nul - bytes.constData()) : bytes.size());
+}
+
+Base32Name classifyBase32Name(const QString &fileName, QString *name)
+{
+    NameBytes bytes;
+    bool upperCase = false;
+    if (!decodeEitherCase(fileName, bytes, &upperCase) || bytes.isEmpty()
+        || std::memchr(bytes.constData(), '\0', size_t(bytes.size())))
+        return Base32Name::NoName;
+    QString decoded = utf8Text(bytes.constData(), bytes.size());
+    // Malformed bytes came back as replacement characters, which encode to
+    // other bytes.
+    const QByteArray again = decoded.toUtf8();
+    if (again.size() != bytes.size() || std::memcmp(again.constData(), bytes.constData(), size_t(bytes.size())) != 0)
+        return Base32Name::NoName;
+    *name = std::move(decoded);
+    return upperCase ? Base32Name::OtherCase : Base32Name::Written;
 }

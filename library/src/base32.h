@@ -5,7 +5,8 @@
 // of the name's UTF-8 bytes in lower case, so it holds only "a" to "z" and "2"
 // to "7" and is a valid, case-insensitive file name on every platform.
 //
-// Invariants: `fromBase32(toBase32(s)) == s` for every text without U+0000;
+// Invariants: `fromBase32(toBase32(s)) == s` for every text without U+0000
+// (a byte-order mark at its start included);
 // the decoder accepts exactly what the encoder writes, in either case, and
 // rejects everything else (fill characters, stray bits, non-ASCII input).
 #pragma once
@@ -43,3 +44,15 @@ QString toBase32(const QString &text);
 // Returns the text whose UTF-8 bytes `text` encodes (either case accepted), up
 // to the first NUL byte; an empty text when `text` is no such encoding.
 QString fromBase32(const QString &text);
+
+// What a file name is as the base32 form of a name.
+enum class Base32Name {
+    Written,    // toBase32 of a name, exactly
+    OtherCase,  // toBase32 of a name with some letters in upper case
+    NoName      // anything else: not base32, or of bytes no name has
+};
+
+// Classifies `fileName` and, unless it is NoName, sets `*name` to the name
+// it stands for. A name's UTF-8 holds no NUL and is well formed, so bytes
+// that do not are no name's.
+Base32Name classifyBase32Name(const QString &fileName, QString *name);

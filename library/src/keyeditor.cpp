@@ -1,6 +1,7 @@
 #include "keyeditor.h"
 
 #include "hexdump.h"
+#include "utf8text.h"
 
 #include <QVarLengthArray>
 
@@ -93,7 +94,7 @@ QString KeyEditor::getStringAt(const QByteArray &key, unsigned offset, const Dec
     const int available = key.size() - int(offset);
     const void *nul = std::memchr(begin, 0, size_t(available));
     const int length = nul ? int(static_cast<const char *>(nul) - begin) : available;
-    return QString::fromUtf8(begin, length);
+    return utf8Text(begin, length);
 }
 
 void KeyEditor::clearAt(unsigned offset, const DeclType *type)

@@ -75,6 +75,9 @@ void tst_Base32::namesRoundTrip_data()
     QTest::newRow("emoji (surrogate pair)") << QString::fromUtf8("Brief \xF0\x9F\x93\x9C");
     QTest::newRow("dotless i and long s") << QString::fromUtf8("ıſ");
     QTest::newRow("every group length") << "abcdefghijklm";
+    QTest::newRow("zero-width no-break space first") << QChar(0xFEFF) + QStringLiteral("Ann");
+    QTest::newRow("two of them first") << QString(2, QChar(0xFEFF)) + QStringLiteral("Ann");
+    QTest::newRow("zero-width no-break space alone") << QString(QChar(0xFEFF));
 }
 
 void tst_Base32::namesRoundTrip()

@@ -14,12 +14,71 @@ class tst_DataDirLayout : public QObject
     Q_OBJECT
 
 private slots:
+    void classifyObjectFileName_data();
+    void classifyObjectFileName();
     void fittingObjectName_data();
     void fittingObjectName();
     void shownFile_data();
     void shownFile();
     void typeDirectoriesAreShownAsTheyAre();
 };
+
+namespace {
+
+// The lower-case base32 form of raw bytes, which need not be UTF-8.
+QString encodedBytes(const QByteArray &bytes)
+{
+    QByteArray encoded(int(base32EncodedLength(size_t(bytes.size()))), '\0');
+    base32Encode(encoded.data(), reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()));
+    return QString::fromLatin1(encoded).toLower();
+}
+
+} // namespace
+
+void tst_DataDirLayout::classifyObjectFileName_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name"); // the object's, unless Foreign
+    const int written = int(layout::EntryName::Written);
+    const int other = int(layout::EntryName::Other);
+    const int foreign = int(layout::EntryName::Foreign);
+    const QString greek = QString::fromUtf8("Ἀριστοτέλης");
+    QTest::newRow("written") << QStringLiteral("ifxg4") << written << QStringLiteral("Ann");
+    QTest::newRow("written, Greek") << toBase32(greek) << written << greek;
+    QTest::newRow("upper case") << QStringLiteral("IFXG4") << other << QStringLiteral("Ann");
+    QTest::newRow("mixed case") << QStringLiteral("iFxG4") << other << QStringLiteral("Ann");
+    QTest::newRow("upper case, Greek") << toBase32(greek).toUpper() << other << greek;
+    QTest::newRow("empty") << QString() << foreign << QString();
+    QTest::newRow("outside the alphabet") << QStringLiteral("ifxg1") << foreign << QString();
+    QTest::newRow("fill characters") << QStringLiteral("ifxg4===") << foreign << QString();
+    QTest::newRow("impossible length") << QStringLiteral("ifx") << foreign << QString();
+    QTest::newRow("stray bits") << QStringLiteral("ifxg5") << foreign << QString();
+    QTest::newRow("non-ASCII character") << QString::fromUtf8("ifxgé") << foreign << QString();
+    QTest::newRow("U+0000 in the file name") << QStringLiteral("ifx") + QChar(0) + QStringLiteral("g4") << foreign
+                                             << QString();
+    QTest::newRow("malformed UTF-8") << encodedBytes("An\xff") << foreign << QString();
+    QTest::newRow("overlong UTF-8") << encodedBytes("A\xc1\x81") << foreign << QString();
+    QTest::newRow("UTF-8 of a surrogate") << encodedBytes("A\xed\xa0\x80") << foreign << QString();
+    QTest::newRow("cut UTF-8 at the end") << encodedBytes("A\xce") << foreign << QString();
+    QTest::newRow("NUL inside") << encodedBytes(QByteArray("An\0n", 4)) << foreign << QString();
+    QTest::newRow("NUL first") << encodedBytes(QByteArray("\0Ann", 4)) << foreign << QString();
+    QTest::newRow("NUL only") << encodedBytes(QByteArray(1, '\0')) << foreign << QString();
+    QTest::newRow("byte-order mark first") << encodedBytes("\xef\xbb\xbf" "Ann") << written
+                                           << QChar(0xFEFF) + QStringLiteral("Ann");
+}
+
+void tst_DataDirLayout::classifyObjectFileName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QString decoded = QStringLiteral("untouched");
+    const layout::EntryName found = layout::classifyObjectFileName(fileName, &decoded);
+    QVERIFY2(int(found) == kind, qPrintable(QStringLiteral("classified as %1, not %2").arg(int(found)).arg(kind)));
+    if (found != layout::EntryName::Foreign)
+        QCOMPARE(decoded, name);
+}
 
 void tst_DataDirLayout::fittingObjectName_data()
 {

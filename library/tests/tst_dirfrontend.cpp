@@ -161,6 +161,11 @@ void tst_DirFrontend::load_data()
         << none;
     QTest::newRow("any other sex is unset") << FileMap{{"person/ifxg4", "sex:\n\tx\n"}}
                                             << QStringList{"person-class Ann = #1", "person-object 1 sex (null) = sex 0"} << none;
+    // U+FEFF is invisible, and pasted names may begin with it.
+    QTest::newRow("name beginning with U+FEFF") << FileMap{{"person/56536qlony", "sex:\n\tf\n"}}
+                                               << QStringList{"person-class " + QString(QChar(0xFEFF)) + "Ann = #1",
+                                                              "person-object 1 sex (null) = sex 2"}
+                                               << none;
     QTest::newRow("hidden files are not objects") << FileMap{{"person/.ifxg4", "garbage\n"}} << QStringList{} << none;
     QTest::newRow("locations by type") << FileMap{{"location/region/ifxg4", "name [en]:\n\tAnn\n"}, {"location/place/ijxq", ""}}
                                        << QStringList{"location-class place Bo = #1", "location-class region Ann = #2",

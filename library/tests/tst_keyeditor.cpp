@@ -25,6 +25,8 @@ private slots:
     void pasteFromBytes_data();
     void pasteFromBytes();
     void pasteOverExistingKey();
+    void namesComeBackAsSet_data();
+    void namesComeBackAsSet();
     void pasteNeedsSchema();
     void emptyPasteCountsOnlyHeldFields_data();
     void emptyPasteCountsOnlyHeldFields();
@@ -99,6 +101,24 @@ void tst_KeyEditor::pasteFromBytes()
         // A key read from bytes holds exactly its set fields.
         QCOMPARE(key.cut(0, key.setFieldCount()), bytes);
     }
+}
+
+void tst_KeyEditor::namesComeBackAsSet_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ASCII") << QStringLiteral("Ann");
+    QTest::newRow("umlaut") << QString::fromUtf8("Öttinger");
+    QTest::newRow("zero-width no-break space first") << QChar(0xFEFF) + QStringLiteral("Ann");
+    QTest::newRow("two of them first") << QString(2, QChar(0xFEFF)) + QStringLiteral("Ann");
+    QTest::newRow("one inside") << QStringLiteral("A") + QChar(0xFEFF) + QStringLiteral("nn");
+}
+
+void tst_KeyEditor::namesComeBackAsSet()
+{
+    QFETCH(QString, name);
+    KeyEditor key = fromHex("01");
+    key.setString(1, name);
+    QCOMPARE(key.getString(1), name);
 }
 
 void tst_KeyEditor::pasteOverExistingKey()
