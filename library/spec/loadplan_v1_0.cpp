@@ -251,17 +251,18 @@ void LoadPlan::planObjects(const ObjectCategory &category)
 
 // Returns the book or letter directories in `listing` (links to directories
 // among them, refused when entered); hidden ones are left out.
-std::vector<QString> LoadPlan::numberDirectories(const QString &dirPath, const DirectoryListing &listing) const
+std::vector<const DirectoryListing::Entry *> LoadPlan::numberDirectories(const QString &dirPath,
+                                                                         const DirectoryListing &listing) const
 {
-    std::vector<QString> names;
+    std::vector<const DirectoryListing::Entry *> directories;
     for (const DirectoryListing::Entry &entry : listing.entries()) {
         const bool directory = entry.type == RegularFile::Directory
             || (entry.type == RegularFile::Link
                 && DirectoryListing::targetType(dirPath + entry.name) == RegularFile::Directory);
         if (directory && !isHidden(entry.name))
-            names.push_back(entry.name);
+            directories.push_back(&entry);
     }
-    return names;
+    return directories;
 }
 
 // Only directories named exactly as a removal or a new letter names them
@@ -277,12 +278,10 @@ void LoadPlan::noteLetterRemains(const QString &bookPath, const DirectoryListing
 
 // A book or letter directory behind a symbolic link lies outside the data
 // directory: refused, never followed.
-void LoadPlan::refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const
+void LoadPlan::refuseLink(const QString &parentPath, const DirectoryListing::Entry &entry) const
 {
-    for (const DirectoryListing::Entry &entry : parent.entries()) {
-        if (entry.name == name && entry.type == RegularFile::Link)
-            fail(_dirs.fileError("Error reading directory", parentPath + name, QStringLiteral("is a symbolic link")));
-    }
+    if (entry.type == RegularFile::Link)
+        fail(_dirs.fileError("Error reading directory", parentPath + entry.name, QStringLiteral("is a symbolic link")));
 }
 
 void LoadPlan::planLetters()
@@ -295,8 +294,8 @@ void LoadPlan::planLetters()
     rlimit descriptors{};
     _booksToHold = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? size_t(descriptors.rlim_cur / 2) : 0;
     const DirectoryListing books = listForLoad(root, letterRoot.path());
-    for (const QString &bookName : numberDirectories(rootPath, books))
-        planBook(root, rootPath, books, bookName);
+    for (const DirectoryListing::Entry *bookDir : numberDirectories(rootPath, books))
+        planBook(root, rootPath, books, *bookDir);
 }
 
 // A book's directory stays open while its letters wait to be read, so that
@@ -304,12 +303,13 @@ void LoadPlan::planLetters()
 // as half the descriptors a process may hold, each letter opens its book
 // again by name, never through a link.
 void LoadPlan::planBook(const DirectoryListing::Handle &root, const QString &rootPath, const DirectoryListing &books,
-                        const QString &bookName)
+                        const DirectoryListing::Entry &bookDir)
 {
+    const QString &bookName = bookDir.name;
     const quint64 book = numberDirectory(rootPath, books, bookName, "book", "invalid book: directory is not a valid number");
-    refuseLink(rootPath, books, bookName);
-    const DirectoryListing::Handle bookDir = openForLoad(root, rootPath, bookName);
-    const DirectoryListing letters = listForLoad(bookDir, rootPath + bookName);
+    refuseLink(rootPath, bookDir);
+    const DirectoryListing::Handle bookHandle = openForLoad(root, rootPath, bookName);
+    const DirectoryListing letters = listForLoad(bookHandle, rootPath + bookName);
     LoadTask bookTask;
     bookTask.kind = LoadTask::Book;
     bookTask.number = book;
@@ -319,19 +319,21 @@ void LoadPlan::planBook(const DirectoryListing::Handle &root, const QString &roo
     const bool held = _booksToHold > 0;
     _booksToHold -= held ? 1 : 0;
     const QByteArray bookEntry = held ? QByteArray() : DirectoryListing::encodeName(bookName);
-    for (const QString &letterName : numberDirectories(bookPath, letters))
-        planLetter(held ? bookDir : root, bookEntry, bookPath, bookRelative, letters, letterName);
+    for (const DirectoryListing::Entry *letterDir : numberDirectories(bookPath, letters))
+        planLetter(held ? bookHandle : root, bookEntry, bookPath, bookRelative, letters, *letterDir);
     noteLetterRemains(bookPath, letters);
 }
 
 // Listed and read by a worker: a letter that cannot be listed fails in its
 // turn, when it is stored.
 void LoadPlan::planLetter(const DirectoryListing::Handle &book, const QByteArray &bookEntry, const QString &bookPath,
-                          const QString &bookRelative, const DirectoryListing &letters, const QString &letterName)
+                          const QString &bookRelative, const DirectoryListing &letters,
+                          const DirectoryListing::Entry &letterDir)
 {
+    const QString &letterName = letterDir.name;
     const quint64 number = numberDirectory(bookPath, letters, letterName, "letter",
                                            "invalid letter: directory is not a valid number");
-    refuseLink(bookPath, letters, letterName);
+    refuseLink(bookPath, letterDir);
     LoadTask letterTask;
     letterTask.kind = LoadTask::Letter;
     letterTask.number = number;

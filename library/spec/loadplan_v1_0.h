@@ -135,20 +135,24 @@ private:
     // Plan a book directory of the letter root with its letters, and one
     // letter directory of a book.
     void planBook(const DirectoryListing::Handle &root, const QString &rootPath, const DirectoryListing &books,
-                  const QString &bookName);
+                  const DirectoryListing::Entry &bookDir);
     // `book` is the book's directory, or the letter root when `bookEntry`
     // names the book there.
     void planLetter(const DirectoryListing::Handle &book, const QByteArray &bookEntry, const QString &bookPath,
-                    const QString &bookRelative, const DirectoryListing &letters, const QString &letterName);
+                    const QString &bookRelative, const DirectoryListing &letters,
+                    const DirectoryListing::Entry &letterDir);
     // Returns the number of the book or letter directory `name` in `dirPath`, or throws.
     quint64 numberDirectory(const QString &dirPath, const DirectoryListing &siblings, const QString &name,
                             const char *what, const char *invalidError) const;
-    std::vector<QString> numberDirectories(const QString &dirPath, const DirectoryListing &listing) const;
+    // Returns the book or letter directories of `listing`, which must outlive
+    // the entries returned.
+    std::vector<const DirectoryListing::Entry *> numberDirectories(const QString &dirPath,
+                                                                   const DirectoryListing &listing) const;
     // Notes the remains of removed or unfinished new letters among the
     // entries of the book directory `bookPath`; the load clears them.
     void noteLetterRemains(const QString &bookPath, const DirectoryListing &letters);
-    // Throws when the entry `name` of `parent` is a symbolic link.
-    void refuseLink(const QString &parentPath, const DirectoryListing &parent, const QString &name) const;
+    // Throws when `entry`, listed in `parentPath`, is a symbolic link.
+    void refuseLink(const QString &parentPath, const DirectoryListing::Entry &entry) const;
     // Returns the listing of `dir`, found at `path`, or throws "Error reading directory".
     DirectoryListing listForLoad(const DirectoryListing::Handle &dir, const QString &path) const;
     // Opens `name` in `parent`, found at `parentPath`, or throws "Error reading directory".
