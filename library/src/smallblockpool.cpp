@@ -1,5 +1,6 @@
 #include "smallblockpool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -58,7 +59,7 @@ void setNext(FreeBlock *block, FreeBlock *next)
 // The header of a slab; its blocks follow it.
 struct Slab
 {
-    Slab *previous;
+    Slab *next;
     alignas(SmallBlockPool::alignment) char blocks[1];
 };
 
@@ -89,10 +90,17 @@ struct SmallBlockPool::SizeClass
 {
     std::mutex lock;
     FreeBlock *released = nullptr;
-    // The part of the newest slab not yet handed out.
+    // The part of the slab being cut not yet handed out.
     char *unused = nullptr;
     char *end = nullptr;
-    Slab *slabs = nullptr;
+    // Every slab of the class, in the order they were made.
+    Slab *firstSlab = nullptr;
+    Slab *lastSlab = nullptr;
+    // Once every block came back: the next of the slabs to cut again.
+    Slab *nextToCut = nullptr;
+    // Blocks handed to threads and not given back: in use, or kept by a
+    // thread. At 0 every block cut is in `released`.
+    std::size_t out = 0;
 };
 
 // Trivially destructible, so that it can still be asked after the thread's
@@ -126,11 +134,11 @@ SmallBlockPool::~SmallBlockPool()
         livePools().erase(_serial);
     }
     for (std::size_t c = 0; c < classCount; ++c) {
-        for (Slab *slab = _classes[c].slabs; slab;) {
-            Slab *previous = slab->previous;
+        for (Slab *slab = _classes[c].firstSlab; slab;) {
+            Slab *next = slab->next;
             UNPOISON(slab, slabBytes);
             ::operator delete(slab);
-            slab = previous;
+            slab = next;
         }
     }
 }
@@ -186,26 +194,43 @@ void SmallBlockPool::takeRun(std::size_t c, ThreadCache &cache, std::size_t coun
     SizeClass &sizeClass = _classes[c];
     ThreadCache::List &list = cache.lists[c];
     const std::lock_guard<std::mutex> guard(sizeClass.lock);
+    sizeClass.out += count - list.count;
     for (; list.count < count && sizeClass.released; ++list.count) {
         FreeBlock *block = sizeClass.released;
         sizeClass.released = nextOf(block);
         setNext(block, list.first);
         list.first = block;
     }
-    for (; list.count < count; ++list.count) {
-        if (std::size_t(sizeClass.end - sizeClass.unused) < blockSize) {
-            auto *slab = static_cast<Slab *>(::operator new(slabBytes));
-            slab->previous = sizeClass.slabs;
-            sizeClass.slabs = slab;
-            sizeClass.unused = slab->blocks;
-            sizeClass.end = reinterpret_cast<char *>(slab) + slabBytes;
-            POISON(sizeClass.unused, std::size_t(sizeClass.end - sizeClass.unused));
-        }
-        auto *block = reinterpret_cast<FreeBlock *>(sizeClass.unused);
-        sizeClass.unused += blockSize;
-        setNext(block, list.first);
-        list.first = block;
+    while (list.count < count) {
+        if (std::size_t(sizeClass.end - sizeClass.unused) < blockSize)
+            startSlab(sizeClass);
+        // Linked in address order, so that they are handed out in it.
+        const std::size_t cut = std::min(count - list.count, std::size_t(sizeClass.end - sizeClass.unused) / blockSize);
+        auto *first = reinterpret_cast<FreeBlock *>(sizeClass.unused);
+        for (std::size_t i = 0; i + 1 < cut; ++i)
+            setNext(reinterpret_cast<FreeBlock *>(sizeClass.unused + i * blockSize),
+                    reinterpret_cast<FreeBlock *>(sizeClass.unused + (i + 1) * blockSize));
+        setNext(reinterpret_cast<FreeBlock *>(sizeClass.unused + (cut - 1) * blockSize), list.first);
+        list.first = first;
+        list.count += cut;
+        sizeClass.unused += cut * blockSize;
     }
+}
+
+void SmallBlockPool::startSlab(SizeClass &sizeClass)
+{
+    Slab *slab = sizeClass.nextToCut;
+    if (slab) {
+        sizeClass.nextToCut = slab->next;
+    } else {
+        slab = static_cast<Slab *>(::operator new(slabBytes));
+        slab->next = nullptr;
+        (sizeClass.lastSlab ? sizeClass.lastSlab->next : sizeClass.firstSlab) = slab;
+        sizeClass.lastSlab = slab;
+    }
+    sizeClass.unused = slab->blocks;
+    sizeClass.end = reinterpret_cast<char *>(slab) + slabBytes;
+    POISON(sizeClass.unused, std::size_t(sizeClass.end - sizeClass.unused));
 }
 
 void SmallBlockPool::giveRun(std::size_t c, ThreadCache &cache, std::size_t count)
@@ -219,8 +244,23 @@ void SmallBlockPool::giveRun(std::size_t c, ThreadCache &cache, std::size_t coun
     list.count -= count;
     SizeClass &sizeClass = _classes[c];
     const std::lock_guard<std::mutex> guard(sizeClass.lock);
-    setNext(last, sizeClass.released);
-    sizeClass.released = first;
+    sizeClass.out -= count;
+    if (sizeClass.out > 0) {
+        setNext(last, sizeClass.released);
+        sizeClass.released = first;
+        return;
+    }
+    // Every block cut is released now: forget them, and cut the slabs again
+    // from the first.
+    sizeClass.released = nullptr;
+    sizeClass.nextToCut = sizeClass.firstSlab;
+    sizeClass.unused = sizeClass.end = nullptr;
+}
+
+void SmallBlockPool::settle()
+{
+    if (ThreadCache *cache = cacheOfThisThread())
+        handBack(*cache);
 }
 
 void *SmallBlockPool::allocate(std::size_t bytes)

@@ -10,6 +10,12 @@
 // destroyed; the shared pool never is, so its blocks stay valid up to the
 // very end of the program.
 //
+// Once every block of a class is back in the pool (none in use, none kept by
+// a thread), the class cuts its slabs again from the start instead of handing
+// out its released blocks in the order they came back: the blocks of a store
+// built after another was freed lie side by side again, as the first one's
+// did, instead of scattered over every slab the class has.
+//
 // Thread-safe: every size class has a lock of its own. Each thread keeps a
 // few released blocks of each class of the pool it used last and takes and
 // gives back blocks in runs, so that most requests take no lock; a thread
@@ -42,6 +48,10 @@ public:
     // Takes back a block from `allocate(bytes)` with the same `bytes`;
     // ignores null.
     void release(void *block, std::size_t bytes);
+    // Gives the released blocks the calling thread keeps back to the pool.
+    // Worth calling after releasing a whole store, so that the classes it
+    // emptied can be cut again from the start.
+    void settle();
 
 private:
     struct SizeClass;
@@ -49,6 +59,9 @@ private:
     // Moves blocks of class `c` from the pool to `cache` until it holds
     // `count`, cutting new ones when none are released.
     void takeRun(std::size_t c, ThreadCache &cache, std::size_t count);
+    // Makes the next slab to cut the current one of `sizeClass`: one to be
+    // cut again, else a new one. REQUIRES: the class's lock is held.
+    static void startSlab(SizeClass &sizeClass);
     // Moves the first `count` blocks of class `c` of `cache` to the pool.
     void giveRun(std::size_t c, ThreadCache &cache, std::size_t count);
     // Returns the calling thread's cache, holding blocks of this pool from

@@ -694,4 +694,7 @@ void freeStoreTree(StoreNode *&root, void (*destroyValue)(spec::Value *))
     bumpGeneration();
     freeSubtree(root, destroyValue);
     root = nullptr;
+    // With none of their blocks kept back, the classes this tree held alone
+    // are cut again from the start for the next tree.
+    SmallBlockPool::shared().settle();
 }

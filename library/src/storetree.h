@@ -161,5 +161,6 @@ StorePosition storeNext(StorePosition position);
 
 // Frees every node of the tree and sets `root` to null, handing each node's
 // value to `destroyValue` first when one is given (in no particular order);
-// otherwise values are not touched.
+// otherwise values are not touched. The calling thread keeps none of the
+// freed blocks back from the pool.
 void freeStoreTree(StoreNode *&root, void (*destroyValue)(spec::Value *) = nullptr);

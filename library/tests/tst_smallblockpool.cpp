@@ -3,9 +3,12 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -22,6 +25,9 @@ private slots:
     void endedThreadHandsItsBlocksBack();
     void threadTurningToAnotherPoolHandsBlocksBack();
     void destroyedPoolIsNotHandedBlocks();
+    void classBackWholeIsCutAgainInOrder();
+    void blockInUseKeepsItsClassFromBeingCutAgain();
+    void blocksKeptByAnotherThreadKeepTheirClassFromBeingCutAgain();
 };
 
 namespace {
@@ -216,6 +222,114 @@ void tst_SmallBlockPool::destroyedPoolIsNotHandedBlocks()
                  "a block of a destroyed pool was handed out");
     }
     pool->~SmallBlockPool();
+}
+
+namespace {
+
+// Returns how often a block of `blocks` does not lie right after the one
+// before it: at most once per slab when they are cut in order.
+int breaksInOrder(const std::vector<void *> &blocks, std::size_t blockSize)
+{
+    int breaks = 0;
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        breaks += static_cast<char *>(blocks[i]) != static_cast<char *>(blocks[i - 1]) + blockSize ? 1 : 0;
+    return breaks;
+}
+
+// Releases `blocks` in an order far from the one they were taken in.
+void giveBackShuffled(SmallBlockPool &pool, std::size_t bytes, std::vector<void *> blocks)
+{
+    std::mt19937 random(7);
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    giveBack(pool, bytes, blocks);
+}
+
+constexpr std::size_t blockSize = 24;
+// Several slabs' worth.
+constexpr int manyBlocks = 10000;
+
+} // namespace
+
+// A store freed whole, then another built: the second one's blocks lie side
+// by side, as the first one's did, not in the order the first were released.
+void tst_SmallBlockPool::classBackWholeIsCutAgainInOrder()
+{
+    SmallBlockPool pool;
+    const std::vector<void *> first = take(pool, blockSize, manyBlocks);
+    QVERIFY2(breaksInOrder(first, blockSize) < 10, "new blocks are not handed out in address order");
+    giveBackShuffled(pool, blockSize, first);
+    pool.settle();
+    const std::vector<void *> second = take(pool, blockSize, manyBlocks);
+    const int breaks = breaksInOrder(second, blockSize);
+    QVERIFY2(breaks < 10, qPrintable(QStringLiteral("%1 of %2 blocks are not next to the one before").arg(breaks).arg(manyBlocks)));
+    QVERIFY2(second == first, "the blocks are not the first ones again, in their order");
+    giveBack(pool, blockSize, second);
+}
+
+// One block still in use: the others are handed out again as released, and
+// never that one.
+void tst_SmallBlockPool::blockInUseKeepsItsClassFromBeingCutAgain()
+{
+    SmallBlockPool pool;
+    std::vector<void *> blocks = take(pool, blockSize, manyBlocks);
+    void *kept = blocks[manyBlocks / 2];
+    fill(kept, blockSize, 42);
+    blocks.erase(blocks.begin() + manyBlocks / 2);
+    giveBackShuffled(pool, blockSize, blocks);
+    pool.settle();
+    const std::vector<void *> again = take(pool, blockSize, manyBlocks);
+    for (void *block : again)
+        fill(block, blockSize, 1);
+    QVERIFY2(std::find(again.begin(), again.end(), kept) == again.end(), "a block in use was handed out again");
+    QVERIFY2(holds(kept, blockSize, 42), "a block in use was overwritten");
+    giveBack(pool, blockSize, again);
+    pool.release(kept, blockSize);
+}
+
+// Blocks another thread released but keeps are not back in the pool yet:
+// cutting their slabs again would hand them out twice.
+void tst_SmallBlockPool::blocksKeptByAnotherThreadKeepTheirClassFromBeingCutAgain()
+{
+    SmallBlockPool pool;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    bool othersTaken = false;
+    std::vector<void *> keptThere;
+    std::vector<void *> takenThereLater;
+    std::thread other([&] {
+        giveBack(pool, blockSize, take(pool, blockSize, 8));
+        std::unique_lock<std::mutex> guard(lock);
+        released = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return othersTaken; });
+        takenThereLater = take(pool, blockSize, 8);
+        for (void *block : takenThereLater)
+            fill(block, blockSize, 5);
+        guard.unlock();
+        giveBack(pool, blockSize, takenThereLater);
+    });
+    std::vector<void *> here;
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return released; });
+    }
+    giveBackShuffled(pool, blockSize, take(pool, blockSize, manyBlocks));
+    pool.settle();
+    here = take(pool, blockSize, manyBlocks);
+    for (void *block : here)
+        fill(block, blockSize, 6);
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        othersTaken = true;
+        changed.notify_all();
+    }
+    other.join();
+    int spoilt = 0;
+    for (void *block : here)
+        spoilt += holds(block, blockSize, 6) ? 0 : 1;
+    QVERIFY2(spoilt == 0, qPrintable(QStringLiteral("%1 blocks were handed to both threads").arg(spoilt)));
+    giveBack(pool, blockSize, here);
 }
 
 QTEST_APPLESS_MAIN(tst_SmallBlockPool)

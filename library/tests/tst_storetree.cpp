@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <map>
 #include <random>
 #include <vector>
@@ -237,6 +238,7 @@ private slots:
     void stagedNodesMakeWhatInsertsMake();
     void walksAcrossRandomChanges_data();
     void walksAcrossRandomChanges();
+    void nextTreeTakesTheFreedNodesInOrder();
 };
 
 void tst_StoreTree::emptyTree()
@@ -720,6 +722,34 @@ void tst_StoreTree::walksAcrossRandomChanges()
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("step %1, after %2: ").arg(step).arg(change) + faults.join(QLatin1String("; "))));
     }
     QVERIFY2(f.faults().isEmpty(), qPrintable(QLatin1String("at the end: ") + f.faults()));
+}
+
+// A tree freed whole, then another made: the new nodes take the places of
+// the old ones in the order those were made, not in the order they were
+// freed, which is key order and scatters them over the memory.
+void tst_StoreTree::nextTreeTakesTheFreedNodesInOrder()
+{
+    // Keys of a length no other test uses, so that their nodes have a size
+    // class of the shared pool to themselves.
+    const int keySize = 90;
+    std::vector<int> order(3000);
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 random(3);
+    std::shuffle(order.begin(), order.end(), random);
+    // The first tree may find blocks of that class released by other tests.
+    std::vector<StoreNode *> made[3];
+    for (std::vector<StoreNode *> &nodes : made) {
+        StoreNode *root = nullptr;
+        for (int i : order) {
+            QByteArray key(keySize, 'k');
+            key[0] = char(i >> 8);
+            key[1] = char(i & 0xff);
+            nodes.push_back(storeNewNode(key, fakeValue(quintptr(i))));
+            QCOMPARE(storeLink(root, nodes.back()), nullptr);
+        }
+        freeStoreTree(root);
+    }
+    QVERIFY2(made[2] == made[1], "the nodes of the second tree are not where the first one's were made, in order");
 }
 
 QTEST_APPLESS_MAIN(tst_StoreTree)
