@@ -432,6 +432,11 @@ void TestTreeItems::completerOrderMatchesSortingAll_data()
     QTest::addColumn<QStringList>("built");
     QTest::addColumn<QStringList>("steps");
     QTest::newRow("equal names built") << QStringList{"b", "a", "b", "B", "a", "b"} << QStringList{};
+    QTest::newRow("sorted runs, as categories give them")
+        << QStringList{"a", "c", "e", "g", "b", "c", "d", "a", "e", "e", "f", "0", "z"} << QStringList{};
+    QTest::newRow("one run") << QStringList{"a", "b", "c"} << QStringList{};
+    QTest::newRow("falling names, each a run of its own") << QStringList{"e", "d", "d", "c", "b", "a", "a"}
+                                                         << QStringList{};
     QTest::newRow("added among equal names") << QStringList{"b", "a", "b"}
                                              << QStringList{"+b", "+a", "+c", "+0", "+b"};
     QTest::newRow("renamed onto equal names from both sides")

@@ -5,6 +5,11 @@ CompleterRow::CompleterRow(const QIcon &icon, const QString &name)
 {
 }
 
+QString CompleterRow::textOf(const QStandardItem *row)
+{
+    return row->type() == Type ? static_cast<const CompleterRow *>(row)->name : row->text();
+}
+
 QVariant CompleterRow::data(int role) const
 {
     switch (role) {

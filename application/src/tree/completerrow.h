@@ -14,12 +14,20 @@
 class CompleterRow : public QStandardItem
 {
 public:
+    // The item type of every CompleterRow.
+    static constexpr int Type = QStandardItem::UserType + 1;
+
     CompleterRow(const QIcon &icon, const QString &name);
 
+    int type() const override { return Type; }
     QVariant data(int role) const override;
     // Sets the name or the icon, or another role as QStandardItem does;
     // the model reports the change.
     void setData(const QVariant &value, int role) override;
+
+    // Returns the text of `row`: of a CompleterRow without going through a
+    // QVariant, which a build of many rows would do once per row.
+    static QString textOf(const QStandardItem *row);
 
 private:
     QString name;
